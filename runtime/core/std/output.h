@@ -1,0 +1,44 @@
+#pragma once
+
+// Line output beside the log: the process's result file, and handlers for statistics and record files.
+
+#include <cstdint>
+#include <memory>
+
+#include "runtime/core/std/log_file.h"
+
+/// Where lines go. It is set up before, and taken down after, the threads that write to it.
+struct zelt_output_target {
+    bool to_console = false;  ///< Without a primary file: print the lines rather than drop them.
+    zelt_logfile_ptr primary;
+    zelt_logfile_ptr secondary;  ///< Gets a copy of every line.
+};
+
+/// A target with a file of its own, or the console.
+using zelt_log_handler = zelt_output_target;
+
+/// Opens the result file (".kiv.out" for a null or empty name) and, with `copy_name`, a copy of it. A file that is
+/// open already stays as it is; lines for one that cannot be opened are dropped.
+void zelt_output_open(const char* name, bool truncate, const char* copy_name = nullptr);
+/// Later result lines go to standard output.
+void zelt_output_close();
+
+/// Writes one line, unbuffered, with a decimal point in its numbers. A null target is the result file.
+[[gnu::format(printf, 2, 3)]] void zelt_output_write(const zelt_output_target* target, const char* format,
+                                                     ...) noexcept;
+
+/// A handler that appends to `path`, or prints when that is null. Null when the file cannot be opened.
+std::unique_ptr<zelt_log_handler> zelt_log_handler_new(const char* path, const zelt_rotation_params* rotation = nullptr,
+                                                       zelt_logfile_options options = {});
+/// As `zelt_output_write`, but a null handler writes nothing.
+[[gnu::format(printf, 2, 3)]] void zelt_log_handler_write(const zelt_log_handler* handler, const char* format,
+                                                          ...) noexcept;
+
+// 0 and false without a handler or a file.
+std::int64_t zelt_log_handler_size(const zelt_log_handler* handler);
+bool zelt_log_handler_trylock(const zelt_log_handler* handler);
+bool zelt_log_handler_unlock(const zelt_log_handler* handler);
+
+/// A handler for another process that has inherited its descriptors. The import gives null for a damaged record.
+zelt::Bytes ZELTLogHandlerExportViaIPC(const zelt_log_handler& handler);
+std::unique_ptr<zelt_log_handler> ZELTLogHandlerImportViaIPC(zelt::ByteView record);

@@ -1,0 +1,17 @@
+#pragma once
+
+// Answers from standard input. It is read without buffering, one whole line a question, so that nothing typed for one
+// question can answer the next.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+#include "runtime/core/secret.h"
+
+/// The first `limit` characters of the next line. Nothing at the end of input, or once `cancelled`, which is asked
+/// while the line is awaited, answers true.
+std::optional<zelt::SecretText> zelt_read_answer(std::size_t limit, const std::function<bool()>& cancelled = {});
+
+/// The same with the terminal's echo off, followed by a newline on standard output. Empty when nothing was read.
+zelt::SecretText zelt_read_password_noecho(std::size_t limit, const std::function<bool()>& cancelled = {});
