@@ -1,0 +1,115 @@
+#include "pki/keyfile/der_converter.h"
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include "pki/keyfile/formats.h"
+#include "pki/keyfile/rsa_key.h"
+
+namespace zelt::security::_pki {
+
+namespace {
+
+using PrivateKeyInfo = Owned<PKCS8_PRIV_KEY_INFO, PKCS8_PRIV_KEY_INFO_free>;
+
+[[noreturn]] void refuse_kind() {
+    throw _rt::ZeltStdException(kConverterSource, "Unknown type of encoded data.");
+}
+
+Key rsa_only(Key key, const char* failure = kDamaged) {
+    if (!key)
+        refuse(failure);
+    if (!EVP_PKEY_is_a(key.get(), "RSA"))
+        refuse(kNotRsa);
+    return key;
+}
+
+Key from_pkcs8(ByteView der) {
+    const auto info = from_der<PrivateKeyInfo>(d2i_PKCS8_PRIV_KEY_INFO, der);
+    return rsa_only(Key(info ? EVP_PKCS82PKEY(info.get()) : nullptr));
+}
+
+SecretBytes to_pkcs8(const Key& key) {
+    const PrivateKeyInfo info(checked(EVP_PKEY2PKCS8(key.get())));
+    return to_der<SecretBytes>(i2d_PKCS8_PRIV_KEY_INFO, info.get());
+}
+
+Key from_subject_public_key_info(ByteView der) {
+    return rsa_only(from_der<Key>(d2i_PUBKEY, der));
+}
+
+/// `decode` is `d2i_PrivateKey` or `d2i_PublicKey`.
+template <class Decode>
+Key from_pkcs1(Decode decode, ByteView der, const char* failure = kDamaged) {
+    const auto decode_rsa = [decode](auto... arguments) { return decode(EVP_PKEY_RSA, arguments...); };
+    return rsa_only(from_der<Key>(decode_rsa, der), failure);
+}
+
+Key read_public_key(const ZeltPKITextEncodedCredential& credential) {
+    switch (credential.get_kind()) {
+    case ZeltTextKind::kPublicKey: return from_subject_public_key_info(read_pem(credential));
+    case ZeltTextKind::kRsaPublicKey: return from_pkcs1(d2i_PublicKey, read_pem(credential));
+    case ZeltTextKind::kOpenSshPublicKey: return read_openssh_public_key(credential.get_text());
+    case ZeltTextKind::kSsh2PublicKey: return read_ssh2_public_key(credential.get_text());
+    default: refuse_kind();
+    }
+}
+
+Key read_private_key(const ZeltPKITextEncodedCredential& credential, std::string_view pass_phrase) {
+    switch (credential.get_kind()) {
+    case ZeltTextKind::kPrivateKey: return from_pkcs8(read_pem(credential, pass_phrase));
+    case ZeltTextKind::kRsaPrivateKey:
+        // About one wrong pass phrase in 256 leaves valid padding, and shows only here.
+        return from_pkcs1(d2i_PrivateKey, read_pem(credential, pass_phrase),
+                          pass_phrase.empty() ? kDamaged : kWrongPassPhrase);
+    case ZeltTextKind::kOpenSshPrivateKey: return read_openssh_private_key(read_pem(credential), pass_phrase);
+    case ZeltTextKind::kPutty2:
+    case ZeltTextKind::kPutty3: return read_putty_key(credential, pass_phrase);
+    default: refuse_kind();
+    }
+}
+
+ZeltPKITextEncodedCredential credential_of(ZeltCredentialClass wanted, ZeltTextKind kind, std::string_view text) {
+    if (class_of(kind) != wanted)
+        refuse_kind();
+    return ZeltPKITextEncodedCredential::from_text(text, first_line_of(kind));
+}
+
+SecretText write_pem(const char* label, ByteView der) {
+    const Owned<BIO, BIO_free> output(checked(BIO_new(BIO_s_secmem())));
+    checked(PEM_write_bio(output.get(), label, "", der.data(), static_cast<long>(der.size())));
+    char* text = nullptr;
+    const long size = BIO_get_mem_data(output.get(), &text);
+    return SecretText({text, static_cast<std::size_t>(size)});
+}
+
+}  // namespace
+
+Bytes ZeltDERConverter::text_to_der(ZeltTextKind kind, std::string_view text) {
+    const ErrorQueueGuard guard;
+    return to_der(i2d_PUBKEY, read_public_key(credential_of(ZeltCredentialClass::kPublicKey, kind, text)).get());
+}
+
+SecretBytes ZeltDERConverter::text_to_der(ZeltTextKind kind, std::string_view text, std::string_view pass_phrase) {
+    const ErrorQueueGuard guard;
+    const Key key = read_private_key(credential_of(ZeltCredentialClass::kPrivateKey, kind, text), pass_phrase);
+    if (!is_consistent_rsa_key(*key))
+        refuse(kDamaged);
+    return to_pkcs8(key);
+}
+
+SecretText ZeltDERConverter::der_to_text(ZeltTextKind kind, ByteView der) {
+    const ErrorQueueGuard guard;
+    switch (kind) {
+    case ZeltTextKind::kPrivateKey: return write_pem(PEM_STRING_PKCS8INF, to_pkcs8(from_pkcs8(der)));
+    case ZeltTextKind::kPublicKey:
+        return write_pem(PEM_STRING_PUBLIC, to_der(i2d_PUBKEY, from_subject_public_key_info(der).get()));
+    case ZeltTextKind::kRsaPrivateKey:
+        return write_pem(PEM_STRING_RSA, to_der<SecretBytes>(i2d_PrivateKey, from_pkcs8(der).get()));
+    case ZeltTextKind::kRsaPublicKey:
+        return write_pem(PEM_STRING_RSA_PUBLIC, to_der(i2d_PublicKey, from_subject_public_key_info(der).get()));
+    default: refuse_kind();
+    }
+}
+
+}  // namespace zelt::security::_pki

@@ -1,0 +1,33 @@
+#pragma once
+
+// The readers behind `ZeltDERConverter`, one a format.
+
+#include <string_view>
+
+#include "pki/keyfile/openssl.h"
+#include "pki/keyfile/text_credential.h"
+
+namespace zelt::security::_pki {
+
+inline constexpr char kConverterSource[] = "zelt::security::_pki::ZeltDERConverter";
+
+[[noreturn]] inline void refuse(const char* reason) {
+    throw _rt::ZeltIllegalArgumentException(kConverterSource, reason);
+}
+
+inline constexpr char kDamaged[] = "The encoded data is damaged.";
+inline constexpr char kNotRsa[] = "The key is not an RSA key.";
+inline constexpr char kUnknownEncryption[] = "The key is encrypted in a way that is not supported.";
+inline constexpr char kNoPassPhrase[] = "The key is encrypted and no pass phrase is given.";
+inline constexpr char kWrongPassPhrase[] = "The pass phrase is wrong or the key is damaged.";
+
+/// The bytes in a PEM block, decrypted when RFC 1421 headers say so.
+SecretBytes read_pem(const ZeltPKITextEncodedCredential& block, std::string_view pass_phrase = {});
+
+Key read_openssh_public_key(std::string_view text);
+Key read_ssh2_public_key(std::string_view text);
+/// `container` is what the PEM block holds.
+Key read_openssh_private_key(ByteView container, std::string_view pass_phrase);
+Key read_putty_key(const ZeltPKITextEncodedCredential& file, std::string_view pass_phrase);
+
+}  // namespace zelt::security::_pki
