@@ -2,11 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zelt::_rt {
 
@@ -19,7 +19,7 @@ public:
     virtual void run() = 0;
 };
 
-/// A named set of threads, by native identity. It owns neither them nor its parent, and outlives its threads.
+/// A named set of threads. It owns neither them nor its parent, and outlives its threads.
 class ZeltThreadGroup {
 public:
     explicit ZeltThreadGroup(std::string name, ZeltThreadGroup* parent = nullptr)
@@ -37,7 +37,7 @@ private:
     std::string name_;
     ZeltThreadGroup* parent_;
     mutable std::mutex mutex_;
-    std::map<std::uint64_t, ZeltThread*> threads_;
+    std::vector<ZeltThread*> threads_;
 };
 
 namespace _thread {

@@ -1,0 +1,361 @@
+#include "runtime/core/std/log_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <mutex>
+#include <vector>
+
+#include "runtime/core/descriptor.h"
+#include "runtime/core/scope_exit.h"
+#include "runtime/core/std/files.h"
+#include "runtime/core/std/host_record.h"
+#include "runtime/core/std/line_buffer.h"
+#include "runtime/core/std/log_period.h"
+#include "runtime/core/strings.h"
+
+using zelt::Descriptor;
+using zelt::_std::append_host_order;
+using zelt::_std::LogPeriod;
+using Rotation = zelt_rotation_params::Kind;
+
+struct zelt_logfile {
+    bool is_standard_stream() const noexcept { return path == "-" || path == "!"; }
+    int descriptor() const noexcept {
+        if (is_standard_stream())
+            return !opened ? -1 : path == "-" ? STDOUT_FILENO : STDERR_FILENO;
+        return file.get();
+    }
+
+    std::string path;
+    zelt_logfile_options options;
+
+    std::mutex mutex;
+    Descriptor file;
+    bool opened = false;
+    bool locked_by_owner = false;
+
+    Rotation rotation = Rotation::kNone;
+    bool rotating = false;
+    std::int64_t size_limit = 0;
+    std::int32_t backups = 0;
+    LogPeriod period;
+};
+
+namespace {
+
+constexpr mode_t kFileMode = 0640;
+constexpr std::size_t kMaxPatternLength = 39;
+constexpr std::array kExportedTimeFields = {&std::tm::tm_sec,  &std::tm::tm_min,  &std::tm::tm_hour,
+                                            &std::tm::tm_mday, &std::tm::tm_mon,  &std::tm::tm_year,
+                                            &std::tm::tm_wday, &std::tm::tm_yday, &std::tm::tm_isdst};
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<zelt_logfile*> files;
+};
+
+// Never destroyed: log files may be closed by static destructors.
+Registry& registry() {
+    static Registry& instance = *new Registry;
+    return instance;
+}
+
+zelt_logfile_ptr registered(std::unique_ptr<zelt_logfile> log) {
+    const std::scoped_lock lock(registry().mutex);
+    registry().files.push_back(log.get());
+    return zelt_logfile_ptr(log.release());
+}
+
+// Always appending: another process may be writing the same file.
+Descriptor open_for_lines(const std::string& path, bool truncate) {
+    return Descriptor(zelt_open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | (truncate ? O_TRUNC : 0), kFileMode));
+}
+
+bool open(zelt_logfile& log) {
+    if (!log.is_standard_stream())
+        log.file = open_for_lines(log.path, log.options.truncate);
+    log.opened = log.is_standard_stream() || log.file;
+    return log.opened;
+}
+
+/// Runs `work` under an `flock` lock, or under the one that the file's owner holds already.
+template <class Work>
+bool under_flock(zelt_logfile& log, int kind, Work work) {
+    if (log.locked_by_owner)
+        return work();
+    if (zelt::retry_interrupted([&] { return flock(log.descriptor(), kind); }) != 0)
+        return false;
+    const zelt::ScopeExit unlock([&] { flock(log.descriptor(), LOCK_UN); });
+    return work();
+}
+
+void put(zelt_logfile& log, std::string_view text) {
+    const auto write = [&] { return zelt::write_all(log.descriptor(), zelt::bytes_of(text)); };
+    if (log.options.shared && log.rotation != Rotation::kNone)
+        under_flock(log, LOCK_SH, write);
+    else
+        write();
+}
+
+// The steps of a rotation. Each gives false, with `errno`, when it fails.
+
+bool reopen(zelt_logfile& log) {
+    Descriptor fresh = open_for_lines(log.path, /*truncate=*/false);
+    if (!fresh)
+        return false;
+    // A forked child may share the old descriptor, so closing it would not release its lock.
+    flock(log.descriptor(), LOCK_UN);
+    log.file = std::move(fresh);
+    return true;
+}
+
+bool move_to(zelt_logfile& log, const std::string& archive) {
+    return std::rename(log.path.c_str(), archive.c_str()) == 0 && reopen(log);
+}
+
+bool empty_into(zelt_logfile& log, const std::string& archive, bool replace) {
+    const Descriptor from(zelt_open(log.path.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor to = from ? open_for_lines(archive, replace) : Descriptor();
+    if (!to)
+        return false;
+    std::array<std::uint8_t, 8192> chunk;
+    while (const ssize_t size = zelt::retry_interrupted([&] { return read(from.get(), chunk.data(), chunk.size()); })) {
+        if (size < 0 || !zelt::write_all(to.get(), std::span(chunk).first(static_cast<std::size_t>(size))))
+            return false;
+    }
+    return to.close() && ftruncate(log.descriptor(), 0) == 0;
+}
+
+/// True when the path no longer names the file that we have open: another process has rotated it.
+bool was_moved_away(const zelt_logfile& log, const struct stat& open_file) {
+    struct stat named {};
+    if (stat(log.path.c_str(), &named) != 0)
+        return errno == ENOENT;
+    return named.st_dev != open_file.st_dev || named.st_ino != open_file.st_ino;
+}
+
+bool shift_backups(zelt_logfile& log) {
+    if (log.backups <= 0)
+        return ftruncate(log.descriptor(), 0) == 0;
+    const auto backup = [&](int number) { return log.path + "." + std::to_string(number); };
+    for (int number = log.backups; number > 1; --number) {
+        if (std::rename(backup(number - 1).c_str(), backup(number).c_str()) != 0 && errno != ENOENT)
+            return false;
+    }
+    return log.options.shared ? empty_into(log, backup(1), /*replace=*/true) : move_to(log, backup(1));
+}
+
+bool rotate_by_size(zelt_logfile& log) {
+    struct stat status {};
+    if (fstat(log.descriptor(), &status) != 0)
+        return false;
+    if (status.st_size < log.size_limit)
+        return true;
+    return under_flock(log, LOCK_EX, [&] {
+        // Another process may have done it while we waited for the lock.
+        if (fstat(log.descriptor(), &status) != 0)
+            return false;
+        if (was_moved_away(log, status))
+            return reopen(log);
+        return status.st_size < log.size_limit || shift_backups(log);
+    });
+}
+
+// An archive is never replaced: it holds a whole period, and our file perhaps one line.
+bool archive_period(zelt_logfile& log) {
+    struct stat status {};
+    if (fstat(log.descriptor(), &status) != 0)
+        return false;
+    if (was_moved_away(log, status))
+        return reopen(log);
+
+    const std::string archive = log.path + "." + log.period.suffix();
+    const bool has_archive = access(archive.c_str(), F_OK) == 0;
+    if (has_archive && status.st_mtime >= log.period.next_boundary)
+        return true;  // Emptied in place by another process: what it holds is of the new period.
+    return has_archive || log.options.shared ? empty_into(log, archive, /*replace=*/false) : move_to(log, archive);
+}
+
+bool rotate_by_date(zelt_logfile& log) {
+    const std::time_t now = std::time(nullptr);
+    if (now < log.period.next_boundary)
+        return true;
+    const auto next = LogPeriod::around(now, log.period.kind);
+    if (!next || !under_flock(log, LOCK_EX, [&] { return archive_period(log); }))
+        return false;
+    log.period = *next;
+    return true;
+}
+
+void rotate_if_due(zelt_logfile& log) {
+    if (!log.rotating || !log.file)
+        return;
+    if (log.rotation == Rotation::kSize ? rotate_by_size(log) : rotate_by_date(log))
+        return;
+    log.rotating = false;
+    zelt::_std::LineBuffer notice;
+    notice.format("Log rotation was failed and the rotation will be disabled (err=%d).", errno);
+    put(log, notice.end_line());
+}
+
+bool change_lock(zelt_logfile& log, int operation) {
+    const std::scoped_lock lock(log.mutex);
+    if (log.descriptor() < 0)
+        return true;
+    if (flock(log.descriptor(), operation) != 0)
+        return false;
+    log.locked_by_owner = operation != LOCK_UN;
+    return true;
+}
+
+}  // namespace
+
+bool zelt_rotation_params_set(zelt_rotation_params& params, Rotation kind, std::int64_t size_limit,
+                              std::int32_t backups, std::string_view pattern) {
+    if (pattern.size() > kMaxPatternLength || (kind == Rotation::kDate && pattern.empty()))
+        return false;
+    params = {kind, size_limit, backups, std::string(pattern)};
+    return true;
+}
+
+void zelt_logfile_closer::operator()(zelt_logfile* file) const noexcept {
+    zelt_logfile_close(file);
+}
+
+zelt_logfile_ptr zelt_logfile_new(std::string path, zelt_logfile_options options) {
+    auto log = std::make_unique<zelt_logfile>();
+    log->path = std::move(path);
+    log->options = options;
+    return options.deferred || open(*log) ? registered(std::move(log)) : nullptr;
+}
+
+void zelt_logfile_close(zelt_logfile* file) noexcept {
+    const std::unique_ptr<zelt_logfile> owned(file);
+    const std::scoped_lock lock(registry().mutex);
+    std::erase(registry().files, file);
+}
+
+void zelt_logfile_write(zelt_logfile& file, std::string_view text) noexcept {
+    const std::scoped_lock lock(file.mutex);
+    if (!file.opened && !open(file))
+        return;
+    if (file.options.auto_rotate)
+        rotate_if_due(file);
+    put(file, text);
+}
+
+void zelt_logfile_set_size_rotation(zelt_logfile& file, std::int64_t size_limit, std::int32_t backups) {
+    if (file.is_standard_stream())
+        return;
+    const std::scoped_lock lock(file.mutex);
+    file.rotation = Rotation::kSize;
+    file.rotating = true;
+    file.size_limit = size_limit;
+    file.backups = backups;
+}
+
+bool zelt_logfile_set_date_rotation(zelt_logfile& file, std::string_view pattern) {
+    struct stat status {};
+    if (file.is_standard_stream() || stat(file.path.c_str(), &status) != 0)
+        return false;
+    const auto period = LogPeriod::around(status.st_mtime, LogPeriod::kind_of(pattern));
+    if (!period)
+        return false;
+
+    const std::scoped_lock lock(file.mutex);
+    file.rotation = Rotation::kDate;
+    file.rotating = true;
+    file.size_limit = file.backups = 0;
+    file.period = *period;
+    return true;
+}
+
+void zelt_logfile_set_rotation(zelt_logfile& file, const zelt_rotation_params& params) {
+    if (params.kind == Rotation::kSize)
+        zelt_logfile_set_size_rotation(file, params.size_limit, params.backups);
+    else if (params.kind == Rotation::kDate)
+        zelt_logfile_set_date_rotation(file, params.pattern);
+    zelt_logfile_rotate_now(file);
+}
+
+void zelt_logfile_rotate_now(zelt_logfile& file) {
+    if (file.options.auto_rotate)
+        return;
+    const std::scoped_lock lock(file.mutex);
+    rotate_if_due(file);
+}
+
+void zelt_logfile_rotate_all() {
+    const std::scoped_lock lock(registry().mutex);
+    for (zelt_logfile* file : registry().files)
+        zelt_logfile_rotate_now(*file);
+}
+
+std::int64_t zelt_logfile_size(zelt_logfile& file) {
+    const std::scoped_lock lock(file.mutex);
+    struct stat status {};
+    return fstat(file.descriptor(), &status) == 0 ? status.st_size : -1;
+}
+
+bool zelt_logfile_trylock(zelt_logfile& file) {
+    return change_lock(file, LOCK_EX | LOCK_NB);
+}
+
+bool zelt_logfile_unlock(zelt_logfile& file) {
+    return change_lock(file, LOCK_UN);
+}
+
+bool zelt_logfile_has_path(const zelt_logfile& file, std::string_view path) {
+    return zelt::_rt::equals_ignore_case(file.path, path);
+}
+
+zelt::Bytes zelt_logfile_export(zelt_logfile& file) {
+    const std::scoped_lock lock(file.mutex);
+    zelt::Bytes record;
+    append_host_order<std::int32_t>(record, file.descriptor());
+    append_host_order(record, static_cast<std::uint16_t>(file.path.size()));
+    zelt::append(record, zelt::bytes_of({file.path.c_str(), file.path.size() + 1}));
+    append_host_order(record, file.size_limit);
+    append_host_order(record, file.backups);
+    append_host_order(record, static_cast<std::int32_t>(file.period.kind));
+    for (const auto field : kExportedTimeFields)
+        append_host_order<std::int32_t>(record, file.period.start.*field);
+    append_host_order(record, static_cast<std::int32_t>(file.period.start.tm_gmtoff));
+    append_host_order<std::int32_t>(record, 0);  // The zone's name is an address of this process.
+    append_host_order(record, static_cast<std::uint32_t>(file.period.next_boundary));
+    append_host_order(record, static_cast<std::int32_t>(file.rotation));
+    for (const bool flag : {file.opened, file.options.truncate, file.options.auto_rotate, file.options.shared})
+        record.push_back(flag);
+    return record;
+}
+
+zelt_logfile_ptr zelt_logfile_import(zelt::ByteView record, bool with_rotation) {
+    // The date kind, the broken-down time with its offset and zone, and the boundary.
+    constexpr std::size_t kPeriodSize = (1 + kExportedTimeFields.size() + 2 + 1) * sizeof(std::int32_t);
+
+    zelt::_std::HostRecordReader reader(record);
+    auto log = std::make_unique<zelt_logfile>();
+    const auto descriptor = reader.take<std::int32_t>();
+    log->path = zelt::text_of(reader.take_bytes(reader.take<std::uint16_t>()));
+    reader.take<char>();
+    const auto size_limit = reader.take<std::int64_t>();
+    const auto backups = reader.take<std::int32_t>();
+    reader.take_bytes(kPeriodSize);
+    const auto rotation = Rotation{reader.take<std::int32_t>()};
+    for (bool* flag : {&log->opened, &log->options.truncate, &log->options.auto_rotate, &log->options.shared})
+        *flag = reader.take<std::uint8_t>() != 0;
+    if (!reader.is_intact())
+        return nullptr;
+
+    if (!log->is_standard_stream())
+        log->file.reset(descriptor);
+    if (with_rotation) {
+        log->rotation = rotation;
+        if (rotation == Rotation::kSize)
+            zelt_logfile_set_size_rotation(*log, size_limit, backups);
+    }
+    return registered(std::move(log));
+}

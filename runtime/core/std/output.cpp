@@ -1,0 +1,134 @@
+#include "runtime/core/std/output.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "runtime/core/std/host_record.h"
+#include "runtime/core/std/line_buffer.h"
+#include "runtime/core/strings.h"
+
+namespace {
+
+constexpr char kDefaultResultFile[] = ".kiv.out";
+
+// The flags of an exported handler.
+constexpr std::uint8_t kToConsole = 0x80;
+constexpr std::uint8_t kHasPrimary = 0x40;
+constexpr std::uint8_t kHasSecondary = 0x20;
+
+zelt_output_target& result_target() {
+    static zelt_output_target target;
+    return target;
+}
+
+void ensure_open(zelt_logfile_ptr& file, const char* name, bool truncate) {
+    if (!file || !zelt_logfile_has_path(*file, name))
+        file = zelt_logfile_new(name, {.truncate = truncate});
+}
+
+[[gnu::format(printf, 2, 0)]] void write_line(const zelt_output_target& target, const char* format,
+                                              std::va_list arguments) {
+    zelt::_std::LineBuffer text;
+    text.vformat(format, arguments);
+    if (target.primary) {
+        const std::string_view line = text.end_line();
+        zelt_logfile_write(*target.primary, line);
+        if (target.secondary)
+            zelt_logfile_write(*target.secondary, line);
+    } else if (target.to_console) {
+        std::puts(text.c_str());
+    }
+}
+
+}  // namespace
+
+void zelt_output_open(const char* name, bool truncate, const char* copy_name) {
+    if (!name || !*name)
+        name = kDefaultResultFile;
+    zelt_output_target& target = result_target();
+    ensure_open(target.primary, name, truncate);
+    if (!copy_name)
+        target.secondary.reset();
+    else if (!zelt::_rt::equals_ignore_case(copy_name, name))
+        ensure_open(target.secondary, copy_name, /*truncate=*/true);
+    target.to_console = false;
+}
+
+void zelt_output_close() {
+    result_target() = {true, nullptr, nullptr};
+}
+
+void zelt_output_write(const zelt_output_target* target, const char* format, ...) noexcept {
+    std::va_list arguments;
+    va_start(arguments, format);
+    write_line(target ? *target : result_target(), format, arguments);
+    va_end(arguments);
+}
+
+std::unique_ptr<zelt_log_handler> zelt_log_handler_new(const char* path, const zelt_rotation_params* rotation,
+                                                       zelt_logfile_options options) {
+    auto handler = std::make_unique<zelt_log_handler>();
+    if (!path) {
+        handler->to_console = true;
+        return handler;
+    }
+    options.truncate = false;
+    handler->primary = zelt_logfile_new(path, options);
+    if (!handler->primary)
+        return nullptr;
+    if (rotation)
+        zelt_logfile_set_rotation(*handler->primary, *rotation);
+    return handler;
+}
+
+void zelt_log_handler_write(const zelt_log_handler* handler, const char* format, ...) noexcept {
+    if (!handler)
+        return;
+    std::va_list arguments;
+    va_start(arguments, format);
+    write_line(*handler, format, arguments);
+    va_end(arguments);
+}
+
+std::int64_t zelt_log_handler_size(const zelt_log_handler* handler) {
+    return handler && handler->primary ? zelt_logfile_size(*handler->primary) : 0;
+}
+
+bool zelt_log_handler_trylock(const zelt_log_handler* handler) {
+    return handler && handler->primary && zelt_logfile_trylock(*handler->primary);
+}
+
+bool zelt_log_handler_unlock(const zelt_log_handler* handler) {
+    return handler && handler->primary && zelt_logfile_unlock(*handler->primary);
+}
+
+zelt::Bytes ZELTLogHandlerExportViaIPC(const zelt_log_handler& handler) {
+    zelt::Bytes record(1, handler.to_console ? kToConsole : 0);
+    const auto add = [&](const zelt_logfile_ptr& file, std::uint8_t flag) {
+        if (!file)
+            return;
+        const zelt::Bytes file_record = zelt_logfile_export(*file);
+        record[0] |= flag;
+        zelt::_std::append_host_order(record, static_cast<std::uint16_t>(file_record.size()));
+        zelt::append(record, file_record);
+    };
+    add(handler.primary, kHasPrimary);
+    add(handler.secondary, kHasSecondary);
+    return record;
+}
+
+std::unique_ptr<zelt_log_handler> ZELTLogHandlerImportViaIPC(zelt::ByteView record) {
+    zelt::_std::HostRecordReader reader(record);
+    const auto flags = reader.take<std::uint8_t>();
+    const auto take = [&](zelt_logfile_ptr& file, std::uint8_t flag) {
+        if (flags & flag)
+            file = zelt_logfile_import(reader.take_bytes(reader.take<std::uint16_t>()));
+        return file || !(flags & flag);
+    };
+
+    auto handler = std::make_unique<zelt_log_handler>();
+    handler->to_console = flags & kToConsole;
+    if (!reader.is_intact() || !take(handler->primary, kHasPrimary) || !take(handler->secondary, kHasSecondary))
+        return nullptr;
+    return handler;
+}
