@@ -4,6 +4,7 @@
 #include <openssl/x509.h>
 
 #include "pki/keyfile/formats.h"
+#include "pki/keyfile/pem.h"
 #include "pki/keyfile/rsa_key.h"
 
 namespace zelt::security::_pki {

@@ -21,9 +21,6 @@ inline constexpr char kUnknownEncryption[] = "The key is encrypted in a way that
 inline constexpr char kNoPassPhrase[] = "The key is encrypted and no pass phrase is given.";
 inline constexpr char kWrongPassPhrase[] = "The pass phrase is wrong or the key is damaged.";
 
-/// The bytes in a PEM block, decrypted when RFC 1421 headers say so.
-SecretBytes read_pem(const ZeltPKITextEncodedCredential& block, std::string_view pass_phrase = {});
-
 Key read_openssh_public_key(std::string_view text);
 Key read_ssh2_public_key(std::string_view text);
 /// `container` is what the PEM block holds.

@@ -1,3 +1,5 @@
+#include "pki/keyfile/pem.h"
+
 #include <algorithm>
 
 #include <openssl/pem.h>
@@ -14,9 +16,13 @@ SecretText with_canonical_armour(const ZeltPKITextEncodedCredential& block) {
     const std::string_view first = first_line_of(block.get_kind());
     const std::string_view last = last_line_of(block.get_kind());
     const std::string_view text = block.get_text();
+    const std::string_view body = text.substr(first.size(), text.size() - first.size() - last.size() - 1);
+    // A block that has lost its END line has swallowed the next one, which OpenSSL would drop without a word.
+    if (body.find("-----") != body.npos)
+        refuse(kDamaged);
 
     SecretText result(first);
-    result.append(text.substr(first.size(), text.size() - first.size() - last.size() - 1));
+    result.append(body);
     result.append(last);
     result.append("\n");
     return result;
