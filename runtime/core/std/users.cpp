@@ -26,7 +26,8 @@ auto look_up(const char* call_name, int (*call)(Key, Entry*, char*, std::size_t,
     for (;;) {
         Entry entry{};
         Entry* found = nullptr;
-        const int error = call(key, &entry, buffer.data(), buffer.size(), &found);
+        const int result = call(key, &entry, buffer.data(), buffer.size(), &found);
+        const int error = result < 0 ? errno : result;
         if (error == ERANGE && buffer.size() < kLastBufferSize) {
             buffer.resize(buffer.size() * 2);
         } else if (error != EINTR) {
