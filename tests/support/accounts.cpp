@@ -29,8 +29,9 @@ std::string own_account(const std::string& name, const std::string& home) {
 }
 
 std::vector<std::string> environment_for(const Accounts& accounts, const TempDir& dir) {
-    // The wrapper is loaded ahead of the sanitizers' libraries, and at exit it unlocks a mutex that it does not hold.
-    const std::string suppressions = dir.write("accounts/suppressions", "mutex:_dl_call_fini\n");
+    // The wrapper is loaded ahead of the sanitizers' libraries, and it unlocks a mutex that it does not hold.
+    const std::string suppressions =
+        dir.write("accounts/suppressions", "mutex:libnss_wrapper.so\nmutex:_dl_call_fini\n");
     return {"LD_PRELOAD=libnss_wrapper.so",
             "NSS_WRAPPER_PASSWD=" + dir.write("accounts/passwd", joined(accounts.users)),
             "NSS_WRAPPER_GROUP=" + dir.write("accounts/group", joined(accounts.groups)),
