@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "auth/handlers/handler_bases.h"
+#include "crypto/key/key.h"
+
+namespace zelt::security::key {
+class ZeltKeyStore;
+}
+
+namespace _kiv::proto::security {
+
+/// What the serving side shows to prove who it is: its certificate and chain or else its public key, an RSA key pair
+/// made for this one session, and its signature over the public half. All is prepared from the process-wide key store
+/// on construction, which takes as long as generating a key, and never changes. The session owns it.
+///
+/// Enabled without a loaded key store, it throws `ZeltNullPointerException`; with a store that lacks the server's
+/// private key, it holds nothing.
+class KivpServerSessionServerCertHandler final : public KivpServerCertHandler {
+public:
+    KivpServerSessionServerCertHandler(bool enabled, ServerCertPolicy policy);
+    static std::unique_ptr<KivpServerSessionServerCertHandler> create(bool enabled, ServerCertPolicy policy) {
+        return std::make_unique<KivpServerSessionServerCertHandler>(enabled, policy);
+    }
+
+    /// Whether the session presents credentials at all.
+    bool is_enabled() const noexcept { return enabled_; }
+
+    // The session's own private key. This getter and the next throw `ZeltIllegalStateException` when there is none.
+    bool has_private_key() const noexcept { return session_private_key_ != nullptr; }
+    const zelt::security::key::ZeltPrivateKey& get_private_key() const;
+
+    // Keys and certificates are in DER.
+    bool has_server_public_key() const;
+    zelt::ByteView get_server_public_key() const;
+
+    bool has_server_certificate() const noexcept { return !server_certificate_.empty(); }
+    zelt::ByteView get_server_certificate() const noexcept { return server_certificate_; }
+    /// Without the server's own certificate.
+    std::size_t get_chain_length() const noexcept { return chain_.size(); }
+    /// An index beyond the chain raises `ZeltIllegalArgumentException`.
+    zelt::ByteView get_chain_certificate(std::size_t index) const;
+
+    /// The message that is signed.
+    zelt::ByteView get_session_public_key() const noexcept { return session_public_key_; }
+    zelt::ByteView get_signature() const noexcept { return signature_; }
+
+private:
+    void gen_msg_sig();
+    void copy_certificates(const zelt::security::key::ZeltKeyStore& store);
+
+    bool enabled_;
+    zelt::Bytes server_certificate_;
+    std::vector<zelt::Bytes> chain_;
+    std::unique_ptr<zelt::security::key::ZeltPrivateKey> session_private_key_;
+    zelt::Bytes session_public_key_;
+    zelt::Bytes signature_;
+};
+
+}  // namespace _kiv::proto::security
