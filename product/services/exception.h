@@ -13,3 +13,10 @@ using KivUnknownHostException =
     zelt::_rt::ExceptionType<"_kiv::transport::KivUnknownHostException", zelt::io::ZeltIOException>;
 
 }  // namespace _kiv::_rt
+
+namespace _kiv::auth {
+
+/// A token or an account is not what authentication needs.
+using KivsaAuthException = zelt::_rt::ExceptionType<"_kiv::auth::KivsaAuthException", _rt::KivException>;
+
+}  // namespace _kiv::auth
