@@ -172,8 +172,13 @@ bool ZeltFile::is_fifo_or_socket(Links links) const {
 }
 
 bool ZeltFile::is_empty() const {
+    // Not `fs::is_empty`, which in Boost 1.74 reports every failure of `stat` as EPERM.
+    struct stat status {};
     error_code error;
-    const bool empty = fs::is_empty(path_, error);
+    if (::stat(path_.c_str(), &status) != 0)
+        error.assign(errno, boost::system::system_category());
+    const bool empty = S_ISDIR(status.st_mode) ? fs::directory_iterator(path_, error) == fs::directory_iterator()
+                                               : status.st_size == 0;
     if (error && !is_missing(error.value()))
         failed_query("reading if the path is empty", path_, error.value()).raise(kSource);
     return empty && !error;

@@ -71,6 +71,16 @@ bool directory_stands(const ZeltFile& directory, Creation creation, std::string_
            (creation.created || directory.is_directory());
 }
 
+/// 0 once nothing is at the path, else the error. `fs::remove` takes the ENOTDIR of `rmdir("link/")` for a missing
+/// entry, and so reports success with the link and its directory still there.
+int remove_entry(const char* path) noexcept {
+    struct stat status {};
+    if (::lstat(path, &status) != 0)
+        return _file::is_missing(errno) ? 0 : errno;
+    const int result = S_ISDIR(status.st_mode) ? ::rmdir(path) : ::unlink(path);
+    return result == 0 || errno == ENOENT ? 0 : errno;
+}
+
 bool skip_socket_file(const char* reason) {
     zelt_log_debug(kSource, "mksock skipped [%s].", reason);
     return false;
@@ -157,9 +167,7 @@ bool ZeltFile::rename_to(const ZeltFile& destination) const {
 }
 
 bool ZeltFile::remove() const {
-    error_code error;
-    fs::remove(path_, error);
-    return _file::is_missing(error.value()) || succeeded({Operation::kChange, "deleting a file", path_, error.value()});
+    return succeeded({Operation::kChange, "deleting a file", path_, remove_entry(path_.c_str())});
 }
 
 void ZeltFile::read_attributes(Attributes& attributes, Links links, Attributes::Flags options) const {

@@ -1,8 +1,8 @@
 #include "runtime/core/std/parallel.h"
 
-#include <gmock/gmock.h>
-
 #include <array>
+
+#include <gmock/gmock.h>
 
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/timing.h"

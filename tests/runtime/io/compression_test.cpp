@@ -1,9 +1,9 @@
 #include "runtime/io/compression.h"
 
+#include <random>
+
 #include <gmock/gmock.h>
 #include <zlib.h>
-
-#include <random>
 
 #include "tests/support/hex.h"
 

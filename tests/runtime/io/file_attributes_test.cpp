@@ -1,8 +1,9 @@
 #include "runtime/io/file_attributes.h"
 
-#include <gmock/gmock.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gmock/gmock.h>
 
 #include "runtime/core/std/users.h"
 #include "runtime/io/exception.h"
@@ -29,17 +30,23 @@ Attributes parse(ByteView bytes) {
 
 TEST(AttributeRecord, IsWrittenBigEndianAndCountsAnAbsentSize) {
     constexpr std::int64_t kTime = 1'700'000'000;
-    const auto attributes = Attributes::create_from_values(
-        {.flags = 0xFC000000, .mode = 0100644, .uid = 1000, .gid = 1000, .atime = kTime, .mtime = kTime, .ctime = kTime});
+    const auto attributes = Attributes::create_from_values({.flags = 0xFC000000,
+                                                            .mode = 0100644,
+                                                            .uid = 1000,
+                                                            .gid = 1000,
+                                                            .atime = kTime,
+                                                            .mtime = kTime,
+                                                            .ctime = kTime});
     EXPECT_EQ(copy_of(attributes.get_buffer()),
               from_hex("01010040 FC000000 000081A4 000003E8 000003E8 000000006553F100 000000006553F100"
                        "000000006553F100 0000000000000000 00000000"));
 }
 
 TEST(AttributeRecord, CarriesEveryPart) {
-    const Bytes bytes = from_hex("01020051 FDCC0000 000041ED 00000001 00000002 FFFFFFFFFFFFFFFD 0000000000000004"
-                                 "0000000000000005 0000000000000006 00000001 0000000100000000 0003616E6E 00026F70"
-                                 "0000000000000103");
+    const Bytes bytes = from_hex(
+        "01020051 FDCC0000 000041ED 00000001 00000002 FFFFFFFFFFFFFFFD 0000000000000004"
+        "0000000000000005 0000000000000006 00000001 0000000100000000 0003616E6E 00026F70"
+        "0000000000000103");
     Attributes attributes = parse(bytes);
     EXPECT_EQ(attributes.get_type(), Attributes::Type::kLstat);
     EXPECT_EQ(attributes.get_mtime().tv_sec, -3);

@@ -1,10 +1,11 @@
 #include "runtime/io/file.h"
 
-#include <gmock/gmock.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+
+#include <gmock/gmock.h>
 
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/files.h"
@@ -59,9 +60,9 @@ TEST(FilePath, JoinsWithoutInventingARoot) {
 }
 
 TEST(FilePath, LosesOneEndingOnly) {
-    const std::pair<const char*, const char*> cases[] = {{"/a/b/", "/a/b"}, {"/a/b/.", "/a/b"}, {"a//", "a/"},
-                                                         {"a/./", "a/."},   {"a/..", "a/.."},   {"/", "/"},
-                                                         {"/.", "/."},      {"", ""}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/b/", "/a/b"}, {"/a/b/.", "/a/b"}, {"a//", "a/"}, {"a/./", "a/."},
+        {"a/..", "a/.."},  {"/", "/"},         {"/.", "/."},  {"", ""}};
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(zelt_normalize_path(path, false), expected);
     EXPECT_EQ(zelt_normalize_path("/a/b/.", true), "/a/b/.");
@@ -95,9 +96,9 @@ TEST_F(File, TellsALinkFromItsTarget) {
 
 TEST_F(File, ALoopingLinkExistsAndCanBeRemoved) {
     const ZeltFile loop(folder.make_link("loop", "loop"));
-    EXPECT_EQ(thrown_by([&] { loop.exists(); }).get_message(),
-              "An error occurred in reading existence of a file. (" + loop.get_path() +
-                  ", error=40, Too many levels of symbolic links).");
+    EXPECT_EQ(thrown_by([&] { loop.exists(); }).get_message(), "An error occurred in reading existence of a file. (" +
+                                                                   loop.get_path() +
+                                                                   ", error=40, Too many levels of symbolic links).");
     EXPECT_TRUE(loop.exists(Links::kNoFollow));
     EXPECT_TRUE(loop.remove());
     EXPECT_FALSE(folder.has("loop"));
@@ -143,8 +144,8 @@ TEST_F(File, DeniedAccessIsASecurityError) {
     const ScopeExit restore([&] { EXPECT_TRUE(!root || seteuid(0) == 0); });
 
     const auto denial = [](auto work) { return thrown_by<_rt::ZeltSecurityException>(work).get_message(); };
-    EXPECT_EQ(denial([&] { inner.remove(); }), "A security error occurred in deleting a file. (" + inner.get_path() +
-                                                   ", error=13, Permission denied).");
+    EXPECT_EQ(denial([&] { inner.remove(); }),
+              "A security error occurred in deleting a file. (" + inner.get_path() + ", error=13, Permission denied).");
     EXPECT_THAT(denial([&] { at("closed/d").mkdir(); }), HasSubstr("making a directory."));
     EXPECT_THAT(denial([&] { link.exists(); }), HasSubstr("reading existence of a file."));
     EXPECT_THAT(denial([&] { closed.list_filtered(nullptr); }), HasSubstr("directory iterator with a filter."));
@@ -180,7 +181,9 @@ TEST_F(File, ListsThroughAFilter) {
 TEST_F(File, RemovesNeitherALinksTargetNorAFullDirectory) {
     const test::CapturedLog log;
     folder.write("d/f");
-    EXPECT_TRUE(ZeltFile(folder.make_link("link", "d")).remove());
+    folder.make_link("link", "d");
+    EXPECT_FALSE(at("link/").remove());
+    EXPECT_TRUE(at("link").remove());
     EXPECT_FALSE(at("d").remove());
     EXPECT_THAT(folder.list(), ElementsAre("d/", "d/f"));
     EXPECT_THAT(log.text(), HasSubstr("An error occurred in deleting a file. (" + folder / "d" + ", error=39, "));

@@ -1,8 +1,8 @@
 #include "runtime/io/random_access_file.h"
 
-#include <gmock/gmock.h>
-
 #include <future>
+
+#include <gmock/gmock.h>
 
 #include "runtime/io/file.h"
 #include "runtime/io/utilities.h"

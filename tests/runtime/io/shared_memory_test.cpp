@@ -1,10 +1,11 @@
 #include "runtime/io/shared_memory.h"
 
-#include <gmock/gmock.h>
 #include <sys/mman.h>
 
 #include <csignal>
 #include <mutex>
+
+#include <gmock/gmock.h>
 
 #include "runtime/io/exception.h"
 #include "tests/support/captured_log.h"
