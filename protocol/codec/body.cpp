@@ -1,0 +1,140 @@
+#include "protocol/codec/body.h"
+
+#include "runtime/core/std/log.h"
+#include "runtime/core/strings.h"
+
+namespace _kiv::proto::msg::_struct::body {
+namespace {
+
+using zelt::_rt::format_text;
+using zelt::_rt::throw_internal_error;
+
+constexpr char kSource[] = "_kiv::proto::msg::_struct::body::KivpStructExtensionBody";
+
+void require_sendable(const char* source, std::size_t content_size) {
+    if (content_size > KivpStructExtensionBody::kMaxSize)
+        throw KivpStructException(source, format_text("An extension body of %zu bytes is over the limit of %zu.",
+                                                      content_size, KivpStructExtensionBody::kMaxSize));
+}
+
+std::uint16_t units_for(std::size_t content_size) {
+    return static_cast<std::uint16_t>(KivpStructExtensionBody::round_up_to_8(content_size) /
+                                      KivpStructExtensionBody::kUnit);
+}
+
+}  // namespace
+
+void KivpStructExtensionBodyChainElement::set_next_type(std::uint8_t type) {
+    if (type & kFlag)
+        throw KivpStructException(chain_source(), "Invalid next message body type.");
+    set_next_type_unchecked(type);
+}
+
+const char* KivpStructExtensionBody::chain_source() const noexcept {
+    return kSource;
+}
+
+std::size_t KivpStructExtensionBody::get_content_size() const {
+    Fields io(format().source);
+    for_output(*this).code(io);
+    return kHeaderSize + io.size();
+}
+
+void KivpStructExtensionBody::require_room(std::size_t added, std::size_t replaced) const {
+    const std::size_t size = get_content_size();
+    require_sendable(format().source, size - std::min(size, replaced) + added);
+}
+
+void KivpStructExtensionBody::update_length() {
+    const std::size_t content_size = get_content_size();
+    require_sendable(format().source, content_size);
+    pad_count_ = static_cast<std::uint8_t>(padding_for(content_size));
+    length_units_ = units_for(content_size);
+}
+
+void KivpStructExtensionBody::write(IOFilter& filter) const {
+    StructWriter writer(filter);
+    write(writer);
+    writer.flush();
+}
+
+void KivpStructExtensionBody::write(StructWriter& writer) const {
+    // The header is worked out afresh, so it always describes the bytes that follow it.
+    const std::size_t content_size = get_content_size();
+    require_sendable(format().source, content_size);
+    std::uint8_t chain = chain_;
+    auto pad_count = static_cast<std::uint8_t>(padding_for(content_size));
+    std::uint16_t length_units = units_for(content_size);
+
+    Fields io(format().source, writer);
+    io(chain, pad_count, length_units);
+    for_output(*this).code(io);
+    writer.write_zeros(pad_count);
+    if (is_tracing())
+        trace(Direction::kWritten, length_units, pad_count);
+}
+
+std::size_t KivpStructExtensionBody::read(IOFilter& filter) {
+    StructReader reader(filter, format().source);
+    read_header(reader);
+    bound(reader);
+    Fields io(format().source, reader);
+    code(io);
+    if (format().length != Length::kIgnored)
+        read_padding(reader);
+    if (is_tracing())
+        trace(Direction::kRead, length_units_, pad_count_);
+    return reader.position();
+}
+
+void KivpStructExtensionBody::read_header(StructReader& reader) {
+    std::array<std::uint8_t, kHeaderSize> header;
+    reader.read(header);
+    set_next_type(header[0]);
+    pad_count_ = header[1];
+    length_units_ = zelt::load_big_endian<std::uint16_t>(&header[2]);
+}
+
+void KivpStructExtensionBody::bound(StructReader& reader) const {
+    const BodyFormat& rules = format();
+    if (rules.length == Length::kIgnored)
+        return reader.expect(kUnit - kHeaderSize);
+
+    if (rules.length == Length::kOneUnit && length_units_ != 1) {
+        if (rules.complaint == Complaint::kInternalError)
+            throw_internal_error<KivpStructException>(rules.source);
+        throw KivpStructException(rules.source);
+    }
+    const char* log_line =
+        rules.complaint == Complaint::kPadding ? "Unexpected padding in reading data chunk." : nullptr;
+    reader.set_limit(get_length_bytes(), {length_error_message(), log_line});
+    reader.expect(reader.remaining());
+}
+
+void KivpStructExtensionBody::read_padding(StructReader& reader) const {
+    const BodyFormat& rules = format();
+    const std::size_t rest = reader.remaining();
+    const bool too_long = rules.length != Length::kOpen && rest >= kUnit;
+    if (too_long || (rules.length == Length::kPadCount && rest != pad_count_)) {
+        if (rules.complaint == Complaint::kSize)
+            zelt_log_info(rules.source, "Unexpected size to read (%zu < %zu).", rest, kUnit);
+        reader.throw_length_error();
+    }
+    reader.skip(rest);
+}
+
+void KivpStructExtensionBody::trace(Direction direction, std::uint16_t length_units, std::uint8_t pad_count) const {
+    const Trace style = format().trace;
+    const bool written = direction == Direction::kWritten;
+    if (style == Trace::kNone || (style == Trace::kWriteOnly && !written))
+        return;
+
+    std::string line = hex_fields(chain_, length_units) + trace_fields(direction);
+    if (style == Trace::kPadAlways || (written && style != Trace::kPlain))
+        line += format_text("...[PAD(%u)]", pad_count);
+    else if (style == Trace::kElided)
+        line += "...";
+    zelt_ilog_debug(format().source, "%s", line.c_str());
+}
+
+}  // namespace _kiv::proto::msg::_struct::body

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "protocol/codec/accessors.h"
+#include "protocol/codec/body_type.h"
+#include "protocol/codec/chain_byte.h"
+#include "protocol/codec/fields.h"
+
+namespace _kiv::proto::msg::_struct::body {
+
+/// A link of the chain behind a message's headers: a body, or a bundle of bodies. A sender calls `prepare` and
+/// `set_next_type` in either order, then `get_size` and `write`; a receiver calls `read` on a new object and goes on
+/// with `get_next_type`. Like its message, it is used by one thread at a time.
+class KivpStructExtensionBodyChainElement : public ChainByte {
+public:
+    virtual ~KivpStructExtensionBodyChainElement() = default;
+
+    /// The code that announces this element.
+    virtual std::uint8_t get_type() const noexcept = 0;
+    /// Throws `KivpStructException` for a code above 127.
+    virtual void set_next_type(std::uint8_t type);
+
+    /// Brings lengths and inner links up to date. Throws `KivpStructException` for content that cannot be sent.
+    virtual void prepare() = 0;
+    /// The bytes that `write` writes: a multiple of 8, and 0 for a bundle without bodies, which must not be announced.
+    virtual std::size_t get_size() const = 0;
+    virtual void write(IOFilter& filter) const = 0;
+    /// Returns the bytes consumed. Throws `KivpStructException` for malformed content and `KivtIOException` when the
+    /// stream ends first.
+    virtual std::size_t read(IOFilter& filter) = 0;
+
+protected:
+    KivpStructExtensionBodyChainElement() = default;
+    KivpStructExtensionBodyChainElement(const KivpStructExtensionBodyChainElement&) = default;
+    KivpStructExtensionBodyChainElement& operator=(const KivpStructExtensionBodyChainElement&) = default;
+
+    /// The origin of the exceptions about the chain byte.
+    virtual const char* chain_source() const noexcept = 0;
+};
+
+/// What a reader asks of a body's length field. Unless it is ignored, no field may reach beyond it.
+enum class Length : std::uint8_t {
+    kIgnored,   ///< The fields alone say where the body ends.
+    kOneUnit,   ///< Exactly 8 bytes.
+    kPadded,    ///< Fewer than 8 bytes are left behind the fields.
+    kPadCount,  ///< As many are left as the header's pad count says, and fewer than 8.
+    kOpen,      ///< Whatever is left behind the fields is dropped.
+};
+
+/// What is logged when the length field is wrong.
+enum class Complaint : std::uint8_t { kNone, kInternalError, kPadding, kSize };
+
+/// How a body's line in the investigation log ends.
+enum class Trace : std::uint8_t {
+    kNone,        ///< There is no line.
+    kPlain,       ///< With the last field.
+    kPadOnWrite,  ///< With the pad count when written.
+    kElided,      ///< With the pad count when written, with "..." when read.
+    kPadAlways,   ///< With the pad count.
+    kWriteOnly,   ///< With the pad count; there is no line when read.
+};
+
+enum class Direction : std::uint8_t { kWritten, kRead };
+
+struct BodyFormat {
+    const char* source;
+    Length length;
+    Trace trace;
+    Complaint complaint;
+};
+
+/// The frame of every body: chain byte, pad count and 16-bit length in units of 8 bytes, then the fields, then zeros
+/// up to a multiple of 8.
+class KivpStructExtensionBody : public KivpStructExtensionBodyChainElement {
+public:
+    static constexpr std::size_t kHeaderSize = 4;
+    static constexpr std::size_t kUnit = 8;
+    /// The largest body that is sent. The length field could state more, but peers count a body's bytes in 16 bits.
+    static constexpr std::size_t kMaxSize = 65528;
+
+    static constexpr std::size_t padding_for(std::size_t size) noexcept { return (kUnit - size % kUnit) % kUnit; }
+    static constexpr std::size_t round_up_to_8(std::size_t size) noexcept { return size + padding_for(size); }
+
+    /// Header and fields, without the padding.
+    virtual std::size_t get_content_size() const;
+    std::size_t get_size() const final { return round_up_to_8(get_content_size()); }
+
+    /// Throws `KivpStructException` for a body above `kMaxSize`.
+    virtual void update_length();
+    void prepare() final { update_length(); }
+
+    // As received, or as of the last `update_length`.
+    std::uint16_t get_length_units() const noexcept { return length_units_; }
+    std::size_t get_length_bytes() const noexcept { return length_units_ * kUnit; }
+    std::uint8_t get_pad_count() const noexcept { return pad_count_; }
+
+    void write(IOFilter& filter) const final;
+    void write(StructWriter& writer) const;
+    std::size_t read(IOFilter& filter) final;
+
+protected:
+    virtual const BodyFormat& format() const noexcept = 0;
+    /// Lists the fields behind the header.
+    virtual void code(Fields& io) = 0;
+    /// What the investigation log shows behind the chain byte and the length.
+    virtual std::string trace_fields(Direction) const { return {}; }
+    virtual const char* length_error_message() const noexcept { return ""; }
+
+    /// Throws `KivpStructException` when the body would pass `kMaxSize` with `added` bytes in place of `replaced`.
+    void require_room(std::size_t added, std::size_t replaced = 0) const;
+
+    /// Sets one of the body's strings, if there is room for it.
+    template <class String>
+    void store(String& field, ByteView value) {
+        require_room(value.size(), field.size());
+        field = String(value.begin(), value.end());
+    }
+
+private:
+    const char* chain_source() const noexcept final;
+    void read_header(StructReader& reader);
+    void bound(StructReader& reader) const;
+    void read_padding(StructReader& reader) const;
+    void trace(Direction direction, std::uint16_t length_units, std::uint8_t pad_count) const;
+
+    std::uint8_t pad_count_ = 0;
+    std::uint16_t length_units_ = 0;
+};
+
+/// Base of the class `KivpStruct<Name>ExtensionBody`: states how it is announced, checked and logged.
+template <zelt::_rt::TypeText Name, std::uint8_t Type, Length LengthRule, Trace TraceStyle = Trace::kNone,
+          Complaint OnBadLength = Complaint::kNone>
+class Body : public KivpStructExtensionBody {
+public:
+    static constexpr std::uint8_t kType = Type;
+    static constexpr const char* kSource =
+        kJoinedName<"_kiv::proto::msg::_struct::body::KivpStruct", Name, "ExtensionBody">.data();
+
+    std::uint8_t get_type() const noexcept final { return Type; }
+
+private:
+    const BodyFormat& format() const noexcept final {
+        static constexpr BodyFormat kFormat{kSource, LengthRule, TraceStyle, OnBadLength};
+        return kFormat;
+    }
+};
+
+}  // namespace _kiv::proto::msg::_struct::body

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "protocol/base/message_io_filter.h"
+#include "protocol/codec/exception.h"
+#include "runtime/core/bytes.h"
+
+namespace _kiv::proto::msg::_struct {
+
+using zelt::Bytes;
+using zelt::ByteView;
+using zelt::MutableByteView;
+using IOFilter = filter::KivpMessageIOFilter;
+
+/// Logs "Unexpected end of stream (<obtained> < <wanted>)." and throws `KivtIOException`.
+[[noreturn]] void throw_end_of_stream(zelt::_rt::Origin origin, std::size_t obtained, std::size_t wanted);
+/// The same with a text of the caller's.
+[[noreturn]] void throw_end_of_stream(zelt::_rt::Origin origin, const char* text);
+
+/// Reads one structure from a filter. It never takes a byte beyond the limit that the structure states, and it reads
+/// ahead only over bytes that are known to belong to the structure, so the next reader finds the stream in place.
+class StructReader {
+public:
+    /// What is said, if anything, when a structure and its stated length disagree.
+    struct LengthError {
+        const char* message = "";
+        const char* log_line = nullptr;
+    };
+
+    StructReader(IOFilter& filter, const char* source) noexcept : filter_(filter), source_(source) {}
+    StructReader(const StructReader&) = delete;
+    StructReader& operator=(const StructReader&) = delete;
+    ~StructReader();
+
+    /// The next `count` bytes are the structure's, and may be fetched in one piece.
+    void expect(std::size_t count) noexcept { known_end_ = std::max(known_end_, position_ + count); }
+    /// The structure has at most `size` bytes, counted from its start.
+    void set_limit(std::size_t size, LengthError error);
+    void set_limit(std::size_t size) { set_limit(size, {}); }
+    /// Throws `KivpStructException` unless `count` more bytes are within the limit.
+    void require(std::size_t count) const {
+        if (count > remaining())
+            throw_length_error();
+    }
+    [[noreturn]] void throw_length_error() const;
+
+    /// Fills `target`. `end_text` replaces the usual log line should the stream end first.
+    void read(MutableByteView target, const char* end_text = nullptr) {
+        require(target.size());
+        if (target.size() > window_end_ - window_start_)
+            return read_beyond_window(target, end_text);
+        take_from_window(target);
+    }
+    void skip(std::size_t count);
+
+    std::size_t position() const noexcept { return position_; }
+    std::size_t remaining() const noexcept { return limit_ - position_; }
+    IOFilter& filter() const noexcept { return filter_; }
+
+private:
+    void take_from_window(MutableByteView target) noexcept {
+        std::copy_n(window_.data() + window_start_, target.size(), target.data());
+        window_start_ += target.size();
+        position_ += target.size();
+    }
+    void read_beyond_window(MutableByteView target, const char* end_text);
+
+    IOFilter& filter_;
+    const char* source_;
+    LengthError length_error_;
+    std::size_t position_ = 0;
+    std::size_t known_end_ = 0;
+    std::size_t limit_ = std::numeric_limits<std::size_t>::max();
+    std::size_t window_start_ = 0;
+    std::size_t window_end_ = 0;
+    std::size_t window_used_ = 0;
+    std::array<std::uint8_t, 256> window_;
+};
+
+/// Gathers the fields of a body or a whole bundle, so that the filter gets them in one piece. Long strings pass
+/// through uncopied. Nothing is certain to have been written before `flush`.
+class StructWriter {
+public:
+    explicit StructWriter(IOFilter& filter) noexcept : filter_(filter) {}
+    StructWriter(const StructWriter&) = delete;
+    StructWriter& operator=(const StructWriter&) = delete;
+
+    void write(ByteView bytes) {
+        if (bytes.size() > buffer_.size() - used_) {
+            flush();
+            if (bytes.size() > buffer_.size())
+                return filter_.write(bytes);
+        }
+        std::copy_n(bytes.data(), bytes.size(), buffer_.data() + used_);
+        used_ += bytes.size();
+    }
+    void write_zeros(std::size_t count);
+    void flush();
+
+private:
+    IOFilter& filter_;
+    std::size_t used_ = 0;
+    std::array<std::uint8_t, 1024> buffer_;
+};
+
+}  // namespace _kiv::proto::msg::_struct
