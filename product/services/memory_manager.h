@@ -52,6 +52,7 @@ private:
     bool is_open(const LockedBudget& budget) const noexcept { return budget && !closing_; }
     void* take_block(Budget& budget, std::size_t size);
     void give_back(Budget& budget, void* block, std::size_t size) noexcept;
+    void account(Budget& budget, std::int64_t change) noexcept;
 
     SharedRecord<Budget> budget_;
 

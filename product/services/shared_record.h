@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,7 @@ private:
     bool try_create(zelt::ByteView initial);
     void join(std::unique_ptr<zelt::io::ZeltSharedMemoryObject> segment);
     void teardown_shared();
+    void wait_in_segment(std::chrono::milliseconds timeout);
 
     SharedRecordKind& kind_;
     zelt::MutableByteView local_record_;

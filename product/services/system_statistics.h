@@ -8,7 +8,7 @@
 namespace _kiv::_rt {
 
 /// The bytes that all sessions of a service have sent and received. Part of the system object; any thread may use it.
-/// Outside `setup` and `teardown` nothing is counted and the totals read 0.
+/// Before `setup` and after `teardown` nothing is counted and the totals read 0.
 class KivSystemStatistics {
 public:
     enum class Direction { kTx, kRx };

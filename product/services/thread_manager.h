@@ -47,12 +47,14 @@ public:
     }
 
 private:
+    enum class Edge { kBegin, kEnd };
+
     void request_stop();
     /// True when the caller is the one to join.
     bool try_join();
     bool _is_myself() const;
     void join_thread();
-    void log_step(const char* step, const char* ending) const;
+    void log_step(const char* step, Edge edge) const;
 
     mutable std::mutex mutex_;
     std::condition_variable joined_;
