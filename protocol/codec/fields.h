@@ -44,6 +44,13 @@ public:
         (code(fields), ...);
     }
 
+    /// Codes every entry that `list` has.
+    template <class List>
+    void each(List& list) {
+        for (auto& entry : list)
+            code(entry);
+    }
+
     template <std::unsigned_integral T>
     void little_endian(T& value) {
         integer<T, zelt::load_little_endian<T>, zelt::store_little_endian<T>>(value);
@@ -114,8 +121,7 @@ private:
     }
     template <class T, std::size_t Count>
     void code(std::array<T, Count>& values) {
-        for (T& value : values)
-            code(value);
+        each(values);
     }
     template <class Structure>
     auto code(Structure& structure) -> decltype(structure.code(*this)) {

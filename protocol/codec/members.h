@@ -113,6 +113,14 @@ const auto* find_member(const Holder& holder) noexcept {
         return &holder;
 }
 
+/// An optional member that the caller has made sure of; its absence is an internal error.
+template <class Holder>
+auto& required_member(zelt::_rt::Origin origin, Holder& holder) {
+    if (!holder)
+        zelt::_rt::throw_internal_error(origin);
+    return *holder;
+}
+
 /// The member, created first when it is absent.
 template <class Holder>
 auto& ensure_member(Holder& holder) {

@@ -60,6 +60,11 @@ public:
 
     std::size_t position() const noexcept { return position_; }
     std::size_t remaining() const noexcept { return limit_ - position_; }
+    /// What `count` more bytes leave of the limit; they must be within it.
+    std::size_t remaining_after(std::size_t count) const {
+        require(count);
+        return remaining() - count;
+    }
     IOFilter& filter() const noexcept { return filter_; }
 
 private:

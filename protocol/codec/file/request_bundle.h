@@ -1,0 +1,39 @@
+#pragma once
+
+#include "protocol/codec/bundle.h"
+#include "protocol/codec/file/request_members.h"
+
+namespace _kiv::proto::msg::_struct::body {
+
+/// Everything that is asked about one file. On the wire, by type code:
+///
+///     68 78? (66 | 77 | 82 | 84 | 85 | 86) 75? 87? 70* 88* 126?
+///
+/// Of several request bodies only the first in that order is sent. `prepare` throws `KivpStructException` when there
+/// is none, and when a resume request or a file status goes with another than the FileRequest body.
+class KivpStructFileRequestExtensionBundle final : public Bundle<"FileRequest", body_type::kFileIndicator>,
+                                                   public FileIndicatorMember,
+                                                   public SourceIndicatorMember,
+                                                   public FileRequestMember,
+                                                   public RemoveFileRequestMember,
+                                                   public MakeDirectoryRequestMember,
+                                                   public RenameFileRequestMember,
+                                                   public LinkFileRequestMember,
+                                                   public ChangeFileAttributesRequestMember,
+                                                   public FileResumeRequestMember,
+                                                   public FileStatMember,
+                                                   public DirectoryRequestsMember,
+                                                   public FileRequestExtraOptionsMember,
+                                                   public AbortMember {
+public:
+    void prepare() override;
+    void write(IOFilter& filter) const override;
+    void clear() { *this = {}; }
+
+private:
+    KivpStructExtensionBody* request_body() noexcept;
+    void list_members(MemberVisitor& visit) override;
+    void read_members(MemberReader& reader) override;
+};
+
+}  // namespace _kiv::proto::msg::_struct::body
