@@ -53,10 +53,12 @@ class ZeltPKCS8EncodedKeySpec : public Cloneable<ZeltPKCS8EncodedKeySpec, ZeltEn
 public:
     using Cloneable::Cloneable;
 
-    /// Reads a PEM, OpenSSH or PuTTY private key. Any other text throws `ZeltIllegalArgumentException`; damaged data
-    /// and a wrong pass phrase throw that or `ZeltStdException`.
+    /// Reads a PEM, OpenSSH or PuTTY private key. Any other text, damaged data and a wrong pass phrase throw
+    /// `ZeltIllegalArgumentException`.
     static std::unique_ptr<ZeltPKCS8EncodedKeySpec> from_text(std::string_view text, std::string_view pass_phrase = {});
     SecretText to_text(unsigned flags) const;
+    /// Adds a NUL that the result does not count. A short buffer throws `ZeltInsufficientBufferException`.
+    std::size_t to_text(unsigned flags, std::span<char> buffer) const;
 };
 
 /// An X.509 SubjectPublicKeyInfo.
@@ -67,6 +69,7 @@ public:
     /// Reads a PEM, "ssh-rsa" or SSH2 public key, and fails as the private form does.
     static std::unique_ptr<ZeltX509EncodedKeySpec> from_text(std::string_view text);
     std::string to_text(unsigned flags) const;
+    std::size_t to_text(unsigned flags, std::span<char> buffer) const;
 };
 
 }  // namespace zelt::security::spec
