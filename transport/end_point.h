@@ -1,0 +1,90 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "protocol/base/reason.h"
+#include "protocol/messages/message_ref.h"
+#include "transport/bandwidth/settings.h"
+#include "transport/throughput.h"
+
+namespace _kiv::proto::msg {
+
+class KivpHelloMessage;
+class KivpSignalMessage;
+class KivpWelcomeMessage;
+
+}  // namespace _kiv::proto::msg
+
+namespace _kiv::transport {
+
+/// A message, the end of the stream, or neither from an end point that does not wait.
+struct Received {
+    proto::msg::MessageRef<> message;
+    bool end_of_stream = false;  ///< The peer closed between two messages.
+};
+
+struct CloseOptions {
+    /// Close at once. Otherwise wait until the sender has finished, and flush what it left.
+    bool in_error = false;
+    bool verbose = false;
+};
+
+/// Where one channel of a session exchanges whole messages with its peer. The channel owns it. One thread receives,
+/// while any thread may send, change a setting, read the statistics or close.
+class KivtEndPoint {
+public:
+    KivtEndPoint() = default;
+    KivtEndPoint(const KivtEndPoint&) = delete;
+    KivtEndPoint& operator=(const KivtEndPoint&) = delete;
+    virtual ~KivtEndPoint() = default;
+
+    /// Returns when the transport has the whole message, which must be prepared and held by a `MessageRef`.
+    virtual void send_msg(proto::msg::KivpMessage& message) = 0;
+    /// The next message, of any kind but welcome and hello. Dropping its handle releases it.
+    virtual Received receive_message() = 0;
+    // The next message, which must be of this kind; null at the end of the stream.
+    virtual proto::msg::MessageRef<proto::msg::KivpWelcomeMessage> receive_welcome() = 0;
+    virtual proto::msg::MessageRef<proto::msg::KivpHelloMessage> receive_hello() = 0;
+
+    /// Sends a session-level signal with the reason and returns it; null when a failure of the platform prevented it.
+    virtual proto::msg::MessageRef<proto::msg::KivpSignalMessage> abort(proto::Reason reason) = 0;
+    /// Closes as after an error, which also ends a send or receive that another thread is blocked in.
+    virtual void close() = 0;
+    virtual void close_if(bool condition, CloseOptions options) = 0;
+
+    virtual void set_bwmgt(const BandwidthSettings& settings) = 0;
+    virtual BandwidthSettings get_bwmgt() const = 0;
+
+    /// `seconds` is the longest stall, 0 for any; `specified` the longest single wait, 0 to derive it.
+    virtual void set_timeout(std::uint32_t seconds, std::uint32_t specified) = 0;
+    virtual std::uint32_t get_timeout() const = 0;
+    /// From now on a receive that finds no message soon throws `KivtTimeoutException`, and may be repeated.
+    virtual void set_short_recv_timeout() = 0;
+    /// Whether a stalled send counts against the time-out.
+    virtual void set_timeout_monitor_sending(bool on) = 0;
+    virtual bool get_timeout_monitor_sending() const = 0;
+    /// Whether a signal to the process ends a blocked receive. On while negotiating, when nobody else looks at signals.
+    virtual void set_signal_handling(bool on) = 0;
+    virtual bool get_signal_handling() const = 0;
+
+    /// Takes a congestion mode's flag. Other transports than Xarn ignore it.
+    virtual void set_xarn_congestion(std::int32_t flag) = 0;
+    /// Throws on other transports than Xarn.
+    virtual std::int64_t get_xarn_creation_value() const = 0;
+
+    virtual std::int64_t get_elapsed_usec() const = 0;
+    virtual std::uint64_t get_tx_bytes() const = 0;
+    virtual std::uint64_t get_rx_bytes() const = 0;
+    // Bits per second since the start.
+    virtual double get_avg_tx_throughput() const = 0;
+    virtual double get_avg_rx_throughput() const = 0;
+    virtual RecentThroughput get_send_channel_throughput(std::chrono::microseconds span) const = 0;
+    virtual RecentThroughput get_recv_channel_throughput(std::chrono::microseconds span) const = 0;
+
+protected:
+    /// The prepared message that `abort` sends.
+    static proto::msg::MessageRef<proto::msg::KivpSignalMessage> make_abort_signal(proto::Reason reason);
+};
+
+}  // namespace _kiv::transport
