@@ -46,7 +46,7 @@ public:
     struct Result {
         bool recording = false;
         bool sampled = false;
-        std::chrono::microseconds time_left{};  ///< Until the next sample is due; set only while recording.
+        std::chrono::microseconds time_left{};  ///< Until it is worth asking again, also when not recording.
     };
 
     virtual ~KivuStatisticsRecorder() = default;
@@ -118,7 +118,9 @@ public:
     std::uint64_t get_transport_stat_log_rolling_size() const noexcept { return transport_log_.rolling_size; }
     std::int32_t get_transport_stat_log_backups() const noexcept { return transport_log_.backups; }
     const std::string& get_transport_stat_log_date_pattern() const noexcept { return transport_log_.date_pattern; }
+    /// How many rows are held back to be written together.
     std::uint32_t get_transport_stat_flush_count() const noexcept { return flush_count_; }
+    void set_transport_stat_flush_count(std::uint32_t count) noexcept { flush_count_ = count; }
 
     /// For a log of the application's own; nothing in the framework writes it.
     void set_extra_log(StatisticsLogSettings settings) { extra_log_ = std::move(settings); }

@@ -37,7 +37,6 @@ public:
 
     /// Stalls are expected from now on and no longer worth a log line.
     void set_quiet() noexcept { quiet_ = true; }
-    bool is_quiet() const noexcept { return quiet_; }
 
 private:
     bool has_progressed(int socket);

@@ -1,0 +1,89 @@
+#include "transport/statistics/statistics_file.h"
+
+#include <cinttypes>
+#include <optional>
+
+#include "product/services/system.h"
+#include "runtime/core/std/log.h"
+#include "runtime/io/file.h"
+
+namespace _kiv::transport {
+
+using _kiv::_rt::KivSystem;
+using util::KivuStatisticsRecorderDefaultParameters;
+
+namespace {
+
+std::optional<std::string> path_of(const StatisticsFileFormat& format,
+                                   const KivuStatisticsRecorderDefaultParameters& parameters) {
+    std::string name = format.handler_name;
+    if (const std::uint16_t channel = parameters.get_channel_number(); channel != 0)
+        name += std::to_string(channel);
+    try {
+        return parameters.get_statistics_path(name);
+    } catch (const zelt::_rt::ZeltException& failure) {
+        zelt_log_info(format.source,
+                      "%s occurred in setting up %s transport statistics recording. So it is off in its working.%s",
+                      format.path_failure, format.transport, failure.what());
+        return std::nullopt;
+    }
+}
+
+/// Nothing for settings that cannot be used.
+std::optional<zelt_rotation_params> rotation_of(const KivuStatisticsRecorderDefaultParameters& parameters) {
+    using Kind = zelt_rotation_params::Kind;
+    zelt_rotation_params rotation;
+    const bool by_size = parameters.is_transport_stat_log_rolling_by_size();
+    if (!by_size && !parameters.is_transport_stat_log_rolling_by_date())
+        return rotation;
+    if (!zelt_rotation_params_set(rotation, by_size ? Kind::kSize : Kind::kDate,
+                                  static_cast<std::int64_t>(parameters.get_transport_stat_log_rolling_size()),
+                                  parameters.get_transport_stat_log_backups(),
+                                  parameters.get_transport_stat_log_date_pattern()))
+        return std::nullopt;
+    return rotation;
+}
+
+}  // namespace
+
+bool StatisticsFile::open(const StatisticsFileFormat& format, const KivuStatisticsRecorderDefaultParameters& parameters,
+                          const std::string& description) {
+    const std::optional<std::string> path = path_of(format, parameters);
+    const std::optional<zelt_rotation_params> rotation = rotation_of(parameters);
+    if (!path || !rotation)
+        return false;
+
+    path_ = *path;
+    const bool rotates = rotation->kind != zelt_rotation_params::Kind::kNone;
+    // A service rotates all its files itself, on request.
+    handler_ = zelt_log_handler_new(
+        path_.c_str(), rotates ? &*rotation : nullptr,
+        {.auto_rotate = !KivSystem::is_service_mode(), .shared = KivSystem::is_multi_process()});
+    if (!handler_)
+        zelt_log_info(format.source,
+                      "Creating a logging handler for %s transport statistics at %s (absolute=%s) was failed. "
+                      "So this file transfer will go without its logging.",
+                      format.transport, path_.c_str(), zelt::io::ZeltFile::create(path_)->get_absolute_path().c_str());
+
+    zelt_log_handler_write(handler_.get(), "--");
+    if (!description.empty())
+        zelt_log_handler_write(handler_.get(), "%s", description.c_str());
+    zelt_log_handler_write(handler_.get(), "%s", format.header);
+    return true;
+}
+
+void StatisticsFile::write_row(const SampleTime& time, const TransportCounters& sample,
+                               const std::string& link_columns) const {
+    const std::tm& local = time.local;
+    zelt_log_handler_write(handler_.get(),
+                           "%04d/%02d/%02d %02d:%02d:%02d.%06d, %" PRIu64 ", %" PRIu64 ", %" PRIu64 ", %" PRIu64
+                           ", %s, %f, %f, %f, %f",
+                           local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                           local.tm_sec, time.usec, sample.get_tx_delta(), sample.get_rx_delta(),
+                           sample.get_tx_acquire_delta(), sample.get_rx_acquire_delta(), link_columns.c_str(),
+                           as_printed(throughput_of(sample.get_tx_delta(), time.elapsed)),
+                           as_printed(throughput_of(sample.get_rx_delta(), time.elapsed)),
+                           as_printed(sample.get_avg_tx_throughput()), as_printed(sample.get_avg_rx_throughput()));
+}
+
+}  // namespace _kiv::transport
