@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "protocol/base/reason.h"
-#include "protocol/messages/message_ref.h"
+#include "protocol/messages/message.h"
 #include "transport/bandwidth/settings.h"
 #include "transport/throughput.h"
 
@@ -44,8 +44,8 @@ public:
     /// The next message, of any kind but welcome and hello. Dropping its handle releases it.
     virtual Received receive_message() = 0;
     // The next message, which must be of this kind; null at the end of the stream.
-    virtual proto::msg::MessageRef<proto::msg::KivpWelcomeMessage> receive_welcome() = 0;
-    virtual proto::msg::MessageRef<proto::msg::KivpHelloMessage> receive_hello() = 0;
+    proto::msg::MessageRef<proto::msg::KivpWelcomeMessage> receive_welcome();
+    proto::msg::MessageRef<proto::msg::KivpHelloMessage> receive_hello();
 
     /// Sends a session-level signal with the reason and returns it; null when a failure of the platform prevented it.
     virtual proto::msg::MessageRef<proto::msg::KivpSignalMessage> abort(proto::Reason reason) = 0;
@@ -83,6 +83,11 @@ public:
     virtual RecentThroughput get_recv_channel_throughput(std::chrono::microseconds span) const = 0;
 
 protected:
+    /// Waits for the next message. One of another kind is a `ZeltIllegalArgumentException` with the `complaint`.
+    virtual proto::msg::MessageRef<> receive_expected(proto::msg::MessageKind kind, const char* complaint) = 0;
+
+    /// False for the two kinds that open a connection, and for a header of no kind.
+    static bool follows_greeting(proto::msg::MessageKind kind) noexcept;
     /// The prepared message that `abort` sends.
     static proto::msg::MessageRef<proto::msg::KivpSignalMessage> make_abort_signal(proto::Reason reason);
 };

@@ -5,7 +5,6 @@
 #include <deque>
 #include <mutex>
 
-#include "protocol/messages/message_kind.h"
 #include "transport/end_point.h"
 
 namespace _kiv::transport {
@@ -51,8 +50,6 @@ public:
     Received receive_message() override;
     /// Returns when there is a message to receive, or after a moment without one.
     void wait_for_message() { in_queue_.wait_not_empty(); }
-    proto::msg::MessageRef<proto::msg::KivpWelcomeMessage> receive_welcome() override;
-    proto::msg::MessageRef<proto::msg::KivpHelloMessage> receive_hello() override;
     proto::msg::MessageRef<proto::msg::KivpSignalMessage> abort(proto::Reason reason) override;
 
     void close() override {}
@@ -78,7 +75,7 @@ public:
     RecentThroughput get_recv_channel_throughput(std::chrono::microseconds) const override { return {}; }
 
 private:
-    proto::msg::MessageRef<> await_message(proto::msg::MessageKind kind, const char* complaint);
+    proto::msg::MessageRef<> receive_expected(proto::msg::MessageKind kind, const char* complaint) override;
 
     KivtLocalLoopbackQueue& out_queue_;
     KivtLocalLoopbackQueue& in_queue_;

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "product/services/statistics_recorder.h"
-#include "protocol/messages/message_kind.h"
 #include "transport/end_point.h"
 #include "transport/socket/backend.h"
 
@@ -32,8 +31,6 @@ public:
     void send_msg(proto::msg::KivpMessage& message) override;
     /// Waits for a message or the end of the stream.
     Received receive_message() override;
-    proto::msg::MessageRef<proto::msg::KivpWelcomeMessage> receive_welcome() override;
-    proto::msg::MessageRef<proto::msg::KivpHelloMessage> receive_hello() override;
 
     proto::msg::MessageRef<proto::msg::KivpSignalMessage> abort(proto::Reason reason) override;
     void close() override;
@@ -101,7 +98,7 @@ private:
     bool is_bound(TransportKind kind) const;
     int socket_of(TransportKind kind) const;
 
-    proto::msg::MessageRef<> receive_expected(proto::msg::MessageKind kind, const char* complaint);
+    proto::msg::MessageRef<> receive_expected(proto::msg::MessageKind kind, const char* complaint) override;
 
     const std::unique_ptr<KivtTxCtrlEndPointUtil> channel_;
     std::atomic<bool> short_recv_timeout_set_ = false;

@@ -14,7 +14,9 @@ public:
     explicit KivtBuffer(std::size_t capacity);
 
     std::size_t get_capacity() const noexcept { return capacity_; }
-    zelt::ByteView get_readable() const noexcept { return {memory_.get() + read_offset_, memory_.get() + write_offset_}; }
+    zelt::ByteView get_readable() const noexcept {
+        return {memory_.get() + read_offset_, memory_.get() + write_offset_};
+    }
 
     /// Copies as much as fits and returns the count.
     std::size_t put(zelt::ByteView bytes);

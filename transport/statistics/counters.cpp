@@ -76,18 +76,18 @@ void TransportCounters::compute_deltas(const TransportCounters& previous) {
 
 void TransportCounters::update_description(const std::string& local_address, const std::string& peer_address) {
     const auto or_unknown = [](const std::string& address) { return address.empty() ? "?" : address.c_str(); };
-    description_ = format_text("PID %d, Local %s, Foreign %s", getpid(), or_unknown(local_address),
-                               or_unknown(peer_address));
+    description_ =
+        format_text("PID %d, Local %s, Foreign %s", getpid(), or_unknown(local_address), or_unknown(peer_address));
 }
 
 void TransportCounters::print_summary() const {
     const ActivityMeter::Totals tx = tx_.totals();
-    const std::string line = format_text(
-        "%s : %" PRId64 " usec, tx_acquire %s, tx %" PRIu64 " bytes/%" PRIu64 " times/%" PRId64
-        " usec(%f bps, %f bytes per time), rx_acquire %s, rx %s",
-        label().c_str(), get_elapsed_usec(), describe(tx_acquire_.totals()).c_str(), tx.bytes, tx.count,
-        tx.time.count(), as_printed(tx.throughput()), per_call(tx.bytes, tx.count),
-        describe(rx_acquire_.totals()).c_str(), describe(rx_.totals()).c_str());
+    const std::string line =
+        format_text("%s : %" PRId64 " usec, tx_acquire %s, tx %" PRIu64 " bytes/%" PRIu64 " times/%" PRId64
+                    " usec(%f bps, %f bytes per time), rx_acquire %s, rx %s",
+                    label().c_str(), get_elapsed_usec(), describe(tx_acquire_.totals()).c_str(), tx.bytes, tx.count,
+                    tx.time.count(), as_printed(tx.throughput()), per_call(tx.bytes, tx.count),
+                    describe(rx_acquire_.totals()).c_str(), describe(rx_.totals()).c_str());
     std::puts(line.c_str());
 }
 

@@ -56,9 +56,9 @@ bool StatisticsFile::open(const StatisticsFileFormat& format, const KivuStatisti
     path_ = *path;
     const bool rotates = rotation->kind != zelt_rotation_params::Kind::kNone;
     // A service rotates all its files itself, on request.
-    handler_ = zelt_log_handler_new(
-        path_.c_str(), rotates ? &*rotation : nullptr,
-        {.auto_rotate = !KivSystem::is_service_mode(), .shared = KivSystem::is_multi_process()});
+    handler_ =
+        zelt_log_handler_new(path_.c_str(), rotates ? &*rotation : nullptr,
+                             {.auto_rotate = !KivSystem::is_service_mode(), .shared = KivSystem::is_multi_process()});
     if (!handler_)
         zelt_log_info(format.source,
                       "Creating a logging handler for %s transport statistics at %s (absolute=%s) was failed. "
@@ -75,15 +75,14 @@ bool StatisticsFile::open(const StatisticsFileFormat& format, const KivuStatisti
 void StatisticsFile::write_row(const SampleTime& time, const TransportCounters& sample,
                                const std::string& link_columns) const {
     const std::tm& local = time.local;
-    zelt_log_handler_write(handler_.get(),
-                           "%04d/%02d/%02d %02d:%02d:%02d.%06d, %" PRIu64 ", %" PRIu64 ", %" PRIu64 ", %" PRIu64
-                           ", %s, %f, %f, %f, %f",
-                           local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                           local.tm_sec, time.usec, sample.get_tx_delta(), sample.get_rx_delta(),
-                           sample.get_tx_acquire_delta(), sample.get_rx_acquire_delta(), link_columns.c_str(),
-                           as_printed(throughput_of(sample.get_tx_delta(), time.elapsed)),
-                           as_printed(throughput_of(sample.get_rx_delta(), time.elapsed)),
-                           as_printed(sample.get_avg_tx_throughput()), as_printed(sample.get_avg_rx_throughput()));
+    zelt_log_handler_write(
+        handler_.get(),
+        "%04d/%02d/%02d %02d:%02d:%02d.%06d, %" PRIu64 ", %" PRIu64 ", %" PRIu64 ", %" PRIu64 ", %s, %f, %f, %f, %f",
+        local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, time.usec,
+        sample.get_tx_delta(), sample.get_rx_delta(), sample.get_tx_acquire_delta(), sample.get_rx_acquire_delta(),
+        link_columns.c_str(), as_printed(throughput_of(sample.get_tx_delta(), time.elapsed)),
+        as_printed(throughput_of(sample.get_rx_delta(), time.elapsed)), as_printed(sample.get_avg_tx_throughput()),
+        as_printed(sample.get_avg_rx_throughput()));
 }
 
 }  // namespace _kiv::transport
