@@ -1,0 +1,163 @@
+#include <gmock/gmock.h>
+
+#include "pki/keyfile/der_converter.h"
+#include "pki/keyfile/encoded_text.h"
+#include "runtime/core/strings.h"
+#include "tests/support/pki.h"
+#include "tests/support/thrown.h"
+
+namespace zelt::security {
+namespace {
+
+using _pki::ZeltDERConverter;
+using _rt::ZeltIllegalArgumentException;
+using Credential = ZeltPKITextEncodedCredential;
+using test::thrown_by;
+using testing::HasSubstr;
+
+std::string private_der(std::string_view text, std::string_view pass_phrase = {}) {
+    return std::string(
+        text_of(ZeltDERConverter::text_to_der(Credential::from_text(text).get_kind(), text, pass_phrase)));
+}
+
+std::string public_der(std::string_view text) {
+    return std::string(text_of(ZeltDERConverter::text_to_der(Credential::from_text(text).get_kind(), text)));
+}
+
+std::string replaced(std::string text, std::string_view search, std::string_view replacement) {
+    EXPECT_GT(_rt::zelt_replace_all(text, search, replacement), 0U);
+    return text;
+}
+
+/// One key, in $KEY, for other people's programs to write in their formats.
+class KeyText : public testing::Test {
+protected:
+    std::string made_by(const std::string& script) const {
+        return test::shell("KEY=" + pki_.rsa_key() + R"(
+            openssl rsa -in $KEY -traditional -out pkcs1 && echo 'open sesame' > phrase
+            ssh() { cp $KEY copy && ssh-keygen -qp -a 2 -f copy "$@" > /dev/null && cat copy; }
+            putty() { puttygen pkcs1 -C 'a: comment' -o ppk "$@" && cat ppk; }
+        )" + script,
+                           pki_.folder().path());
+    }
+
+    std::string pkcs8() const { return made_by("openssl pkcs8 -topk8 -nocrypt -in $KEY -outform DER"); }
+    std::string subject_public_key_info() const { return made_by("openssl pkey -in $KEY -pubout -outform DER"); }
+
+    test::Pki pki_;
+};
+
+constexpr const char* kClearPrivateKeys[] = {
+    "cat $KEY", "cat pkcs1", "ssh -N ''", "putty --ppk-param version=2", "putty --ppk-param version=3",
+};
+
+TEST_F(KeyText, EveryClearPrivateFormGivesTheSameKeyWhateverThePassPhraseOrLineEnds) {
+    const std::string expected = pkcs8();
+    for (const char* script : kClearPrivateKeys) {
+        SCOPED_TRACE(script);
+        const std::string text = made_by(script);
+        EXPECT_EQ(private_der(text), expected);
+        EXPECT_EQ(private_der(replaced(text, "\n", "\r\n"), "needless"), expected);
+    }
+    EXPECT_EQ(private_der(replaced(made_by("cat pkcs1"), "RSA PRIVATE KEY", "rsa private key")), expected);
+}
+
+TEST_F(KeyText, EveryEncryptedFormOpensWithItsPassPhraseAndNoOther) {
+    const std::string expected = pkcs8();
+    for (const char* script : {
+             "openssl rsa -in $KEY -traditional -aes128 -passout file:phrase",
+             "openssl rsa -in $KEY -traditional -des3 -passout file:phrase | sed 's/$/\\r/'",
+             "ssh -N 'open sesame'",
+             "ssh -N 'open sesame' -Z aes128-cbc",
+             "ssh -N 'open sesame' -Z aes192-ctr",
+             "ssh -N 'open sesame' -Z aes256-gcm@openssh.com",
+             "ssh -N 'open sesame' -Z 3des-cbc",
+             "putty --new-passphrase phrase --ppk-param version=2",
+             "putty --new-passphrase phrase --ppk-param version=3,passes=2,memory=64",
+             "putty --new-passphrase phrase --ppk-param version=3,passes=2,memory=64,kdf=argon2i,parallelism=2",
+             "putty --new-passphrase phrase --ppk-param version=3,passes=2,memory=64,kdf=argon2d",
+         }) {
+        SCOPED_TRACE(script);
+        const std::string text = made_by(script);
+        EXPECT_EQ(private_der(text, "open sesame"), expected);
+        EXPECT_THAT(thrown_by<ZeltIllegalArgumentException>([&] { private_der(text, "open barley"); }).get_message(),
+                    HasSubstr("pass phrase is wrong"));
+        EXPECT_THAT(thrown_by<ZeltIllegalArgumentException>([&] { private_der(text); }).get_message(),
+                    HasSubstr("no pass phrase"));
+    }
+}
+
+TEST_F(KeyText, EveryPublicFormGivesTheSameKey) {
+    const std::string expected = subject_public_key_info();
+    for (const char* script : {
+             "openssl pkey -in $KEY -pubout",
+             "openssl rsa -in $KEY -RSAPublicKey_out",
+             "ssh-keygen -y -f $KEY",
+             "puttygen pkcs1 -C 'alice at home' -O public-openssh | tr ' ' '\\t'",
+             "ssh-keygen -e -f $KEY",
+             "puttygen pkcs1 -O public | sed '1a Subject: one that \\\\\\ngoes on'",
+         })
+        EXPECT_EQ(public_der(made_by(script)), expected) << script;
+}
+
+TEST_F(KeyText, DamageNeverYieldsAnotherKey) {
+    const std::string expected = pkcs8();
+    for (const char* script : kClearPrivateKeys) {
+        SCOPED_TRACE(script);
+        const std::string text = made_by(script);
+        for (std::size_t at = 0; at < text.size(); at += 13) {
+            std::string changed = text;
+            changed[at] = changed[at] == 'A' ? 'B' : 'A';
+            for (const std::string& damaged : {changed, text.substr(0, at), std::string(text).erase(at, 4)}) {
+                try {
+                    // A comment or padding may change without harm.
+                    EXPECT_EQ(private_der(damaged), expected) << "at " << at;
+                } catch (const ZeltIllegalArgumentException&) {
+                }
+            }
+        }
+    }
+}
+
+TEST_F(KeyText, RefusesOtherAlgorithmsAndOtherKinds) {
+    for (const char* script : {
+             "openssl genpkey -algorithm ed25519",
+             "ssh-keygen -q -t ed25519 -N '' -f other && cat other",
+             "puttygen -t ed25519 --new-passphrase /dev/null -o ppk && cat ppk",
+             "openssl pkcs8 -topk8 -in $KEY -passout file:phrase",
+         })
+        EXPECT_THROW(private_der(made_by(script), "open sesame"), ZeltIllegalArgumentException) << script;
+    EXPECT_THROW(public_der("ssh-rsa AAAAB3NzaC1yc2H/////"), ZeltIllegalArgumentException);
+    EXPECT_THROW(public_der("ssh-rsa"), ZeltIllegalArgumentException);
+
+    const std::string text = made_by("cat $KEY");
+    EXPECT_EQ(thrown_by<_rt::ZeltStdException>([&] { public_der(text); }).get_message(),
+              "Unknown type of encoded data.");
+    EXPECT_THROW(Credential::from_text(text, first_line_of(ZeltTextKind::kPublicKey)), ZeltIllegalArgumentException);
+}
+
+TEST_F(KeyText, WritesWhatOpenSslWrites) {
+    const std::string secret = pkcs8();
+    const std::string open = subject_public_key_info();
+    const auto written = [](ZeltTextKind kind, const std::string& der, ZeltTextLayout layout) {
+        return std::string(ZeltPKIUtility::encoded_to_text(kind, layout, bytes_of(der)).view());
+    };
+    using enum ZeltTextKind;
+    using enum ZeltTextLayout;
+    EXPECT_EQ(written(kPrivateKey, secret, kWholePem), made_by("cat $KEY"));
+    EXPECT_EQ(written(kRsaPrivateKey, secret, kWholePem), made_by("cat pkcs1"));
+    EXPECT_EQ(written(kPublicKey, open, kBase64Lines), made_by("openssl pkey -in $KEY -pubout | grep -v -e ---"));
+    EXPECT_EQ(written(kRsaPublicKey, open, kBase64OneLine),
+              made_by("openssl rsa -in $KEY -RSAPublicKey_out -outform DER | base64 -w0"));
+
+    std::string buffer(360, 'x');
+    const auto into_buffer = [&] {
+        return ZeltPKIUtility::encoded_to_text(kRsaPublicKey, kBase64OneLine, bytes_of(open), buffer);
+    };
+    buffer.resize(thrown_by<_rt::ZeltInsufficientBufferException>(into_buffer).get_required_size(), 'x');
+    EXPECT_EQ(into_buffer(), 360U);
+    EXPECT_EQ(buffer, written(kRsaPublicKey, open, kBase64OneLine) + '\0');
+}
+
+}  // namespace
+}  // namespace zelt::security
