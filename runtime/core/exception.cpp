@@ -99,10 +99,14 @@ std::string zelt_strerror_text(int error_code) {
 }
 
 void report_exception(Origin origin, const ZeltException& exception) noexcept {
+    report_exception(origin, "", exception);
+}
+
+void report_exception(Origin origin, const char* lead, const ZeltException& exception) noexcept {
     const bool in_detail = zelt_log_get_level() <= LogLevel::kDebug;
     const LogLevel level = in_detail ? LogLevel::kDebug : LogLevel::kInfo;
     if (_std::is_logged(LogChannel::kApplication, level))
-        _std::log_write(LogChannel::kApplication, level, true, origin.source, origin.line, "%s",
+        _std::log_write(LogChannel::kApplication, level, true, origin.source, origin.line, "%s%s", lead,
                         in_detail ? exception.what() : exception.get_full_message().c_str());
 }
 

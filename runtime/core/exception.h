@@ -171,6 +171,8 @@ std::string zelt_strerror_text(int error_code);
 
 /// Logs a caught exception: its `what()` when DEBUG is on, otherwise its full message at INFO.
 void report_exception(Origin origin, const ZeltException& exception) noexcept;
+/// The same after `lead`, which brings its own trailing blank.
+void report_exception(Origin origin, const char* lead, const ZeltException& exception) noexcept;
 
 /// Logs whatever the enclosing `catch` block is handling, be it of this tree, a standard exception or anything else.
 void report_current_exception(Origin origin) noexcept;
