@@ -1,0 +1,108 @@
+#include <gmock/gmock.h>
+
+#include "crypto/key/key_pair.h"
+#include "tests/crypto/fixtures.h"
+#include "tests/support/thrown.h"
+
+namespace zelt::security::key {
+namespace {
+
+using namespace test;
+using _factory::ZeltPKCS8PrivateKey;
+using _factory::ZeltX509PublicKey;
+using _rt::ZeltIllegalArgumentException;
+using _rt::ZeltInsufficientBufferException;
+using spec::ZeltPKCS8EncodedKeySpec;
+using spec::ZeltX509EncodedKeySpec;
+using testing::HasSubstr;
+
+TEST(Key, CopiesItsBytesOutOrTellsTheRoomItNeeds) {
+    const auto key = secret_key(counting(32));
+    Bytes buffer(31);
+    EXPECT_EQ(thrown_by<ZeltInsufficientBufferException>([&] { key.get_encoded(buffer); }).get_required_size(), 32u);
+    EXPECT_THROW(ZeltKey().get_encoded({}), ZeltInsufficientBufferException);
+    EXPECT_THROW(crypto::spec::ZeltSecretKeySpec(counting(32), "AES").get_encoded(buffer), ZeltIllegalArgumentException);
+    EXPECT_EQ(buffer, Bytes(31));
+
+    buffer.resize(32);
+    EXPECT_EQ(key.get_encoded(buffer), 32u);
+    EXPECT_EQ(buffer, counting(32));
+}
+
+TEST(Key, ACloneKeepsTheClassAndOutlivesTheOriginalAndItsAttachment) {
+    struct Note : KeyAttachment {
+        std::unique_ptr<KeyAttachment> clone() const override { return std::make_unique<Note>(); }
+    };
+    std::unique_ptr<ZeltKey> clone;
+    {
+        Note note;
+        ZeltX509PublicKey original(counting(4), "rsa");
+        original.set_attachment(&note);
+        clone = static_cast<const ZeltKey&>(original).clone();
+    }
+    ASSERT_TRUE(is_exactly<ZeltX509PublicKey>(*clone));
+    EXPECT_EQ(clone->get_algorithm(), "rsa");
+    EXPECT_EQ(copy_of(clone->get_encoded()), counting(4));
+    EXPECT_NE(dynamic_cast<Note*>(static_cast<ZeltPublicKey&>(*clone).get_attachment()), nullptr);
+}
+
+TEST(KeyFactory, TakesOnlyTheMatchingSpecification) {
+    EXPECT_THROW(ZeltKeyFactory::get_instance("RSA "), ZeltNoSuchAlgorithmException);
+    const auto factory = ZeltKeyFactory::get_instance("rsa");
+    const ZeltPKCS8EncodedKeySpec private_spec(counting(4));
+    EXPECT_EQ(factory->generate_private(*private_spec.clone())->get_algorithm(), "rsa");
+    EXPECT_THROW(factory->generate_public(private_spec), spec::ZeltInvalidKeySpecException);
+    EXPECT_THROW(factory->generate_private(ZeltX509EncodedKeySpec(counting(4))), spec::ZeltInvalidKeySpecException);
+}
+
+TEST(KeySpec, ReadsTextsOfItsOwnKindOnly) {
+    const OpensslKey key;
+    const std::string encrypted = key.run("openssl rsa -in key.pem -traditional -aes128 -passout pass:secret");
+    const std::string line = key.run("chmod 600 key.pem && ssh-keygen -y -f key.pem");
+
+    EXPECT_EQ(text_of(ZeltPKCS8EncodedKeySpec::from_text(encrypted, "secret")->get_encoded()), key.dir().read("key.der"));
+    EXPECT_EQ(text_of(ZeltX509EncodedKeySpec::from_text(line)->get_encoded()), key.dir().read("public.der"));
+    EXPECT_THROW(ZeltPKCS8EncodedKeySpec::from_text(encrypted), ZeltIllegalArgumentException);
+    EXPECT_THROW(ZeltPKCS8EncodedKeySpec::from_text(line), ZeltIllegalArgumentException);
+    EXPECT_THROW(ZeltX509EncodedKeySpec::from_text(encrypted), ZeltIllegalArgumentException);
+}
+
+TEST(KeySpec, WritesTheTextThatTheFlagsAskFor) {
+    using enum spec::ZeltEncodedKeySpec::TextFlag;
+    const OpensslKey key;
+    const ZeltPKCS8EncodedKeySpec private_spec(key.private_key().get_encoded());
+    const ZeltX509EncodedKeySpec public_spec(key.public_key().get_encoded());
+
+    EXPECT_EQ(private_spec.to_text(kGenericSyntax | kPkcs1Syntax | kWholePem).view(), key.dir().read("key.pem"));
+    EXPECT_EQ(private_spec.to_text(kPkcs1Syntax | kWholePem).view(), key.run("openssl rsa -in key.pem -traditional"));
+    EXPECT_EQ(public_spec.to_text(kGenericSyntax | kLineBreaks), key.run("openssl base64 -in public.der"));
+    EXPECT_EQ(public_spec.to_text(kPkcs1Syntax),
+              key.run("openssl rsa -in key.pem -RSAPublicKey_out -outform DER | openssl base64 -A"));
+    EXPECT_THROW(public_spec.to_text(kWholePem), ZeltIllegalArgumentException);
+}
+
+TEST(KeyPairGenerator, MakesPairsThatOpensslAccepts) {
+    const auto generator = ZeltKeyPairGenerator::get_instance("rsa");
+    generator->initialize(2048);
+    EXPECT_THROW(generator->initialize(4096), ZeltIllegalArgumentException);
+    const ZeltKeyPair pair = *generator->generate_key_pair();
+    EXPECT_TRUE(is_exactly<ZeltPKCS8PrivateKey>(pair.get_private()));
+    EXPECT_EQ(pair.get_public().get_algorithm(), "RSA");
+
+    const TempDir dir;
+    dir.write("key.der", text_of(pair.get_private().get_encoded()));
+    shell("openssl pkcs8 -nocrypt -inform DER -in key.der -out key.pem", dir.path());
+    const std::string report = shell("openssl pkey -in key.pem -check -text -noout", dir.path());
+    EXPECT_THAT(report, HasSubstr("2048 bit"));
+    EXPECT_THAT(report, HasSubstr("publicExponent: 17 "));
+    EXPECT_EQ(shell("openssl pkey -in key.pem -pubout -outform DER", dir.path()),
+              text_of(pair.get_public().get_encoded()));
+
+    EXPECT_NE(text_of(generator->generate_key_pair()->get_public().get_encoded()),
+              text_of(pair.get_public().get_encoded()));
+    EXPECT_THROW(ZeltKeyPairGenerator::get_instance("DSA"), ZeltNoSuchAlgorithmException);
+    EXPECT_EQ(thrown_by([] { ZeltKeyPair().get_private(); }).get_message(), "No private key is loaded.");
+}
+
+}  // namespace
+}  // namespace zelt::security::key
