@@ -12,17 +12,14 @@ using crypto::call_library;
 
 constexpr char kKeyingSource[] = "zelt::security::_hash::ZeltMessageAuthenticationCode";
 
-std::size_t tag_size_of(const CryptoPP::MessageAuthenticationCode* engine) {
-    if (!engine)
-        throw _rt::ZeltIllegalStateException(kKeyingSource);
-    return engine->DigestSize();
-}
-
 }  // namespace
 
 ZeltAuthenticationMessageCode::ZeltAuthenticationMessageCode(
-    std::unique_ptr<CryptoPP::MessageAuthenticationCode> mac_engine)
-    : ZeltHashTransformation(tag_size_of(mac_engine.get())), mac_engine_(std::move(mac_engine)) {}
+    std::unique_ptr<CryptoPP::MessageAuthenticationCode> mac_engine, std::size_t tag_size)
+    : ZeltHashTransformation(tag_size), mac_engine_(std::move(mac_engine)) {
+    if (!mac_engine_)
+        throw _rt::ZeltIllegalStateException(kKeyingSource);
+}
 
 ZeltAuthenticationMessageCode::~ZeltAuthenticationMessageCode() = default;
 
@@ -57,7 +54,7 @@ void ZeltAuthenticationMessageCode::update(ByteView input) {
 
 void ZeltAuthenticationMessageCode::write_digest(std::uint8_t* output) {
     check_keyed();
-    call_library(kSource, [&] { mac_engine_->Final(output); });
+    call_library(kSource, [&] { mac_engine_->TruncatedFinal(output, get_digest_size()); });
 }
 
 void ZeltAuthenticationMessageCode::check_keyed() const {

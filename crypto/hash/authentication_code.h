@@ -14,7 +14,9 @@ namespace zelt::security::_hash {
 /// One of the library's MACs as a hash engine. It throws `ZeltIllegalStateException` until it has a key.
 class ZeltAuthenticationMessageCode final : public ZeltHashTransformation {
 public:
-    explicit ZeltAuthenticationMessageCode(std::unique_ptr<CryptoPP::MessageAuthenticationCode> mac_engine);
+    /// The tag size is given because the library's VMAC does not know its own until it has a key.
+    ZeltAuthenticationMessageCode(std::unique_ptr<CryptoPP::MessageAuthenticationCode> mac_engine,
+                                  std::size_t tag_size);
     ~ZeltAuthenticationMessageCode() override;
 
     /// Takes exactly a `ZeltSecretKey`. Only a VMAC uses the IV.

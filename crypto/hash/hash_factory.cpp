@@ -56,9 +56,16 @@ std::unique_ptr<ZeltHashTransformation> library_hash() {
     return std::make_unique<LibraryHash>(std::make_unique<Engine>());
 }
 
-template <class Engine>
-std::unique_ptr<ZeltAuthenticationMessageCode> library_mac() {
-    return std::make_unique<ZeltAuthenticationMessageCode>(std::make_unique<Engine>());
+template <class Digest>
+std::unique_ptr<ZeltAuthenticationMessageCode> hmac() {
+    return std::make_unique<ZeltAuthenticationMessageCode>(std::make_unique<HMAC<Digest>>(),
+                                                           std::size_t{Digest::DIGESTSIZE});
+}
+
+template <int TagBits>
+std::unique_ptr<ZeltAuthenticationMessageCode> vmac() {
+    return std::make_unique<ZeltAuthenticationMessageCode>(std::make_unique<VMAC<CryptoPP::AES, TagBits>>(),
+                                                           TagBits / 8);
 }
 
 template <class Product>
@@ -93,10 +100,14 @@ constexpr Maker<ZeltHashTransformation> kHashes[] = {
 };
 
 constexpr Maker<ZeltAuthenticationMessageCode> kMacs[] = {
-    {"HmacMD5", library_mac<HMAC<CryptoPP::Weak1::MD5>>}, {"HmacSHA1", library_mac<HMAC<CryptoPP::SHA1>>},
-    {"HmacSHA224", library_mac<HMAC<CryptoPP::SHA224>>},  {"HmacSHA256", library_mac<HMAC<CryptoPP::SHA256>>},
-    {"HmacSHA384", library_mac<HMAC<CryptoPP::SHA384>>},  {"HmacSHA512", library_mac<HMAC<CryptoPP::SHA512>>},
-    {"VmacAES", library_mac<VMAC<CryptoPP::AES, 128>>},   {"VmacAES64", library_mac<VMAC<CryptoPP::AES, 64>>},
+    {"HmacMD5", hmac<CryptoPP::Weak1::MD5>},
+    {"HmacSHA1", hmac<CryptoPP::SHA1>},
+    {"HmacSHA224", hmac<CryptoPP::SHA224>},
+    {"HmacSHA256", hmac<CryptoPP::SHA256>},
+    {"HmacSHA384", hmac<CryptoPP::SHA384>},
+    {"HmacSHA512", hmac<CryptoPP::SHA512>},
+    {"VmacAES", vmac<128>},
+    {"VmacAES64", vmac<64>},
 };
 
 }  // namespace

@@ -171,9 +171,9 @@ TEST(Cipher, RefusesUnfitArgumentsAndEarlyUse) {
     EXPECT_THAT(thrown_by<ZeltShortBufferException>([&] { cipher->get_iv(MutableByteView(iv).first(15)); }).what(),
                 StartsWith("zelt::io::ZeltShortBufferException @ zelt::crypto::_filter::impl::ZeltCBC_AESFilter:"));
 
-    EXPECT_EQ(thrown_by([&] { ZeltCipher::get_instance("AES/ECB/NoPadding")->init(ENCRYPT_MODE, kKey, kIv); })
-                  .get_message(),
-              "ECB dose not use IV.");
+    EXPECT_EQ(
+        thrown_by([&] { ZeltCipher::get_instance("AES/ECB/NoPadding")->init(ENCRYPT_MODE, kKey, kIv); }).get_message(),
+        "ECB dose not use IV.");
     EXPECT_THROW(ZeltCipher::get_instance("AES/GCM/NoPadding")->init(ENCRYPT_MODE, kKey, counting(12)),
                  ZeltIllegalArgumentException);
     EXPECT_THROW(ZeltCipher().get_block_size(), ZeltIllegalStateException);

@@ -98,7 +98,8 @@ TEST(Checksum, GivesTheStandardValuesAndTellsTheRoomItNeeds) {
     for (const auto& [name, expected] : cases) {
         const auto checksum = ZeltChecksum::get_instance(name);
         checksum->update(bytes_of("abc"));
-        EXPECT_EQ(thrown_by<_rt::ZeltInsufficientBufferException>([&] { checksum->digest({}); }).get_required_size(), 4u);
+        EXPECT_EQ(thrown_by<_rt::ZeltInsufficientBufferException>([&] { checksum->digest({}); }).get_required_size(),
+                  4u);
         EXPECT_EQ(checksum->get_value(), expected);
     }
     EXPECT_THROW(ZeltNonCryptographicHash::get_instance("XXH-3")->digest({}), _rt::ZeltInsufficientBufferException);

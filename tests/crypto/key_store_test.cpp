@@ -68,7 +68,8 @@ TEST_F(KeyStore, CannotBeReadWhileAnEntryIsPendingNorAfterAReset) {
     EXPECT_THROW(store_.begin_key_entry("new", ZeltPrivateKey()), ZeltKeyStoreException);
     store_.begin_key_entry("new", ZeltRSAPublicKey());
     EXPECT_THROW(store_.add_certificate_to_key_entry(FakeCertificate("leaf")), ZeltKeyStoreException);
-    EXPECT_EQ(thrown_by([&] { store_.has_key("server"); }).get_message(), "The key store is modifying at an key entry.");
+    EXPECT_EQ(thrown_by([&] { store_.has_key("server"); }).get_message(),
+              "The key store is modifying at an key entry.");
     EXPECT_EQ(store_.size(), 4u);
     store_.cancel_key_entry();
     EXPECT_FALSE(store_.contains_alias("new"));

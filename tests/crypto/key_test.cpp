@@ -21,7 +21,8 @@ TEST(Key, CopiesItsBytesOutOrTellsTheRoomItNeeds) {
     Bytes buffer(31);
     EXPECT_EQ(thrown_by<ZeltInsufficientBufferException>([&] { key.get_encoded(buffer); }).get_required_size(), 32u);
     EXPECT_THROW(ZeltKey().get_encoded({}), ZeltInsufficientBufferException);
-    EXPECT_THROW(crypto::spec::ZeltSecretKeySpec(counting(32), "AES").get_encoded(buffer), ZeltIllegalArgumentException);
+    EXPECT_THROW(crypto::spec::ZeltSecretKeySpec(counting(32), "AES").get_encoded(buffer),
+                 ZeltIllegalArgumentException);
     EXPECT_EQ(buffer, Bytes(31));
 
     buffer.resize(32);
@@ -60,7 +61,8 @@ TEST(KeySpec, ReadsTextsOfItsOwnKindOnly) {
     const std::string encrypted = key.run("openssl rsa -in key.pem -traditional -aes128 -passout pass:secret");
     const std::string line = key.run("chmod 600 key.pem && ssh-keygen -y -f key.pem");
 
-    EXPECT_EQ(text_of(ZeltPKCS8EncodedKeySpec::from_text(encrypted, "secret")->get_encoded()), key.dir().read("key.der"));
+    EXPECT_EQ(text_of(ZeltPKCS8EncodedKeySpec::from_text(encrypted, "secret")->get_encoded()),
+              key.dir().read("key.der"));
     EXPECT_EQ(text_of(ZeltX509EncodedKeySpec::from_text(line)->get_encoded()), key.dir().read("public.der"));
     EXPECT_THROW(ZeltPKCS8EncodedKeySpec::from_text(encrypted), ZeltIllegalArgumentException);
     EXPECT_THROW(ZeltPKCS8EncodedKeySpec::from_text(line), ZeltIllegalArgumentException);

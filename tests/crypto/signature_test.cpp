@@ -51,7 +51,8 @@ TEST(Signature, VerifiesOnlyTheSignedMessage) {
 TEST(Signature, RefusesUnknownNamesAndUnfitKeys) {
     const OpensslKey key;
     EXPECT_THROW(ZeltSignature::get_instance("SHA-256WithRSA"), ZeltNoSuchAlgorithmException);
-    EXPECT_THROW(ZeltSignature::get_instance("SHA1WithRSA")->init_sign(key.private_key("DSA")), ZeltInvalidKeyException);
+    EXPECT_THROW(ZeltSignature::get_instance("SHA1WithRSA")->init_sign(key.private_key("DSA")),
+                 ZeltInvalidKeyException);
 
     const auto signature = ZeltSignature::get_instance("SHA256WithRSA");
     const std::string other = key.run("openssl genpkey -algorithm ed25519 | openssl pkey -pubout -outform DER");
