@@ -42,4 +42,8 @@ set(KIV_SANITIZE "" CACHE STRING "Sanitizers to build with, as for -fsanitize=")
 if(KIV_SANITIZE)
     add_compile_options(-fsanitize=${KIV_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${KIV_SANITIZE})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # Crypto++'s headers use fences, which ThreadSanitizer does not model and g++ warns about.
+        add_compile_options(-Wno-tsan)
+    endif()
 endif()

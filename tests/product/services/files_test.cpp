@@ -1,6 +1,7 @@
-#include <gmock/gmock.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gmock/gmock.h>
 
 #include "product/services/file.h"
 #include "product/services/statistics_recorder.h"

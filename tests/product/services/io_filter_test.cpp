@@ -1,7 +1,8 @@
 #include "product/services/ipc/io_filter.h"
 
-#include <gmock/gmock.h>
 #include <sys/socket.h>
+
+#include <gmock/gmock.h>
 
 #include "product/services/log.h"
 #include "runtime/core/descriptor.h"

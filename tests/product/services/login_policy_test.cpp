@@ -1,9 +1,10 @@
 #include "product/services/login_policy.h"
 
 #include <arpa/inet.h>
-#include <gmock/gmock.h>
 #include <nss.h>
 #include <sys/resource.h>
+
+#include <gmock/gmock.h>
 
 #include "product/services/address_utility.h"
 #include "product/services/wildcard.h"

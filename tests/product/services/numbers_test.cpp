@@ -13,8 +13,8 @@ using Number = _kiv::util::KivuNumberInBytesOrBits;
 
 TEST(Sizes, AreReadInBytesOrBits) {
     const std::pair<const char*, std::uint64_t> cases[] = {
-        {"64K", 65536},     {"10mb", 10485760}, {"7B", 7},          {"999999999999", 999999999999}, {"100Mbit", 12500000},
-        {"12kbit", 1500},   {"15bit", 1},       {"8E", 1ULL << 63}, {"8Ebit", 1000000000000000000},
+        {"64K", 65536},   {"10mb", 10485760}, {"7B", 7},          {"999999999999", 999999999999}, {"100Mbit", 12500000},
+        {"12kbit", 1500}, {"15bit", 1},       {"8E", 1ULL << 63}, {"8Ebit", 1000000000000000000},
     };
     for (const auto& [text, bytes] : cases)
         EXPECT_EQ(Number::parse_number(text), bytes) << text;

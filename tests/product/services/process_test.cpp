@@ -1,15 +1,17 @@
-#include <gmock/gmock.h>
+#include "tests/support/process.h"
+
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
 #include <unistd.h>
+
+#include <gmock/gmock.h>
 
 #include "product/services/identity.h"
 #include "product/services/log.h"
 #include "product/services/processor_affinity.h"
 #include "product/services/signals.h"
 #include "tests/support/captured_log.h"
-#include "tests/support/process.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 #include "product/services/shared_record.h"
 
-#include <gmock/gmock.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <future>
+
+#include <gmock/gmock.h>
 
 #include "product/services/ipc/utility.h"
 #include "product/services/memory_manager.h"

@@ -1,10 +1,10 @@
 #include "product/services/thread_manager.h"
 
-#include <gmock/gmock.h>
-
 #include <atomic>
 #include <functional>
 #include <latch>
+
+#include <gmock/gmock.h>
 
 #include "runtime/core/exception.h"
 #include "tests/support/captured_log.h"

@@ -39,8 +39,10 @@ TEST(ProtocolVersion, OnlySupportedVersionsAreAgreed) {
 
 TEST(ProtocolVersion, EachVersionCarriesItsFeatures) {
     const std::pair<Version, FeatureSet> cases[] = {
-        {0x00, {}},        {0x01, up_to(0, {13, 15})}, {0x09, {}},        {0x0A, up_to(4)},
-        {0x0B, up_to(5)},  {0x0C, up_to(15)},          {0x10, up_to(17)}, {0x0D, up_to(15, {18, 19, 20, 21})},
+        {0x00, {}},        {0x01, up_to(0, {13, 15})},
+        {0x09, {}},        {0x0A, up_to(4)},
+        {0x0B, up_to(5)},  {0x0C, up_to(15)},
+        {0x10, up_to(17)}, {0x0D, up_to(15, {18, 19, 20, 21})},
         {0x11, up_to(21)}, {0x12, Features::all_features()},
     };
     for (const auto& [version, carried] : cases) {
