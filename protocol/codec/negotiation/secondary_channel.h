@@ -38,7 +38,7 @@ private:
     Bytes mac_;
 };
 
-/// Describes one secondary channel that the client is to open. The session gives the values their meaning.
+/// Describes one secondary channel that the client is to open.
 class KivpStructSecondaryChannelOption final
     : public ValueStructure<"SecondaryChannelOption", KivpStructSecondaryChannelOption>,
       public FlagByte {
@@ -47,6 +47,10 @@ public:
     static constexpr std::uint8_t kMoreFollow = 0x10;
     /// Not set by `set_value2`.
     static constexpr std::uint8_t kHasValue2 = 0x08;
+    // The transports that the channel may use. The first value is their port, the second that of Xarn, the data a host.
+    static constexpr std::uint8_t kSecureWebSocket = 0x04;
+    static constexpr std::uint8_t kWebSocket = 0x02;
+    static constexpr std::uint8_t kTcp = 0x01;
 
     KIV_FIELD(std::uint16_t, get_value1, set_value1, value1_);
     KIV_FIELD(std::uint16_t, get_value2, set_value2, value2_);

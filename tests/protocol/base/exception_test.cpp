@@ -41,7 +41,8 @@ TEST(TransportException, CountsATimeoutAsAnIOError) {
     using transport::io::KivtIOException;
     using transport::io::KivtTimeoutException;
     EXPECT_THROW(throw KivtTimeoutException("socket"), KivtIOException);
-    EXPECT_THAT(KivtTimeoutException("socket").clone()->what(), StartsWith("_kiv::transport::KivtTimeoutException @ socket"));
+    EXPECT_THAT(KivtTimeoutException("socket").clone()->what(),
+                StartsWith("_kiv::transport::KivtTimeoutException @ socket"));
 }
 
 }  // namespace

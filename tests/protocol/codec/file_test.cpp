@@ -19,7 +19,8 @@ TEST(FileRequestBundle, AsksBeforeARemovalAndReportsAfterIt) {
     question.set_remove_file_request_path('/', bytes_of("/tmp/a"), RemoveRequest::kNonDirectory);
     question.add_remove_file_request_flags(RemoveRequest::kProtectedAndNotForced);
     question.add_remove_file_request_extra_flags(RemoveRequest::kWriteProtected);
-    const auto asked = expect_wire(question, "4D 00 00 01 00 00 00 2A  00 06 00 03 01 81 00 01 2F 00 00 06 2F 74 6D 70 2F 61" + zeros(6));
+    const auto asked = expect_wire(
+        question, "4D 00 00 01 00 00 00 2A  00 06 00 03 01 81 00 01 2F 00 00 06 2F 74 6D 70 2F 61" + zeros(6));
     EXPECT_EQ(asked.get_file_indicator_file_index(), 42U);
     EXPECT_EQ(text_of(asked.get_remove_file_request_path()), "/tmp/a");
     EXPECT_FALSE(asked.has_abort());
@@ -31,7 +32,8 @@ TEST(FileRequestBundle, AsksBeforeARemovalAndReportsAfterIt) {
     report.set_remove_file_request_kind(RemoveRequest::kNotification);
     report.add_remove_file_request_flags(RemoveRequest::kDirectory);
     report.set_abort_reason(reason::kPermissionDenied);
-    expect_wire(report, "4E 00 00 01 00 00 00 2A  4D 00 00 01 00 00 00 02  7E 04 00 02 02 40" + zeros(10) + "00 00 00 01 A0 03 00 00");
+    expect_wire(report, "4E 00 00 01 00 00 00 2A  4D 00 00 01 00 00 00 02  7E 04 00 02 02 40" + zeros(10) +
+                            "00 00 00 01 A0 03 00 00");
 }
 
 TEST(FileRequestBundle, LinksEveryMemberOfATransferRequest) {
@@ -118,8 +120,10 @@ void expect_path_request(std::string_view hex) {
 TEST(PathRequests, ComeInThreeLayouts) {
     expect_path_request<KivpStructRenameFileRequestExtensionBody>("00 00 00 02  01 02 00 04 03 00 00 04 70 61 74 68");
     expect_path_request<KivpStructLinkFileRequestExtensionBody>("00 00 00 02  01 02 00 04 03 00 00 04 70 61 74 68");
-    expect_path_request<KivpStructMakeDirectoryRequestExtensionBody>("00 00 00 02  01 02 00 00 03 00 00 04 70 61 74 68");
-    expect_path_request<KivpStructChangeFileAttributesRequestExtensionBody>("00 00 00 02  01 02 00 03 00 04 00 00 70 61 74 68");
+    expect_path_request<KivpStructMakeDirectoryRequestExtensionBody>(
+        "00 00 00 02  01 02 00 00 03 00 00 04 70 61 74 68");
+    expect_path_request<KivpStructChangeFileAttributesRequestExtensionBody>(
+        "00 00 00 02  01 02 00 03 00 04 00 00 70 61 74 68");
 }
 
 TEST(FileResponseBundle, GivesTheReasonOfAFailure) {
@@ -127,7 +131,8 @@ TEST(FileResponseBundle, GivesTheReasonOfAFailure) {
     bundle.set_file_indicator_file_index(42);
     bundle.add_file_response_flags(KivpStructFileResponse::kFailed);
     bundle.set_error_error_code(reason::kFileNotFound);
-    const auto received = expect_wire(bundle, "45 00 00 01 00 00 00 2A  7F 04 00 03 00 02" + zeros(18) + "00 00 00 01 A0 01 00 00");
+    const auto received =
+        expect_wire(bundle, "45 00 00 01 00 00 00 2A  7F 04 00 03 00 02" + zeros(18) + "00 00 00 01 A0 01 00 00");
     EXPECT_FALSE(received.has_file_response_flags(KivpStructFileResponse::kSucceeded));
     EXPECT_EQ(received.get_error_error_code(), 0xA001);
     EXPECT_TRUE(refuses<ResponseBundle>("7F 00 00 01 00 00 00 2A  00 00 00 01 A0 01 00 00"));
@@ -136,7 +141,9 @@ TEST(FileResponseBundle, GivesTheReasonOfAFailure) {
 TEST(FileResponseBundle, AcceptsItsOptionalMembersInAnyOrder) {
     const std::string start = "45 00 00 01 00 00 00 2A";
     const std::string record = " 04 00 03 00 01" + zeros(6) + "0000000000000009" + zeros(4);
-    auto bundle = decode<ResponseBundle>(start + "4E" + record + "4C 00 00 01 00 00 00 01  4E 00 00 02 FFFFFFFF 0000000000001000  44 00 00 01 00 00 00 02");
+    auto bundle = decode<ResponseBundle>(
+        start + "4E" + record +
+        "4C 00 00 01 00 00 00 01  4E 00 00 02 FFFFFFFF 0000000000001000  44 00 00 01 00 00 00 02");
     EXPECT_EQ(bundle.get_file_response_value64(), 9U);
     expect_wire(bundle, start + "4C" + record + "4E 00 00 02 00000000 0000000000001000  44 00 00 01 00 00 00 02");
 }
@@ -145,7 +152,9 @@ TEST(FileStat, HasNoEmptyItems) {
     KivpStructFileStatExtensionBody stat;
     stat.set_destination(1, {});
     EXPECT_THROW(written(stat), KivpStructException);
-    EXPECT_EQ(decode<KivpStructFileStatExtensionBody>("00 04 00 02  80 00 00 00 05 00 00 00" + zeros(4)).get_specifier_type(), 0);
+    EXPECT_EQ(
+        decode<KivpStructFileStatExtensionBody>("00 04 00 02  80 00 00 00 05 00 00 00" + zeros(4)).get_specifier_type(),
+        0);
 }
 
 TEST(FileFin, SendsADigestOnlyForARealAlgorithm) {
@@ -164,7 +173,8 @@ TEST(FileSync, IsRequestedAndAnswered) {
     request.set_file_sync_request_path('/', bytes_of("a"));
     request.set_file_sync_request_sync_mode(2);
     request.set_abort_reason(1);
-    expect_wire(request, "49 00 00 01 00 00 00 00  7E 06 00 02 2F 80 00 01 61 02" + zeros(6) + "00 00 00 01 00 01 00 00");
+    expect_wire(request,
+                "49 00 00 01 00 00 00 00  7E 06 00 02 2F 80 00 01 61 02" + zeros(6) + "00 00 00 01 00 01 00 00");
     EXPECT_TRUE(refuses<KivpStructFileSyncRequestExtensionBundle>("7E 00 00 01 00 00 00 00"));
 
     KivpStructFileSyncResponseExtensionBundle response;
@@ -182,7 +192,8 @@ TEST(DataChunkSlice, DerivesTheLengthOfItsData) {
     bundle.ensure_file_operation();
     bundle.set_source_info_source_id(4);
 
-    auto received = expect_wire(bundle, "48 07 00 04  00  01 00 02 00000007 0000000100000002 61 62 09 08 07" + zeros(7) + "4F 00 00 01 00 00 00 04  00 04 00 01 00 00 00 00");
+    auto received = expect_wire(bundle, "48 07 00 04  00  01 00 02 00000007 0000000100000002 61 62 09 08 07" +
+                                            zeros(7) + "4F 00 00 01 00 00 00 04  00 04 00 01 00 00 00 00");
     EXPECT_EQ(to_hex(received.get_slice_data_chunk_data()), "090807");
     EXPECT_EQ(to_hex(received.take_slice_data_chunk_read_buffer()), "6162090807");
 

@@ -21,13 +21,28 @@ void expect_all_refuse(const std::string& hex) {
 }
 
 TEST(BodyFrame, RefusesALengthBelowTheFixedFields) {
-    expect_all_refuse<KivpStructBlockCipherExtensionBody, KivpStructMessageDigestExtensionBody, KivpStructApplicationAttributeExtensionBody, KivpStructFileStatExtensionBody, KivpStructFileSyncRequestExtensionBody, KivpStructFileSyncResponseExtensionBody, KivpStructDestinationExtensionBody, KivpStructSourceExtensionBody, KivpStructFileIndicatorExtensionBody, KivpStructRemoveFileRequestExtensionBody>("00 00 00 00" + zeros(32));
-    expect_all_refuse<KivpStructChallengeExtensionBody, KivpStructChallengeResponseExtensionBody, KivpStructKeyExchangeResponseExtensionBody, KivpStructFileRequestExtensionBody, KivpStructRemoveFileRequestExtensionBody, KivpStructDirectoryRequestExtensionBody, KivpStructFileResponseExtensionBody, KivpStructFileFinExtensionBody, KivpStructTextBlockExtensionBody>("00 00 00 01" + zeros(32));
+    expect_all_refuse<KivpStructBlockCipherExtensionBody, KivpStructMessageDigestExtensionBody,
+                      KivpStructApplicationAttributeExtensionBody, KivpStructFileStatExtensionBody,
+                      KivpStructFileSyncRequestExtensionBody, KivpStructFileSyncResponseExtensionBody,
+                      KivpStructDestinationExtensionBody, KivpStructSourceExtensionBody,
+                      KivpStructFileIndicatorExtensionBody, KivpStructRemoveFileRequestExtensionBody>("00 00 00 00" +
+                                                                                                      zeros(32));
+    expect_all_refuse<KivpStructChallengeExtensionBody, KivpStructChallengeResponseExtensionBody,
+                      KivpStructKeyExchangeResponseExtensionBody, KivpStructFileRequestExtensionBody,
+                      KivpStructRemoveFileRequestExtensionBody, KivpStructDirectoryRequestExtensionBody,
+                      KivpStructFileResponseExtensionBody, KivpStructFileFinExtensionBody,
+                      KivpStructTextBlockExtensionBody>("00 00 00 01" + zeros(32));
 }
 
 TEST(BodyFrame, TreatsSurplusLengthAsEachBodyMust) {
     const std::string hex = "00 00 00 04" + zeros(28);
-    expect_all_refuse<KivpStructFinExtensionBody, KivpStructOperationIndicatorExtensionBody, KivpStructOperationOptionsExtensionBody, KivpStructOperationModuleControlExtensionBody, KivpStructProtocolVersionExtensionBody, KivpStructFileIndicatorExtensionBody, KivpStructSourceIndicatorExtensionBody, KivpStructFileOperationExtensionBody, KivpStructDestinationExtensionBody, KivpStructDestinationListExtensionBody, KivpStructPathExtensionBody, KivpStructTextBlockExtensionBody, KivpStructFileResponseExtensionBody, KivpStructFileFinExtensionBody>(hex);
+    expect_all_refuse<KivpStructFinExtensionBody, KivpStructOperationIndicatorExtensionBody,
+                      KivpStructOperationOptionsExtensionBody, KivpStructOperationModuleControlExtensionBody,
+                      KivpStructProtocolVersionExtensionBody, KivpStructFileIndicatorExtensionBody,
+                      KivpStructSourceIndicatorExtensionBody, KivpStructFileOperationExtensionBody,
+                      KivpStructDestinationExtensionBody, KivpStructDestinationListExtensionBody,
+                      KivpStructPathExtensionBody, KivpStructTextBlockExtensionBody,
+                      KivpStructFileResponseExtensionBody, KivpStructFileFinExtensionBody>(hex);
 
     // These drop the surplus.
     decode<KivpStructRemoveFileRequestExtensionBody>(hex);
@@ -57,7 +72,9 @@ TEST(BodyFrame, RefusesAFieldThatReachesBeyondItsBody) {
     EXPECT_TRUE(refuses<KivpStructBlockCipherExtensionBody>("00 00 00 01  C0 00 00 01" + more));
     EXPECT_TRUE(refuses<KivpStructKeyExchangeResponseExtensionBody>("00 00 00 02  80 09 00 05" + more));
     EXPECT_TRUE(refuses<KivpStructChallengeExtensionBody>("00 00 00 02  00 00 00 00 00 03 00 02" + more));
-    EXPECT_EQ(thrown_by([&] { read_from<KivpStructDestinationExtensionBody>(from_hex("00 00 00 01  00 00 00 01" + more)); }).get_message(),
+    EXPECT_EQ(thrown_by([&] {
+                  read_from<KivpStructDestinationExtensionBody>(from_hex("00 00 00 01  00 00 00 01" + more));
+              }).get_message(),
               "Insufficient length to read at a structure of destination extention body.");
 }
 
@@ -67,10 +84,12 @@ TEST(BodyFrame, SaysWhatWasWrong) {
     EXPECT_TRUE(refuses<KivpStructFileFinExtensionBody>("00 02 00 03" + zeros(20)));
     EXPECT_TRUE(refuses<KivpStructFileIndicatorExtensionBody>("00 00 00 02"));
     EXPECT_TRUE((refuses<KivpStructRemoveFileRequestExtensionBody, KivtIOException>("00 06 00 03  01 81")));
-    for (const char* line : {"Unexpected padding in reading data chunk.", "Unexpected size to read (9 < 8).", "Internal error.", "Unexpected end of stream ("})
+    for (const char* line : {"Unexpected padding in reading data chunk.", "Unexpected size to read (9 < 8).",
+                             "Internal error.", "Unexpected end of stream ("})
         EXPECT_THAT(log.text(), HasSubstr(line));
 
-    const auto flagged = thrown_by<KivpStructException>([] { read_from<KivpStructAbortExtensionBody>(from_hex("8E 00 00 01 00 00 00 00")); });
+    const auto flagged = thrown_by<KivpStructException>(
+        [] { read_from<KivpStructAbortExtensionBody>(from_hex("8E 00 00 01 00 00 00 00")); });
     EXPECT_EQ(flagged.get_message(), "Invalid next message body type.");
     EXPECT_THROW(KivpStructFileResponseExtensionBundle().set_next_type(0x80), KivpStructException);
 }

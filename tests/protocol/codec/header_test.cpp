@@ -91,7 +91,8 @@ TEST(MessageHeader, RefusesUnknownRepeatedAndMisshapenExtensions) {
     EXPECT_THAT(log.text(), HasSubstr("Unexpected length of JMB_FRM (2)."));
 
     // The flag bit of a chain byte is no part of the type.
-    EXPECT_EQ(decode<KivpStructMessageHeader>("01 00 00 14 00 00 00 7F  87 01 9F FD  00 01 00 09").get_operation_id(), 9);
+    EXPECT_EQ(decode<KivpStructMessageHeader>("01 00 00 14 00 00 00 7F  87 01 9F FD  00 01 00 09").get_operation_id(),
+              9);
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ TEST(Algorithms, AreClassifiedByTheirIdentifiers) {
     EXPECT_EQ(ids_where(Cipher::is_ctr_transformation), (Ids{37, 38, 39, 41, 42, 43, 45, 46, 47}));
     EXPECT_EQ(ids_where(Cipher::is_mac_variant_a), (Ids{25, 26, 27, 41, 42, 43}));
     EXPECT_EQ(ids_where(Cipher::is_mac_variant_b), (Ids{29, 30, 31, 45, 46, 47}));
-    EXPECT_EQ(ids_where([](std::uint8_t id) { return Cipher::get_key_bits(id) == 192; }), (Ids{4, 22, 26, 30, 38, 42, 46, 50}));
+    EXPECT_EQ(ids_where([](std::uint8_t id) { return Cipher::get_key_bits(id) == 192; }),
+              (Ids{4, 22, 26, 30, 38, 42, 46, 50}));
     EXPECT_EQ(ids_where(Digest::is_digest_group), (Ids{4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15}));
     EXPECT_EQ(Digest::get_digest_bits(1), 0U);
     EXPECT_EQ(Digest::get_digest_bits(21), 32U);
@@ -77,7 +78,8 @@ TEST(Compressor, ChecksAnOfferButTakesAnAnswerAsItComes) {
     offer.add_flags(0xC0);
     offer.set_algorithm_and_level(0x80, 0x0081);
     expect_wire(offer, "00 00 00 01  C0 80 00 81");
-    EXPECT_EQ(thrown_by([&] { offer.set_algorithm_and_level(0x81, 1); }).get_message(), "Invalid algorithm value for a structure of compressor extension body.");
+    EXPECT_EQ(thrown_by([&] { offer.set_algorithm_and_level(0x81, 1); }).get_message(),
+              "Invalid algorithm value for a structure of compressor extension body.");
     EXPECT_TRUE(refuses<KivpStructCompressorExtensionBody>("00 00 00 01  C0 80 08 00"));
     EXPECT_EQ(decode<KivpStructCompressorResponseExtensionBody>("00 00 00 01  C0 80 08 00").get_level(), 0x0800);
 }
@@ -134,7 +136,8 @@ TEST(Credentials, TravelAsARunThatEndsWithTheNextType) {
     bundle.set_encoded(bytes_of("never committed"));
     bundle.set_next_type(body_type::kKeyExchange);
 
-    auto received = expect_wire(bundle, "12 04 00 03  81 00 00 01 63  01 00 00 00 00 01 00 02 6D 73 73" + zeros(4) + "10 06 00 02  00 00 00 02 63 61" + zeros(6));
+    auto received = expect_wire(bundle, "12 04 00 03  81 00 00 01 63  01 00 00 00 00 01 00 02 6D 73 73" + zeros(4) +
+                                            "10 06 00 02  00 00 00 02 63 61" + zeros(6));
     EXPECT_EQ(received.get_next_type(), body_type::kKeyExchange);
     EXPECT_EQ(received.get_encoded_length(), 0U);
     received.next_body();
@@ -158,7 +161,8 @@ TEST(SecondaryChannel, IsRequestedWithBothProofsOrNeither) {
     EXPECT_THROW(written(request), KivpStructException);
     request.set_mac(bytes_of("mm"));
     expect_wire(request, "00 01 00 04  C0 01 00 02 00 01 00 02" + zeros(16) + "65 6D 6D 00");
-    EXPECT_TRUE((refuses<KivpStructSecondaryChannelRequestExtensionBody, ZeltIllegalArgumentException>("00 00 FF FF  00 08" + zeros(6))));
+    EXPECT_TRUE((refuses<KivpStructSecondaryChannelRequestExtensionBody, ZeltIllegalArgumentException>(
+        "00 00 FF FF  00 08" + zeros(6))));
 
     KivpStructSecondaryChannelOptionExtensionBundle options;
     options.add_option_flags(KivpStructSecondaryChannelOption::kHasValue2);
@@ -181,7 +185,9 @@ TEST(ApplicationAttribute, HoldsOneValueOfOneType) {
 
     attribute.set_string({});
     EXPECT_EQ(expect_wire(attribute, "00 00 00 01  01 07 00 00").get_string_length(), 0U);
-    EXPECT_EQ(decode<KivpStructApplicationAttributeExtensionBody>("00 00 00 02  05 07 00 08 01 02 03 04 05 06 07 08").get_u64(), 0x0102030405060708U);
+    EXPECT_EQ(decode<KivpStructApplicationAttributeExtensionBody>("00 00 00 02  05 07 00 08 01 02 03 04 05 06 07 08")
+                  .get_u64(),
+              0x0102030405060708U);
     EXPECT_TRUE(refuses<KivpStructApplicationAttributeExtensionBody>("00 07 00 02  05 07 00 01" + zeros(8)));
 }
 
@@ -206,7 +212,8 @@ TEST(SessionProperties, EndTheirModifiersWithAFlag) {
         properties.set_current_modifier_value(bytes_of("1"));
         properties.append_current_modifier();
     }
-    expect_wire(properties, "00 04 00 80 00 00 00 01 00 00 00 00  00 01 00 00 00 01 00 01 41 31  40 01 00 00 00 01 00 01 42 31");
+    expect_wire(properties,
+                "00 04 00 80 00 00 00 01 00 00 00 00  00 01 00 00 00 01 00 01 41 31  40 01 00 00 00 01 00 01 42 31");
 
     MemoryFilter endless(from_hex("00 00 00 80" + zeros(4000)));
     EXPECT_THROW(KivpStructSessionProperties().read(endless, 100), KivpStructException);
@@ -225,10 +232,14 @@ TEST(SessionPropertiesResponse, ListsTheSecondaryChannels) {
     option.set_value1(5);
     response.add_secondary_channel_option(option);
     response.add_secondary_channel_option(option);
-    const auto received = expect_wire(response, "00 07 00 05  00 01 00 08 00 00 00 00 00 00 00 02  00 30 31 32 33 34 35 36 37  10 00 00 05  00 00 00 05" + zeros(7));
+    const auto received = expect_wire(
+        response,
+        "00 07 00 05  00 01 00 08 00 00 00 00 00 00 00 02  00 30 31 32 33 34 35 36 37  10 00 00 05  00 00 00 05" +
+            zeros(7));
     EXPECT_EQ(received.get_secondary_channel_option_value1(1), 5);
     EXPECT_THROW(received.get_secondary_channel_option_at(2), KivpStructException);
-    EXPECT_TRUE((refuses<KivpStructSessionPropertiesResponseExtensionBody, ZeltIllegalArgumentException>("00 00 FF FF  00 00 00 08" + zeros(8) + "20")));
+    EXPECT_TRUE((refuses<KivpStructSessionPropertiesResponseExtensionBody, ZeltIllegalArgumentException>(
+        "00 00 FF FF  00 00 00 08" + zeros(8) + "20")));
 
     option.set_data(Bytes(65528 - 33 - 6 + 1));
     EXPECT_THROW(response.add_secondary_channel_option(option), KivpStructException);

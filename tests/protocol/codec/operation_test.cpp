@@ -71,7 +71,8 @@ TEST(PathList, TakesNoMoreThanABodyCanState) {
     const Bytes target(21, 't');
     for (int i = 0; i < 2620; ++i)
         list.add_path(target);
-    EXPECT_EQ(thrown_by<KivpStructException>([&] { list.add_path(target); }).get_message(), "The length of source is over the limit each container.");
+    EXPECT_EQ(thrown_by<KivpStructException>([&] { list.add_path(target); }).get_message(),
+              "The length of source is over the limit each container.");
     list.add_path(Bytes(16, 'u'));
     list.update_length();
     EXPECT_EQ(list.get_size(), 65528U);
