@@ -1,0 +1,99 @@
+#include "auth/handlers/server_cert_signer.h"
+
+#include "auth/primitives.h"
+#include "auth/stores/key_store.h"
+#include "crypto/key/key_factory.h"
+#include "crypto/key/key_pair.h"
+#include "pki/pki_utility.h"
+#include "runtime/core/std/log.h"
+
+namespace _kiv::proto::security {
+namespace {
+
+using _kiv::security::KivsKeyStore;
+using zelt::_rt::ZeltIllegalStateException;
+using zelt::security::cert::ZeltX509Certificate;
+using zelt::security::key::ZeltKey;
+using zelt::security::key::ZeltKeyPairGenerator;
+using zelt::security::key::ZeltKeyStore;
+using zelt::security::key::ZeltPrivateKey;
+using zelt::security::ZeltPKIUtility::get_subject_name;
+
+constexpr char kSource[] = "_kiv::proto::security::KivpServerSessionServerCertHandler";
+constexpr std::uint32_t kSessionKeyBits = 2048;
+
+const ZeltKeyStore& system_store() {
+    const ZeltKeyStore* store = KivsKeyStore::get_instance().get_key_store();
+    if (!store)
+        throw zelt::_rt::ZeltNullPointerException(kSource, "No system key sotre is loaded.");
+    return *store;
+}
+
+const ZeltKey* find_key(const ZeltKeyStore& store, const char* alias) {
+    return store.contains_alias(alias) && store.has_key(alias) ? &store.get_key(alias) : nullptr;
+}
+
+}  // namespace
+
+KivpServerSessionServerCertHandler::KivpServerSessionServerCertHandler(bool enabled, ServerCertPolicy policy)
+    : KivpServerCertHandler(policy), enabled_(enabled) {
+    if (enabled_)
+        gen_msg_sig();
+}
+
+const ZeltPrivateKey& KivpServerSessionServerCertHandler::get_private_key() const {
+    if (!has_private_key())
+        throw ZeltIllegalStateException(kSource);
+    return *session_private_key_;
+}
+
+bool KivpServerSessionServerCertHandler::has_server_public_key() const {
+    if (!enabled_)
+        return false;
+    const ZeltKey* key = find_key(system_store(), KivsKeyStore::kServerPublicAlias);
+    return key && ZeltKeyStore::is_public_key(*key);
+}
+
+zelt::ByteView KivpServerSessionServerCertHandler::get_server_public_key() const {
+    if (!has_server_public_key())
+        throw ZeltIllegalStateException(kSource);
+    return system_store().get_key(KivsKeyStore::kServerPublicAlias).get_encoded();
+}
+
+zelt::ByteView KivpServerSessionServerCertHandler::get_chain_certificate(std::size_t index) const {
+    if (index >= chain_.size())
+        throw zelt::_rt::ZeltIllegalArgumentException(kSource);
+    return chain_[index];
+}
+
+void KivpServerSessionServerCertHandler::gen_msg_sig() {
+    const ZeltKeyStore& store = system_store();
+    const ZeltKey* server_key = find_key(store, KivsKeyStore::kServerAlias);
+    if (!server_key || !ZeltKeyStore::is_private_key(*server_key))
+        return;
+    copy_certificates(store);
+
+    const auto pair =
+        ZeltKeyPairGenerator(zelt::security::key::kRsaAlgorithm).initialize(kSessionKeyBits).generate_key_pair();
+    session_private_key_ = pair->get_private().clone();
+    session_public_key_ = zelt::copy_of(pair->get_public().get_encoded());
+    signature_ = auth::make_signature(auth::kSha256WithRsa, dynamic_cast<const ZeltPrivateKey&>(*server_key),
+                                      session_public_key_);
+}
+
+void KivpServerSessionServerCertHandler::copy_certificates(const ZeltKeyStore& store) {
+    const std::size_t count = store.get_certificate_chain_length(KivsKeyStore::kServerAlias);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& certificate =
+            ZeltX509Certificate::from(store.get_certificate_chain_element(KivsKeyStore::kServerAlias, i));
+        if (i == 0) {
+            server_certificate_ = zelt::copy_of(certificate.get_encoded());
+            zelt_log_debug(kSource, "gen_msg_sig server_cert %s", get_subject_name(certificate).c_str());
+        } else {
+            chain_.push_back(zelt::copy_of(certificate.get_encoded()));
+            zelt_log_debug(kSource, "gen_msg_sig chain_cert[%zu] : %s", i, get_subject_name(certificate).c_str());
+        }
+    }
+}
+
+}  // namespace _kiv::proto::security

@@ -1,0 +1,84 @@
+#include "auth/key_exchange/protected_key_manager.h"
+
+#include <gmock/gmock.h>
+
+#include "protocol/base/exception.h"
+#include "tests/auth/credentials.h"
+#include "tests/support/hex.h"
+
+namespace _kiv::proto::security {
+namespace {
+
+using test::to_hex;
+using zelt::Bytes;
+using zelt::bytes_of;
+using zelt::text_of;
+
+constexpr char kDigest[] = "SHA-512";
+
+class ProtectedKeys : public testing::Test {
+protected:
+    ProtectedKeys() {
+        sender.generate_master_key(key.public_key);
+        master_digest = sender.digest_master_key(kDigest);
+        data_digest = sender.digest_data_key(kDigest);
+    }
+
+    bool take_master(zelt::ByteView protected_key, zelt::ByteView digest) {
+        return receiver.validate_master_key({protected_key, kDigest, digest}, key.private_key);
+    }
+
+    std::string openssl(const std::string& arguments, zelt::ByteView input) const {
+        return test::run({"sh", "-c", "openssl " + arguments}, {.directory = folder.path()}, text_of(input)).out;
+    }
+
+    const test::RsaKey& key = test::first_key();
+    test::TempDir folder;
+    std::string key_path = folder.write("key", key.pem);
+    KivpProtectedKeyManager sender;
+    KivpProtectedKeyManager receiver;
+    Bytes master_digest;
+    Bytes data_digest;
+};
+
+TEST_F(ProtectedKeys, AreWhatOpensslDeciphersAndAreMadeOnce) {
+    const std::string master = openssl("pkeyutl -decrypt -inkey key", sender.get_protected_master_key());
+    ASSERT_EQ(master.size(), 64u);
+    EXPECT_EQ(openssl("sha512 -binary", bytes_of(master)), text_of(master_digest));
+    EXPECT_FALSE(sender.generate_master_key(test::second_key().public_key));
+
+    const zelt::ByteView sealed = sender.get_protected_data_key();
+    ASSERT_EQ(sealed.size(), 288u);
+    const std::string options = "-K " + to_hex(bytes_of(master).first(32)) + " -iv " + to_hex(sealed.first(16));
+    EXPECT_EQ(openssl("aes-256-cbc -d " + options, sealed.subspan(16)), text_of(sender.resolve_token_decryption_key()));
+}
+
+TEST_F(ProtectedKeys, ARefusedMasterKeyLeavesNothingBehind) {
+    EXPECT_THROW(take_master(sender.get_protected_master_key(), data_digest), KivpException);
+    EXPECT_THROW(take_master(bytes_of(openssl("pkeyutl -encrypt -inkey key", Bytes(63))), master_digest),
+                 zelt::_rt::ZeltIllegalStateException);
+    for (const std::size_t size : {0, 255, 256, 4000})
+        EXPECT_THROW(take_master(Bytes(size, 1), master_digest), zelt::_rt::ZeltException) << size;
+    EXPECT_TRUE(receiver.get_protected_master_key().empty());
+
+    EXPECT_TRUE(take_master(sender.get_protected_master_key(), master_digest));
+    EXPECT_FALSE(take_master(sender.get_protected_master_key(), master_digest));
+}
+
+TEST_F(ProtectedKeys, ADataKeyNeedsItsSizeItsDigestAndItsKind) {
+    ASSERT_TRUE(take_master(sender.get_protected_master_key(), master_digest));
+    const zelt::ByteView sealed = sender.get_protected_data_key();
+    for (const std::size_t size : {0, 15, 16, 287})
+        EXPECT_THROW(receiver.validate_data_key({sealed.first(size), kDigest, data_digest}, 0), KivpException) << size;
+    EXPECT_THROW(receiver.validate_data_key({sealed, "SHA-256", data_digest}, 0), KivpException);
+    EXPECT_THROW(receiver.validate_data_key({sealed, kDigest, data_digest}, 1), zelt::_rt::ZeltStdException);
+    EXPECT_FALSE(receiver.is_key_exchange_done());
+    EXPECT_TRUE(receiver.resolve_token_decryption_key().empty());
+
+    receiver.validate_data_key({sealed, kDigest, data_digest}, 0);
+    EXPECT_TRUE(receiver.is_key_exchange_done());
+    EXPECT_EQ(to_hex(receiver.resolve_token_decryption_key()), to_hex(sender.resolve_token_decryption_key()));
+}
+
+}  // namespace
+}  // namespace _kiv::proto::security
