@@ -8,12 +8,17 @@
 
 namespace zelt::security::_hash {
 
+class ZeltHashTransformationHardwareAvailability : public ZeltMessageDigestHardwareAvailability {
+public:
+    using ZeltMessageDigestHardwareAvailability::ZeltMessageDigestHardwareAvailability;
+};
+
 /// The engine behind every digest, checksum and hash. One thread at a time.
 class ZeltHashTransformation {
 public:
     static constexpr std::size_t kMaxDigestSize = 64;
 
-    static ZeltMessageDigestHardwareAvailability get_hardware_availability() noexcept { return {}; }
+    static ZeltHashTransformationHardwareAvailability get_hardware_availability() noexcept { return {}; }
 
     ZeltHashTransformation(const ZeltHashTransformation&) = delete;
     ZeltHashTransformation& operator=(const ZeltHashTransformation&) = delete;
