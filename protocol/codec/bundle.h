@@ -125,6 +125,9 @@ public:
     /// Throws `KivpStructException` at the end.
     Member& next_body() { return bodies_.next(this->kSource); }
 
+    /// Null when there is none.
+    const Member* get_current_body() const noexcept { return bodies_.current(); }
+
     auto begin() const noexcept { return bodies_.begin(); }
     auto end() const noexcept { return bodies_.end(); }
 

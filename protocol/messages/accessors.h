@@ -5,16 +5,19 @@
 
 #include <utility>
 
-#include "protocol/codec/accessors.h"
+#include "protocol/codec/body.h"
 #include "protocol/messages/exception.h"
 
 namespace _kiv::proto::msg {
+
+namespace body = _struct::body;
 
 using _struct::Boxed;
 using _struct::clear_bits;
 using _struct::ensure_member;
 using _struct::EntryList;
 using _struct::find_member;
+using _struct::FlagByte;
 using _struct::has_bits;
 using _struct::set_bits;
 using zelt::Bytes;
@@ -57,6 +60,13 @@ Entry& next_entry(EntryList<Entry>& list, zelt::_rt::Origin origin, const char* 
             found->operation(value);                                                  \
     }
 
+/// Takes a buffer out of a member; an absent one gives an empty buffer.
+#define KIV_TAKE(name, member, operation)                                             \
+    auto name() {                                                                     \
+        auto* found = find_mutable_member(member);                                    \
+        return found ? found->operation() : decltype(found->operation()){};           \
+    }
+
 /// Setters whose refusal by the codec becomes a `KivpMessageException` in the name of the message's `kSource`.
 #define KIV_SET_CHECKED(name, member, operation, Type)                                \
     void name(Type value) {                                                           \
@@ -65,6 +75,14 @@ Entry& next_entry(EntryList<Entry>& list, zelt::_rt::Origin origin, const char* 
 #define KIV_SET_TYPED_CHECKED(name, member, operation)                                \
     void name(std::uint8_t type, ::zelt::ByteView bytes) {                            \
         translate_codec_error(kSource, [&] { ensure_member(member).operation(type, bytes); }); \
+    }
+
+/// The same for a question about an entry that may not be there.
+#define KIV_GET_AT_CHECKED(name, member, operation)                                   \
+    auto name(std::size_t index) const {                                              \
+        const auto* found = find_member(member);                                      \
+        using Result = decltype(found->operation(index));                             \
+        return found ? translate_codec_error(kSource, [&] { return found->operation(index); }) : Result{}; \
     }
 
 // clang-format on

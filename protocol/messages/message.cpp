@@ -33,6 +33,12 @@ void KivpMessage::keep_encoded_length(std::size_t length) const noexcept {
     encoded_length_.store(static_cast<std::uint32_t>(kept), std::memory_order_relaxed);
 }
 
+void KivpMessage::reset_coding() noexcept {
+    first_body_type_ = 0;
+    body_coded_ = false;
+    reset_encoded_length();
+}
+
 std::size_t KivpMessage::compute_encoded_length() const {
     KivpMessage& self = _struct::for_output(*this);
     MessageLayout layout(Pass::kSize, texts_, header_, self.first_body_type_);

@@ -89,6 +89,8 @@ protected:
     virtual std::string trace_fields() const;
 
     void keep_encoded_length(std::size_t length) const noexcept;
+    /// Forgets that the message was ever prepared, written or read.
+    void reset_coding() noexcept;
 
     KivpMessageHeader header_;
     std::optional<_struct::body::KivpStructAbortExtensionBody> abort_;

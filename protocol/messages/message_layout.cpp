@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "runtime/core/strings.h"
-
 namespace _kiv::proto::msg {
 namespace {
 
@@ -83,13 +81,6 @@ void MessageLayout::end_chain() {
 void MessageLayout::read(Element& element) {
     count(element.read(*filter_));
     next_type_ = element.get_next_type();
-}
-
-std::string address_fields(std::initializer_list<const void*> bodies) {
-    std::string text;
-    for (const void* body : bodies)
-        text += zelt::_rt::format_text("[%p]", body);
-    return text;
 }
 
 }  // namespace _kiv::proto::msg

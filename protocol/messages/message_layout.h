@@ -6,6 +6,7 @@
 
 #include "protocol/codec/bundle.h"
 #include "protocol/messages/message.h"
+#include "runtime/core/strings.h"
 
 namespace _kiv::proto::msg {
 
@@ -64,6 +65,15 @@ public:
         case Pass::kWrite: return value.write(*filter_);
         case Pass::kRead: return count(value.read(*filter_));
         }
+    }
+
+    /// A structure that only a flag of the peer's ends. The length of the whole message is an upper bound for it.
+    template <class Structure>
+    void open_ended_structure(Structure& value) {
+        if (is_reading())
+            count(value.read(*filter_, header_.get_message_length()));
+        else
+            structure(value);
     }
 
     /// The extension bodies, in the order in which they are sent. They are accepted in any order: a repeated one
@@ -159,6 +169,9 @@ private:
 };
 
 /// "[0x5581...][(nil)]": where each of these bodies is, for the investigation log.
-std::string address_fields(std::initializer_list<const void*> bodies);
+template <class... Holder>
+std::string address_fields(const Holder&... holders) {
+    return (... + zelt::_rt::format_text("[%p]", static_cast<const void*>(find_member(holders))));
+}
 
 }  // namespace _kiv::proto::msg

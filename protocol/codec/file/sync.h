@@ -42,6 +42,7 @@ public:
     KIV_TEST(is_file_sync_request_sync_mode, sync_request_, is_sync_mode, std::uint8_t);
     KIV_SET(set_file_sync_request_sync_mode, sync_request_, set_sync_mode, std::uint8_t);
     KIV_DO(clear_file_sync_request_sync_mode, sync_request_, clear_sync_mode);
+    KIV_GET(get_file_sync_request_flags, sync_request_, get_flags);
     KIV_TEST(has_file_sync_request_flags, sync_request_, has_flags, std::uint8_t);
     KIV_SET(add_file_sync_request_flags, sync_request_, add_flags, std::uint8_t);
     KIV_SET(remove_file_sync_request_flags, sync_request_, remove_flags, std::uint8_t);
