@@ -122,7 +122,7 @@ commonName = optional
 }
 
 OcspResponder::OcspResponder(const Pki& pki, const std::string& ca, const std::string& signer)
-    : process_({"openssl", "ocsp", "-port", "0", "-ignore_err", "-index", pki.index_of(ca), "-CA", pki.certificate(ca),
+    : ca_certificate_(pki.certificate(ca)), process_({"openssl", "ocsp", "-port", "0", "-ignore_err", "-index", pki.index_of(ca), "-CA", pki.certificate(ca),
                 "-rsigner", pki.certificate(signer.empty() ? ca : signer), "-rkey",
                 pki.key_of(signer.empty() ? ca : signer)}) {
     // It announces itself with "ACCEPT [::]:PORT PID=...".
@@ -130,6 +130,11 @@ OcspResponder::OcspResponder(const Pki& pki, const std::string& ca, const std::s
         throw std::runtime_error("openssl ocsp failed: " + process_.err());
     const std::string line = process_.out();
     url_ = "http://127.0.0.1:" + std::to_string(std::stoi(line.substr(line.rfind(':', line.find(" PID=")) + 1)));
+}
+
+void OcspResponder::refresh() const {
+    // It looks at its index after each request, not before.
+    run({"openssl", "ocsp", "-url", url_, "-no_proxy", "127.0.0.1", "-issuer", ca_certificate_, "-serial", "1"});
 }
 
 }  // namespace test

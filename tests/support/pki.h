@@ -44,7 +44,6 @@ public:
     /// The database of what a CA has issued and revoked.
     std::string index_of(const std::string& ca) const { return folder_ / (ca + ".index"); }
 
-    /// Shows in the CRLs made from now on, and at a running `OcspResponder`.
     void revoke(const std::string& name);
     std::string make_crl(const std::string& ca, Validity validity = Validity::kCurrent);
 
@@ -71,8 +70,11 @@ public:
     OcspResponder(const Pki& pki, const std::string& ca, const std::string& signer = {});
 
     const std::string& url() const noexcept { return url_; }
+    /// Lets it learn of what the CA has issued and revoked since it started.
+    void refresh() const;
 
 private:
+    std::string ca_certificate_;
     Process process_;
     std::string url_;
 };
