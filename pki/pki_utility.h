@@ -8,14 +8,6 @@
 
 namespace zelt::security::ZeltPKIUtility {
 
-// OpenSSL 3 starts and finishes by itself.
-inline int startup() noexcept {
-    return 1;
-}
-inline int cleanup(int value) noexcept {
-    return value;
-}
-
 inline std::string get_subject_name(const cert::ZeltCertificate& certificate) {
     return cert::ZeltX509Certificate::from(certificate).get_subject_x500_principal().to_text();
 }

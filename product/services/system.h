@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "pki/startup.h"
 #include "product/services/login_policy.h"
 #include "product/services/memory_manager.h"
 #include "product/services/processor_affinity.h"
@@ -147,10 +148,12 @@ class KivUtility {
 public:
     static bool start_standard_libraries(KivSystemLayers& layers) {
         layers.build_ssl_op_table();
-        return true;
+        return zelt::security::ZeltPKIUtility::startup() != 0;
     }
-    /// OpenSSL releases its state by itself at exit, so the result of the teardown passes through.
-    static int finish_standard_libraries(int result) noexcept { return result; }
+    /// The result of the teardown passes through.
+    static int finish_standard_libraries(int result) noexcept {
+        return zelt::security::ZeltPKIUtility::cleanup(result);
+    }
 };
 
 }  // namespace _kiv::_rt

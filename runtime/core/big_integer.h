@@ -7,7 +7,7 @@
 namespace zelt::_rt {
 
 /// An integer of any size, such as a certificate's serial number. This class only keeps the bytes it is given and
-/// knows no order; the PKI derives one that compares values.
+/// knows no order; a derived class may compare values.
 class ZeltBigInteger {
 public:
     ZeltBigInteger() = default;

@@ -42,7 +42,8 @@ TEST(Certificate, RefusesWhatIsNotExactlyOneCertificateOrCrl) {
     const std::string der = shell("openssl x509 -outform DER -in " + pki.certificate("root"));
     const ZeltCertificateFactory factory;
 
-    for (const std::string& encoded : {std::string(), der.substr(0, der.size() - 1), der + "x", pem.substr(0, 200), crl})
+    for (const std::string& encoded :
+         {std::string(), der.substr(0, der.size() - 1), der + "x", pem.substr(0, 200), crl})
         EXPECT_THROW(factory.generate_certificate(bytes_of(encoded)), ZeltCertificateException);
 
     const std::string without_end = crl.substr(0, crl.find("-----END"));
@@ -54,8 +55,8 @@ TEST(Certificate, RefusesWhatIsNotExactlyOneCertificateOrCrl) {
 TEST(Certificate, TellsNamesConstraintsDatesAndSigner) {
     test::Pki pki;
     const auto root = load_certificate(pki.make_ca("root"));
-    const auto limited = load_certificate(pki.make_ca("limited", {.validity = test::Validity::kExpired,
-                                                                  .extensions = "basicConstraints=CA:TRUE,pathlen:2"}));
+    const auto limited = load_certificate(pki.make_ca(
+        "limited", {.validity = test::Validity::kExpired, .extensions = "basicConstraints=CA:TRUE,pathlen:2"}));
     const auto host = load_certificate(
         pki.make_certificate("host", {.issuer = "root",
                                       .subject = "/OU=Lab/C=CH/ST=ZH/L=Zürich/title=Dr/O=Example/CN=a, b/CN=second",

@@ -67,7 +67,7 @@ protected:
     OcspStatus ask_one_signing_as(const std::string& signer) {
         const test::OcspResponder responder(pki_, "root", signer);
         pki_.make_certificate("host", {.issuer = "root", .ocsp_url = responder.url()});
-    responder.refresh();
+        responder.refresh();
         return ask();
     }
 
@@ -83,8 +83,8 @@ protected:
         const Time until(prepared.remaining ? X509_gmtime_adj(nullptr, prepared.remaining->count()) : nullptr);
 
         const Owned<OCSP_BASICRESP, OCSP_BASICRESP_free> basic(OCSP_BASICRESP_new());
-        checked(OCSP_basic_add1_status(basic.get(), id.get(), V_OCSP_CERTSTATUS_GOOD, 0, nullptr, from.get(),
-                                       until.get()));
+        checked(
+            OCSP_basic_add1_status(basic.get(), id.get(), V_OCSP_CERTSTATUS_GOOD, 0, nullptr, from.get(), until.get()));
         if (prepared.foreign_nonce)
             checked(OCSP_basic_add1_nonce(basic.get(), nullptr, 0));
         checked(OCSP_basic_sign(basic.get(), root.native_handle(), key.get(), EVP_sha256(), nullptr, OCSP_NOCERTS));
@@ -131,8 +131,9 @@ TEST_F(Ocsp, GivesUpOnASilentResponderAndPassesOverUselessOnes) {
     EXPECT_EQ(ask(50ms), kUndetermined);
 
     const test::OcspResponder responder(pki_, "root");
-    pki_.make_certificate("host", {.issuer = "root",
-                                   .ocsp_url = "ldap://nowhere, OCSP;URI:http://127.0.0.1:1, OCSP;URI:" + responder.url()});
+    pki_.make_certificate(
+        "host",
+        {.issuer = "root", .ocsp_url = "ldap://nowhere, OCSP;URI:http://127.0.0.1:1, OCSP;URI:" + responder.url()});
     responder.refresh();
     EXPECT_EQ(ask(), kGood);
 }

@@ -122,7 +122,8 @@ commonName = optional
 }
 
 OcspResponder::OcspResponder(const Pki& pki, const std::string& ca, const std::string& signer)
-    : ca_certificate_(pki.certificate(ca)), process_({"openssl", "ocsp", "-port", "0", "-ignore_err", "-index", pki.index_of(ca), "-CA", pki.certificate(ca),
+    : ca_certificate_(pki.certificate(ca)),
+      process_({"openssl", "ocsp", "-port", "0", "-ignore_err", "-index", pki.index_of(ca), "-CA", pki.certificate(ca),
                 "-rsigner", pki.certificate(signer.empty() ? ca : signer), "-rkey",
                 pki.key_of(signer.empty() ? ca : signer)}) {
     // It announces itself with "ACCEPT [::]:PORT PID=...".
