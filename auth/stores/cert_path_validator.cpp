@@ -34,15 +34,6 @@ const KivsKeyStore::Store& installed_key_store() {
     return *store;
 }
 
-void report_unexpected(const zelt::_rt::ZeltException& failure) {
-    using zelt::_std::LogLevel;
-    if (zelt_log_get_level() <= LogLevel::kDebug)
-        zelt_log_debug(kSource, "Unexpected error in validating a certificate path. %s", failure.what());
-    else
-        zelt_log_info(kSource, "Unexpected error in validating a certificate path. %s",
-                      failure.get_full_message().c_str());
-}
-
 bool matches(std::string_view common_name, std::string_view name) {
     if (!common_name.starts_with('*'))
         return !common_name.empty() && equals_ignore_case(common_name, name);
@@ -117,7 +108,7 @@ bool KivsCertPathValidator::validate_path() const {
         zelt_log_info(kSource, "Validation of certificate path was failed (%u).",
                       static_cast<unsigned>(failure.get_reason()));
     } catch (const zelt::_rt::ZeltException& failure) {
-        report_unexpected(failure);
+        report_exception(kSource, "Unexpected error in validating a certificate path. ", failure);
     }
     return false;
 }

@@ -1,0 +1,123 @@
+#include "auth/stores/cert_path_validator.h"
+
+#include <gmock/gmock.h>
+
+#include "auth/stores/cert_store.h"
+#include "auth/stores/key_store.h"
+#include "tests/pki/loading.h"
+#include "tests/support/captured_log.h"
+
+namespace _kiv::security {
+namespace {
+
+using test::load_certificate;
+using testing::HasSubstr;
+
+class CertPathValidator : public testing::Test {
+protected:
+    static void load_stores(const std::string& ca_file, const std::string& crl_file = {}) {
+        KivsKeyStore::load_system_key_store(ca_file);
+        KivsCertStore::load_system_cert_store(ca_file, "", crl_file, "");
+    }
+
+    bool trusts(const std::string& certificate, const std::string& name, CertValidationOptions options = {}) const {
+        const auto validator = KivsCertPathValidator::create(test::path_of(pki_, {certificate}));
+        validator->init(name, options);
+        return validator->validate();
+    }
+
+    test::Pki pki_;
+    const std::string root_ = pki_.make_ca("root");
+};
+
+TEST_F(CertPathValidator, EachFaultIsWaivedByItsOwnSettingAndNoOther) {
+    pki_.make_ca("stranger");
+    pki_.make_certificate("good", {.issuer = "root", .subject = "/CN=host"});
+    pki_.make_certificate("unknown", {.issuer = "stranger", .subject = "/CN=host"});
+    pki_.make_certificate("expired", {.issuer = "root", .subject = "/CN=host", .validity = test::Validity::kExpired});
+    pki_.make_certificate("misnamed", {.issuer = "root"});
+    pki_.make_certificate("revoked", {.issuer = "root", .subject = "/CN=host"});
+    pki_.revoke("revoked");
+    load_stores(root_, pki_.make_crl("root"));
+
+    using Options = CertValidationOptions;
+    const struct {
+        const char* certificate;
+        bool Options::*waiver;
+        const char* complaint;
+    } faults[] = {
+        {"unknown", &Options::ignore_unknown_ca, "Validation of certificate path was failed (11)."},
+        {"expired", &Options::ignore_date, "Validation of date and time in the certificate was failed."},
+        {"misnamed", &Options::ignore_common_name, "Validation of common name in the certificate was failed."},
+        {"revoked", &Options::ignore_revocation, "Validation of certificate path was failed (4)."},
+    };
+    for (const auto& fault : faults) {
+        const test::CapturedLog log;
+        for (const auto& waived : faults) {
+            Options options{.ocsp_revocation = true};
+            options.*waived.waiver = true;
+            EXPECT_EQ(trusts(fault.certificate, "host", options), &fault == &waived)
+                << fault.certificate << " with the waiver for " << waived.certificate;
+        }
+        EXPECT_THAT(log.text(), HasSubstr(fault.complaint));
+    }
+    EXPECT_TRUE(trusts("good", "host", {.ocsp_revocation = true}));
+    EXPECT_TRUE(trusts("revoked", "host", {.ocsp_revocation = false}));
+    EXPECT_FALSE(trusts("unknown", "elsewhere", {.ignore_unknown_ca = true}));
+}
+
+TEST_F(CertPathValidator, MatchesTheFirstCommonNameWhole) {
+    load_stores(root_);
+    const struct {
+        const char* subject;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"/CN=Host.Example", "host.example", true},
+        {"/CN=host", "host.example", false},
+        {"/CN=*", "anything", true},
+        {"/CN=*.example", "a.b.EXAMPLE", true},
+        {"/CN=*.example", "example", false},
+        {"/CN=*.example", "a.example.evil", false},
+        {"/O=nameless", "", false},
+        {"/O=CN=victim,/CN=evil", "victim", false},
+        {"/CN=victim,evil", "victim", false},
+        {"/CN=evil/CN=victim", "victim", false},
+    };
+    for (const auto& [subject, name, matches] : cases) {
+        pki_.make_certificate("named", {.issuer = "root", .subject = subject});
+        EXPECT_EQ(trusts("named", name), matches) << subject << " for " << name;
+    }
+}
+
+TEST_F(CertPathValidator, BuildsAPathFromTheStoreAndStopsAtALoop) {
+    const std::string middle = pki_.make_ca("middle", {.issuer = "root"});
+    const auto alice = load_certificate(pki_.make_certificate("alice", {.issuer = "middle"}));
+    load_stores(root_);
+    EXPECT_EQ(KivsCertPathValidator::build_path(alice)->get_certificates().size(), 1U);
+
+    load_stores(pki_.join("ca", {middle, root_}));
+    const auto validator = KivsCertPathValidator::create_for_certificate(alice);
+    validator->init("alice", {});
+    EXPECT_TRUE(validator->validate());
+
+    load_stores(pki_.join("ca", {middle, pki_.make_ca("crossed", {.issuer = "middle", .subject = "/CN=root"})}));
+    EXPECT_EQ(KivsCertPathValidator::build_path(alice)->get_certificates().size(), 3U);
+}
+
+TEST(CertPathValidatorDeathTest, SaysNoWhenNoStoreWasLoaded) {
+    // This style runs the statement in a new process, where no other test has loaded a store.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto refuses_and_says_why = [] {
+        test::Pki pki;
+        pki.make_ca("host");
+        const test::CapturedLog log;
+        KivsCertPathValidator validator(test::path_of(pki, {"host"}));
+        validator.init("host", {.ignore_unknown_ca = true});
+        return !validator.validate() && log.text().find("Unexpected error in validating") != std::string::npos;
+    };
+    EXPECT_EXIT(_exit(refuses_and_says_why() ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace _kiv::security
