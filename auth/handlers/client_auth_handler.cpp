@@ -20,14 +20,14 @@ constexpr char kSource[] = "_kiv::proto::security::KivpSessionClientAuthHandler"
 struct MethodSwitch {
     AuthMethod method;
     bool AuthSwitches::*enabled;
-    const char* name;
+    const char* skipped;
 };
 
 constexpr MethodSwitch kMethodSwitches[] = {
-    {AuthMethod::kLocalPassword, &AuthSwitches::local_password_auth, "Local password"},
-    {AuthMethod::kPam, &AuthSwitches::pam_auth, "PAM"},
-    {AuthMethod::kPublicKey, &AuthSwitches::pubkey_auth, "Public key"},
-    {AuthMethod::kSystemLogon, &AuthSwitches::winlogon_auth, "Windows logon"},
+    {AuthMethod::kLocalPassword, &AuthSwitches::local_password_auth, "Local password authentication was skipped subject to client configuration."},
+    {AuthMethod::kPam, &AuthSwitches::pam_auth, "PAM authentication was skipped subject to client configuration."},
+    {AuthMethod::kPublicKey, &AuthSwitches::pubkey_auth, "Public key authentication was skipped subject to client configuration."},
+    {AuthMethod::kSystemLogon, &AuthSwitches::winlogon_auth, "Windows logon authentication was skipped subject to client configuration."},
 };
 
 bool is_switched_on(AuthMethod method, const AuthSwitches& switches) {
@@ -35,16 +35,16 @@ bool is_switched_on(AuthMethod method, const AuthSwitches& switches) {
     if (entry == std::end(kMethodSwitches))
         return false;
     if (!(switches.*entry->enabled))
-        zelt_log_info(kSource, "%s authentication was skipped subject to client configuration.", entry->name);
+        zelt_log_info(kSource, "%s", entry->skipped);
     return switches.*entry->enabled;
 }
 
-const char* log_name_of_password_token(TokenType type) {
+const char* password_step_of(TokenType type) {
     switch (type) {
-    case TokenType::kPlain: return "plain_pw";
-    case TokenType::kHashed: return "hashed";
-    case TokenType::kEncrypted: return "encrypted_pw";
-    case TokenType::kChallengeResponse: return "chresp";
+    case TokenType::kPlain: return "make_resp request_pphrase_with_pubkey_auth_prior_for_plain_pw ...";
+    case TokenType::kHashed: return "make_resp request_pphrase_with_pubkey_auth_prior_for_hashed ...";
+    case TokenType::kEncrypted: return "make_resp request_pphrase_with_pubkey_auth_prior_for_encrypted_pw ...";
+    case TokenType::kChallengeResponse: return "make_resp request_pphrase_with_pubkey_auth_prior_for_chresp ...";
     default: throw KivsaAuthException(kSource, "Unknown type of token.");
     }
 }
@@ -124,8 +124,8 @@ void KivpSessionClientAuthHandler::make_token_resp(Token& challenge) {
         make_rsa_resp(*rsa);
         return;
     }
-    const char* name = log_name_of_password_token(challenge.get_type());
-    zelt_log_debug(kSource, "make_resp request_pphrase_with_pubkey_auth_prior_for_%s ...", name);
+    const char* step = password_step_of(challenge.get_type());
+    zelt_log_debug(kSource, "%s", step);
     request_pphrase();
     prepare_password_token(challenge);
     challenge.make_response(properties_.get_passphrase().view());
