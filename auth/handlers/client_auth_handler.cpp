@@ -24,10 +24,13 @@ struct MethodSwitch {
 };
 
 constexpr MethodSwitch kMethodSwitches[] = {
-    {AuthMethod::kLocalPassword, &AuthSwitches::local_password_auth, "Local password authentication was skipped subject to client configuration."},
+    {AuthMethod::kLocalPassword, &AuthSwitches::local_password_auth,
+     "Local password authentication was skipped subject to client configuration."},
     {AuthMethod::kPam, &AuthSwitches::pam_auth, "PAM authentication was skipped subject to client configuration."},
-    {AuthMethod::kPublicKey, &AuthSwitches::pubkey_auth, "Public key authentication was skipped subject to client configuration."},
-    {AuthMethod::kSystemLogon, &AuthSwitches::winlogon_auth, "Windows logon authentication was skipped subject to client configuration."},
+    {AuthMethod::kPublicKey, &AuthSwitches::pubkey_auth,
+     "Public key authentication was skipped subject to client configuration."},
+    {AuthMethod::kSystemLogon, &AuthSwitches::winlogon_auth,
+     "Windows logon authentication was skipped subject to client configuration."},
 };
 
 bool is_switched_on(AuthMethod method, const AuthSwitches& switches) {
