@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "protocol/session/protocol_string.h"
+#include "runtime/core/charset.h"
+
+namespace _kiv::driver {
+
+/// Turns this host's texts into the session's code page and back. It never changes, so any thread may use it.
+///
+/// A strict conversion is lossless or throws `KivdException`, marked as aborted: whatever names a file to act on must
+/// be converted so. A lenient one drops what it cannot carry, and is for text that is only shown.
+class KivdStringConverter {
+public:
+    using Conversion = zelt::lang::Conversion;
+
+    /// Throws `ZeltIllegalArgumentException` for a code page that the protocol does not have.
+    KivdStringConverter(std::string_view host_encoding, std::uint16_t code_page);
+
+    /// Throws `KivdException` when the result is longer than a message can say.
+    proto::KivpString convert(std::string_view text, Conversion conversion = Conversion::kStrict) const;
+    std::string invert(zelt::ByteView bytes, Conversion conversion = Conversion::kStrict) const;
+
+    /// Whether `convert` and `invert` would leave these bytes as they are, so that a hot path can skip the copy.
+    bool passes_unchanged(std::string_view text) const noexcept;
+
+    bool is_identity() const noexcept { return !wide_host_ && same_names_; }
+    bool is_same_wide_encoding() const noexcept { return wide_host_ && same_names_; }
+    static bool is_wide_encoding(std::string_view name);
+
+private:
+    void require_narrow_host() const;
+
+    std::string host_encoding_;
+    std::string transfer_encoding_;
+    zelt::lang::ZeltLocale host_locale_;
+    zelt::lang::ZeltLocale transfer_locale_;
+    bool wide_host_;
+    bool same_names_;
+    bool both_utf8_;
+};
+
+}  // namespace _kiv::driver
