@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "operation/driver/operation_file.h"
+#include "operation/remove/driver/entry.h"
+
+namespace _kiv::driver::remove {
+
+/// Where an entry stands. The responder knows neither `kDeleting` nor `kDeleted`.
+enum class FileState : std::uint8_t {
+    kWaiting = 0,
+    kConfirming = 1,
+    kAccepted = 18,
+    kDeleting = 33,
+    kDeleted = 34,
+    kNotifying = 49,
+    kCompleted = 127,
+    kRejected = 254,
+    kError = 255,
+};
+
+/// One entry of a remove, on either side. It passes from thread to thread through queues; only its state is looked at
+/// by two threads at once.
+class KivdrFile : public KivdOperationFile {
+public:
+    /// An entry that lies on the peer's host.
+    KivdrFile(std::uint32_t target_index, FileId file_id, std::string relative_path, EntryTraits traits)
+        : target_index_(target_index), file_id_(file_id), relative_path_(std::move(relative_path)), traits_(traits) {}
+
+    std::uint32_t get_target_index() const noexcept { return target_index_; }
+    FileId get_file_id() const noexcept { return file_id_; }
+    /// The path that travels and that the user sees: "a" for a target that is a file, "./sub/b" below a directory.
+    const std::string& get_relative_path() const noexcept { return relative_path_; }
+    const EntryTraits& get_traits() const noexcept { return traits_; }
+
+    const EntryOutcome& get_outcome() const noexcept { return outcome_; }
+    void set_outcome(EntryOutcome outcome) noexcept { outcome_ = outcome; }
+
+private:
+    std::uint32_t target_index_;
+    FileId file_id_;
+    std::string relative_path_;
+    EntryTraits traits_;
+    EntryOutcome outcome_;
+};
+
+}  // namespace _kiv::driver::remove

@@ -1,0 +1,118 @@
+#pragma once
+
+// Where the remove drivers meet the session. A driver sends through a link, which the session adapter of its role
+// implements; the adapter reports to the driver as its application handler. A driver calls its link from any thread,
+// with its manager's mutex held in `offer_signal`, so an adapter holds no lock of its own while it calls the handler.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "operation/remove/driver/entry.h"
+
+namespace _kiv::driver::remove {
+
+class KivdrFile;
+
+/// What both drivers ask of their adapter. Once it is closed, every offer is dropped and counts as taken.
+class SessionLink {
+public:
+    virtual ~SessionLink() = default;
+
+    /// Sends what is pending and closes.
+    virtual void finish() = 0;
+    /// Gives up what is pending and closes.
+    virtual void no_more_msgs() = 0;
+    /// Tells the peer that this side aborts.
+    virtual bool offer_signal(Reason reason) = 0;
+    /// Tells the peer that a module has finished.
+    virtual bool offer_req(std::uint8_t module_number) = 0;
+    /// From now on only signals go out.
+    virtual void set_discarding() = 0;
+
+    /// Closed, with nothing left to send or no way to send it.
+    virtual bool is_drained() = 0;
+    virtual bool is_no_more_msgs_received() = 0;
+    /// Waits until both of the above hold; false when the time ran out first.
+    virtual bool wait_until_ended(std::chrono::microseconds timeout) = 0;
+
+    // The limits of one bundle of per-file messages.
+    virtual void set_max_messages_once(std::uint32_t count) = 0;
+    virtual void set_max_size_once(std::uint64_t initial_size, std::uint64_t maximum_size) = 0;
+    /// The same for a size that the session has since worked out.
+    virtual void update_max_size(std::uint32_t size) = 0;
+};
+
+/// The per-file offers are made once an entry, so they must be cheap: the driver flushes whenever it runs out of work,
+/// and the session needs waking only when a bundle is complete. A refused offer is repeated after the matching wait,
+/// which returns when there is room and after 16 ms at the latest.
+class InitiatorLink : public SessionLink {
+public:
+    /// Asks whether the entry may go or, with a reason, says that it will not. The entry is not kept.
+    virtual bool offer_file_request(const KivdrFile& file, Reason reason) = 0;
+    virtual void wait_for_request_room() = 0;
+    virtual void flush_file_requests() = 0;
+
+    /// Tells the entry's outcome or, with a reason, why its removal failed. The entry is not kept.
+    virtual bool offer_file_notification(const KivdrFile& file, Reason reason) = 0;
+    virtual void wait_for_notification_room() = 0;
+    virtual void flush_file_notifications() = 0;
+
+    /// Flushes both streams and, with `wait`, stays until the session has taken them or never will.
+    virtual void end_streams(bool wait) = 0;
+};
+
+/// See `InitiatorLink` for the per-file offers.
+class ResponderLink : public SessionLink {
+public:
+    /// Reason 0 allows a request or acknowledges a notification.
+    virtual bool offer_file_response(FileId file_id, Reason reason) = 0;
+    virtual void wait_while_responses_full() = 0;
+    virtual void flush_file_responses() = 0;
+
+    /// False while the open request has no room for it. Throws for a target that can never be sent.
+    virtual bool offer_target(const std::string& target) = 0;
+    virtual void offer_target_finished() = 0;
+    virtual bool has_open_target_request() = 0;
+
+    /// Keeps the session from timing out while the user thinks.
+    virtual bool offer_pause_event(bool paused) = 0;
+};
+
+/// What both adapters tell their driver, on the session's threads. It fails by throwing.
+class ApplicationHandler {
+public:
+    virtual ~ApplicationHandler() = default;
+
+    virtual void notify_req_module_finished(std::uint8_t module_number) = 0;
+    virtual void on_req_received(bool fin) = 0;
+    virtual void on_req_sent(bool fin) = 0;
+
+    /// The peer has aborted.
+    virtual void on_signal_received(Reason reason) = 0;
+    /// This side's own abort has gone out.
+    virtual void on_signal_sent(Reason reason) = 0;
+    virtual void on_signal_failed(Reason reason) = 0;
+    virtual void on_transport_lost() = 0;
+
+    /// The session proposes another size for bundles.
+    virtual void notify_block_size(std::uint32_t size) = 0;
+    /// After the last entry of a received per-file message. The runners are woken here, not for each entry.
+    virtual void on_file_message_end() = 0;
+};
+
+class InitiatorHandler : public ApplicationHandler {
+public:
+    /// A trailing target, in the host's encoding.
+    virtual void add_target(const std::string& target) = 0;
+    virtual void close_targets() = 0;
+    /// Exactly one of `accepted` and `refused` is true; the reason is a refusal's.
+    virtual void on_file_response(FileId file_id, bool accepted, bool refused, Reason reason) = 0;
+};
+
+class ResponderHandler : public ApplicationHandler {
+public:
+    virtual void on_file_request(FileRequest request) = 0;
+};
+
+}  // namespace _kiv::driver::remove
