@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "operation/driver/operation_file.h"
+#include "operation/driver/files/operation_file.h"
 #include "operation/remove/driver/entry.h"
 
 namespace _kiv::driver::remove {
