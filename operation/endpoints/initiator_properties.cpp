@@ -1,0 +1,36 @@
+#include "operation/endpoints/initiator_properties.h"
+
+namespace _kiv::node {
+
+proto::ConnectionSettings KivnInitiatorProperties::get_connection_settings() const {
+    return {.timeout = get_transport_timeout(),
+            .tcp = {.congestion_control = get_tcp_congestion_control(), .send_buffer = get_tcp_socket_send_buffer()},
+            .xarn = {.congestion_control = congestion_control_,
+                     .send_buffer = xarn_send_buffer_,
+                     .receive_buffer = xarn_receive_buffer_,
+                     .mss = xarn_mss_,
+                     .pace_control = udp_transport_pace_control_,
+                     .target_throughput = get_udp_transport_target_throughput(),
+                     .extension_buffer_size = udp_transport_extension_buffer_size_},
+            .ws = {.plain = ws_plain_,
+                   .ignore_certificate_cn_invalid = wss_ignore_certificate_cn_invalid_,
+                   .ignore_certificate_date_invalid = wss_ignore_certificate_date_invalid_,
+                   .ignore_unknown_ca = wss_ignore_unknown_ca_,
+                   .ignore_revocation = wss_ignore_revocation_,
+                   .options = wss_options_,
+                   .cipher_suites = wss_cipher_suites_,
+                   .cipher_list = wss_cipher_list_,
+                   .ca_certificate_file = wss_ca_certificate_file_,
+                   .proxy_direct = ws_proxy_direct_,
+                   .proxy = ws_proxy_,
+                   .no_proxy = ws_no_proxy_}};
+}
+
+util::KivuStatisticsRecorderDefaultParameters KivnInitiatorProperties::get_statistics_parameters() const {
+    util::KivuStatisticsRecorderDefaultParameters parameters(get_statistics_directory(), statistics_base_name_switch_,
+                                                             statistics_base_name_);
+    parameters.set_rolling_from(*this);
+    return parameters;
+}
+
+}  // namespace _kiv::node

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "operation/endpoints/initiator_properties.h"
+
+namespace _kiv::node {
+
+class KivnEndPointRemove;
+class KivnRemoveHandlers;
+class KivnRemoveListeners;
+
+/// A request to remove: what, how, and all that it takes to reach the server.
+class KivnInitiatorRemoveProperties final : public KivnInitiatorProperties {
+public:
+    std::unique_ptr<KivnProperties> clone() const override {
+        return std::make_unique<KivnInitiatorRemoveProperties>(*this);
+    }
+
+    void add_target(std::string path) { targets_.push_back(std::move(path)); }
+    std::size_t get_target_count() const noexcept { return targets_.size(); }
+    const std::vector<std::string>& get_targets() const noexcept { return targets_; }
+
+    KIV_PROPERTY(bool, is_force, set_force, force_);
+    KIV_PROPERTY(bool, is_recursive, set_recursive, recursive_);
+    KIV_PROPERTY(bool, is_del_empty_dir, set_del_empty_dir, del_empty_dir_);
+    /// Carried to the peer, where nothing acts on it.
+    KIV_PROPERTY(bool, get_option_08, set_option_08, option_08_);
+    KIV_PROPERTY(bool, is_prompt_every, set_prompt_every, prompt_every_);
+    KIV_PROPERTY(bool, is_prompt_once, set_prompt_once, prompt_once_);
+
+    /// Connects, logs in and has the request accepted; see `KivnEndPointRemove::build_end_point`.
+    std::unique_ptr<KivnEndPointRemove> create_end_point(std::unique_ptr<KivnRemoveListeners> listeners,
+                                                         std::unique_ptr<KivnRemoveHandlers> handlers) const;
+
+private:
+    std::vector<std::string> targets_;
+};
+
+}  // namespace _kiv::node
