@@ -1,0 +1,26 @@
+#pragma once
+
+#include "protocol/base/message_io_filter.h"
+
+namespace _kiv::proto::msg::filter {
+
+/// Base of the filters that open an envelope: hands out the bytes of the one message that was inside.
+class InnerMessageReader : public KivpMessageIOFilter {
+public:
+    /// An empty envelope is the end of the stream. Otherwise asking for more than is left throws
+    /// `ZeltIllegalStateException`.
+    std::size_t read(zelt::MutableByteView buffer, ReadPosition position) final;
+    /// An internal error.
+    void write(zelt::ByteView bytes) final;
+    void clear_msg() final { unread_ = {}; }
+
+protected:
+    explicit InnerMessageReader(const char* source) noexcept : source_(source) {}
+
+    zelt::ByteView unread_;
+
+private:
+    const char* source_;
+};
+
+}  // namespace _kiv::proto::msg::filter
