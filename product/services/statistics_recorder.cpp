@@ -47,4 +47,14 @@ std::string KivuStatisticsRecorderDefaultParameters::name_ending(std::string_vie
     return ending;
 }
 
+std::optional<zelt_rotation_params> StatisticsLogSettings::get_rotation() const {
+    using Kind = zelt_rotation_params::Kind;
+    zelt_rotation_params rotation;
+    if ((rolling_by_size || rolling_by_date) &&
+        !zelt_rotation_params_set(rotation, rolling_by_size ? Kind::kSize : Kind::kDate,
+                                  static_cast<std::int64_t>(rolling_size), backups, date_pattern))
+        return std::nullopt;
+    return rotation;
+}
+
 }  // namespace _kiv::util

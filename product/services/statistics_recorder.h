@@ -3,10 +3,12 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "product/services/ipc/shared_data.h"
+#include "runtime/core/std/log_file.h"
 
 namespace _kiv::util {
 
@@ -59,6 +61,9 @@ public:
 };
 
 struct StatisticsLogSettings {
+    /// Rolling by size wins over rolling by date. Nothing for settings that cannot be used.
+    std::optional<zelt_rotation_params> get_rotation() const;
+
     bool enabled = false;
     bool rolling_by_size = false;
     bool rolling_by_date = false;
@@ -104,6 +109,7 @@ public:
     const std::string& get_suffix() const noexcept { return suffix_; }
 
     void set_app_stat_log(StatisticsLogSettings settings) { app_log_ = std::move(settings); }
+    const StatisticsLogSettings& get_app_stat_log() const noexcept { return app_log_; }
     bool is_app_stat_log_enabled() const noexcept { return app_log_.enabled; }
     bool is_app_stat_log_rolling_by_size() const noexcept { return app_log_.rolling_by_size; }
     bool is_app_stat_log_rolling_by_date() const noexcept { return app_log_.rolling_by_date; }
@@ -112,6 +118,7 @@ public:
     const std::string& get_app_stat_log_date_pattern() const noexcept { return app_log_.date_pattern; }
 
     void set_transport_stat_log(StatisticsLogSettings settings) { transport_log_ = std::move(settings); }
+    const StatisticsLogSettings& get_transport_stat_log() const noexcept { return transport_log_; }
     bool is_transport_stat_log_enabled() const noexcept { return transport_log_.enabled; }
     bool is_transport_stat_log_rolling_by_size() const noexcept { return transport_log_.rolling_by_size; }
     bool is_transport_stat_log_rolling_by_date() const noexcept { return transport_log_.rolling_by_date; }

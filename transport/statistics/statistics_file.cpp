@@ -29,27 +29,12 @@ std::optional<std::string> path_of(const StatisticsFileFormat& format,
     }
 }
 
-/// Nothing for settings that cannot be used.
-std::optional<zelt_rotation_params> rotation_of(const KivuStatisticsRecorderDefaultParameters& parameters) {
-    using Kind = zelt_rotation_params::Kind;
-    zelt_rotation_params rotation;
-    const bool by_size = parameters.is_transport_stat_log_rolling_by_size();
-    if (!by_size && !parameters.is_transport_stat_log_rolling_by_date())
-        return rotation;
-    if (!zelt_rotation_params_set(rotation, by_size ? Kind::kSize : Kind::kDate,
-                                  static_cast<std::int64_t>(parameters.get_transport_stat_log_rolling_size()),
-                                  parameters.get_transport_stat_log_backups(),
-                                  parameters.get_transport_stat_log_date_pattern()))
-        return std::nullopt;
-    return rotation;
-}
-
 }  // namespace
 
 bool StatisticsFile::open(const StatisticsFileFormat& format, const KivuStatisticsRecorderDefaultParameters& parameters,
                           const std::string& description) {
     const std::optional<std::string> path = path_of(format, parameters);
-    const std::optional<zelt_rotation_params> rotation = rotation_of(parameters);
+    const std::optional<zelt_rotation_params> rotation = parameters.get_transport_stat_log().get_rotation();
     if (!path || !rotation)
         return false;
 

@@ -1,0 +1,112 @@
+#include "operation/endpoints/connection/connecting.h"
+
+#include <netinet/in.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "operation/endpoints/exception.h"
+#include "product/services/address_utility.h"
+#include "product/services/signals.h"
+#include "protocol/base/exception.h"
+#include "runtime/core/std/log.h"
+
+namespace _kiv::node {
+namespace {
+
+using transport::KivtUtility;
+using zelt::_rt::Origin;
+using Clock = std::chrono::steady_clock;
+
+/// An interrupted call leaves the connection going on, too.
+bool is_in_progress(int error_number) {
+    return error_number == EAGAIN || error_number == EALREADY || error_number == EINPROGRESS || error_number == EINTR;
+}
+
+bool is_stopped_by_signal(const ConnectingSocket& socket) {
+    const int number = _std::signal::stored_signal();
+    if (number <= 0)
+        return false;
+    zelt_log_info(socket.source, "Stop connecting on a %s by a signal (%ssignum=%d).", socket.kind, socket.id.c_str(),
+                  number);
+    if (!_std::signal::is_sighup(number))
+        return true;
+    _std::signal::raise_default(number);
+    return false;
+}
+
+}  // namespace
+
+AddressList resolve_address(const ConnectTarget& target) {
+    proto::interaction::KivpHostnameResolutionEvent event;
+    event.set_target(target.host, target.port);
+    if (target.resolution_listener)
+        target.resolution_listener->on_resolving(event);
+
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    event.set_result(getaddrinfo(target.host.c_str(), std::to_string(target.port).c_str(), &hints, &found));
+    AddressList addresses(event.get_result() == 0 ? found : nullptr);
+
+    if (target.resolution_listener)
+        target.resolution_listener->on_resolved(event);
+    return addresses;
+}
+
+std::string address_text(const addrinfo& address, const std::string& host) {
+    if (address.ai_family == AF_INET)
+        return KivtUtility::inet_addr_to_text(reinterpret_cast<const sockaddr_in*>(address.ai_addr)->sin_addr);
+    if (address.ai_family == AF_INET6)
+        return KivtUtility::inet6_addr_to_text(reinterpret_cast<const sockaddr_in6*>(address.ai_addr)->sin6_addr);
+    return host;
+}
+
+void fail_connection(Origin origin, std::string message) {
+    throw KivnException(origin, std::move(message), proto::KivpException(origin, reason::kConnectFailed));
+}
+
+ConnectProgress::ConnectProgress(const ConnectTarget& target, std::string address)
+    : listener_(target.connection_listener) {
+    event_.set_address(std::move(address));
+    event_.set_port(target.port);
+}
+
+void ConnectProgress::report(void (Listener::*step)(const Event&)) const {
+    if (listener_)
+        (listener_->*step)(event_);
+}
+
+void ConnectProgress::fail_to_connect(Origin origin, int error_number) {
+    event_.set_errno(error_number);
+    report(&Listener::on_connect_failed);
+    fail_connection(origin, "connect failed.");
+}
+
+ConnectResult connect_with_timeout(const ConnectingSocket& socket, std::uint32_t timeout_seconds,
+                                   const std::function<int()>& connect) {
+    const Clock::time_point start = Clock::now();
+    while (connect() < 0) {
+        const int error_number = errno;
+        if (timeout_seconds == 0)
+            return {.error_number = error_number};
+        zelt_log_info(socket.source, "Error in connecting on a %s (%serrno=%d).", socket.kind, socket.id.c_str(),
+                      error_number);
+        if (!is_in_progress(error_number))
+            return {.error_number = error_number};
+        if (is_stopped_by_signal(socket))
+            return {};
+
+        // Rounded, because a call that blocks for whole seconds may return a tick early.
+        const long long elapsed = std::chrono::round<std::chrono::seconds>(Clock::now() - start).count();
+        if (elapsed >= timeout_seconds) {
+            zelt_log_info(socket.source, "A transport on a %s connecting was timed out (%selapsed=%lld sec).",
+                          socket.kind, socket.id.c_str(), elapsed);
+            return {};
+        }
+    }
+    return {.connected = true};
+}
+
+}  // namespace _kiv::node

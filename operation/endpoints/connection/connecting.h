@@ -1,0 +1,78 @@
+#pragma once
+
+// The steps that the connections of all transports share.
+
+#include <netdb.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "auth/interaction/notifications.h"
+
+namespace _kiv::node {
+
+/// Tells the transport's log lines what its settings are for.
+inline constexpr char kConnectContext[] = "for creating connection";
+/// No single call on a new socket blocks longer, so that a signal or the time-out is noticed.
+inline constexpr std::uint32_t kConnectCallSeconds = 3;
+
+/// Where to connect, and who is told of the steps. The listeners may be null.
+struct ConnectTarget {
+    std::string host;
+    std::uint16_t port = 0;
+    proto::interaction::listener::KivpHostnameResolutionEventListener* resolution_listener = nullptr;
+    proto::interaction::listener::KivpConnectionEventListener* connection_listener = nullptr;
+};
+
+struct AddressListDeleter {
+    void operator()(addrinfo* list) const noexcept { freeaddrinfo(list); }
+};
+using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
+
+/// The target's stream addresses, of any family; null when it has none.
+AddressList resolve_address(const ConnectTarget& target);
+/// The numeric form of an internet address, and `host` for any other.
+std::string address_text(const addrinfo& address, const std::string& host);
+
+/// Throws the `KivnException` of a connection that could not be made.
+[[noreturn]] void fail_connection(zelt::_rt::Origin origin, std::string message);
+
+/// Tells the target's listener how one connection gets on.
+class ConnectProgress {
+public:
+    using Event = proto::interaction::KivpConnectionEvent;
+    using Listener = proto::interaction::listener::KivpConnectionEventListener;
+
+    ConnectProgress(const ConnectTarget& target, std::string address);
+
+    Event& get_event() noexcept { return event_; }
+    void report(void (Listener::*step)(const Event&)) const;
+    /// Reports the last step's failure, and throws.
+    [[noreturn]] void fail_to_connect(zelt::_rt::Origin origin, int error_number);
+
+private:
+    Listener* const listener_;
+    Event event_;
+};
+
+/// How the log speaks of a socket that is connecting.
+struct ConnectingSocket {
+    const char* source;
+    const char* kind;  ///< "socket", or with its transport's name in front.
+    std::string id;    ///< "sock=3, ", or empty.
+};
+
+struct ConnectResult {
+    bool connected = false;
+    /// 0 when a signal or the time-out has ended the attempt.
+    int error_number = 0;
+};
+
+/// Repeats `connect`, which works as the system call does, for as long as the connection is in progress, no signal has
+/// come and the time-out has not passed. With a time-out of 0, one call decides.
+ConnectResult connect_with_timeout(const ConnectingSocket& socket, std::uint32_t timeout_seconds,
+                                   const std::function<int()>& connect);
+
+}  // namespace _kiv::node
