@@ -1,16 +1,12 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
-
-#include "protocol/session/paths/driver_exception.h"
 
 namespace _kiv::driver {
 
-enum class RunState : std::uint8_t { kInitial, kRunning, kPaused, kStopped };
+enum class RunState { kInitial, kRunning, kPaused, kStopped };
 
-/// How far one module of a driver has got. Any thread may read or set it; whoever sees it stopped also sees all that
-/// the module did before.
+/// How far one module of a driver has come. Its runner starts it, the manager stops it, and any thread may read it.
 class KivdModuleState {
 public:
     bool is_run_state_initial() const noexcept { return state_ == RunState::kInitial; }
@@ -18,27 +14,21 @@ public:
     bool is_run_state_paused() const noexcept { return state_ == RunState::kPaused; }
     bool is_run_state_stopped() const noexcept { return state_ == RunState::kStopped; }
 
-    /// Throws `KivdException`, with nothing changed, for a step that a module cannot take.
-    void set_run_state(RunState next) {
-        RunState current = state_;
-        do {
-            if (!can_move(current, next))
-                throw KivdException("_kiv::driver::KivdModuleState");
-        } while (!state_.compare_exchange_weak(current, next));
-    }
+    /// Only a running module can stop, and a stopped one stays so. Throws `KivdException` for any other course.
+    void set_run_state(RunState state);
 
 private:
-    static constexpr bool can_move(RunState from, RunState to) noexcept {
-        switch (to) {
-        case RunState::kInitial: return false;
-        case RunState::kRunning: return from != RunState::kStopped;
-        case RunState::kPaused: return from == RunState::kInitial || from == RunState::kRunning;
-        case RunState::kStopped: return from == RunState::kRunning || from == RunState::kStopped;
-        }
-        return false;
-    }
-
     std::atomic<RunState> state_ = RunState::kInitial;
+};
+
+/// What one step of a module came to. The numbers appear in the log.
+enum class PerformCode {
+    kProgress = 0,
+    kPaused = 2,
+    kIdle = 17,
+    kNotLoaded = 126,
+    kFinished = 127,
+    kAborted = 254,
 };
 
 }  // namespace _kiv::driver

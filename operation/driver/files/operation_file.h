@@ -1,0 +1,151 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "operation/driver/bounded_queue.h"
+#include "product/services/sequence_generator.h"
+#include "protocol/base/reason.h"
+
+namespace _kiv::driver {
+
+using proto::Reason;
+
+/// The base of an operation's entry for one file: how far it has come, and with what outcome. The operation gives the
+/// states their meaning and adds the path, in the form that it needs. Entries are held by `shared_ptr`, by the map and
+/// by whichever stage works on them, and any thread may use the state.
+class KivdOperationFile {
+public:
+    using State = std::uint8_t;
+
+    KivdOperationFile(const KivdOperationFile&) = delete;
+    KivdOperationFile& operator=(const KivdOperationFile&) = delete;
+
+    State get_state() const noexcept { return state_; }
+    Reason get_reason() const noexcept { return reason_; }
+
+    // The setters return the state before.
+    State set_state(State state) noexcept { return state_.exchange(state); }
+    State set_state_and_reason(State state, Reason reason) noexcept {
+        reason_ = reason;
+        return set_state(state);
+    }
+    /// Changes nothing, and answers false, in any other state than `from`.
+    bool advance_state(State from, State to) noexcept { return state_.compare_exchange_strong(from, to); }
+    void clear_state() noexcept { set_state_and_reason(0, reason::kNone); }
+
+    /// The path without one leading "./". Throws `ZeltIllegalArgumentException` when nothing else is there.
+    static std::string_view strip_dot_slash(std::string_view path);
+
+protected:
+    KivdOperationFile() = default;
+    ~KivdOperationFile() = default;
+
+private:
+    std::atomic<State> state_ = 0;
+    std::atomic<Reason> reason_ = reason::kNone;
+};
+
+/// The hand-over from one stage to the next.
+template <class File>
+using KivdOperationFileQueue = BoundedQueue<std::shared_ptr<File>>;
+
+/// The entries that are under way, by file id. Its capacity bounds the memory of the operation. Any thread may use it.
+template <class File>
+class KivdOperationFileMap {
+public:
+    using Ref = std::shared_ptr<File>;
+
+    /// Holds whatever the capacity says.
+    static constexpr std::size_t kMaxFiles = 100'000;
+
+    /// The producer, if given, is woken when a map that was full has been half emptied: waking it for each free place
+    /// would cost a switch of threads for each file.
+    explicit KivdOperationFileMap(std::size_t capacity = 0, zelt::Wakeup* producer = nullptr)
+        : capacity_(std::min(capacity, kMaxFiles)), producer_(producer) {}
+
+    void set_capacity(std::size_t capacity) {
+        const std::lock_guard lock(mutex_);
+        capacity_ = std::min(capacity, kMaxFiles);
+        room_.notify_all();
+    }
+    void set_producer(zelt::Wakeup* producer) {
+        const std::lock_guard lock(mutex_);
+        producer_ = producer;
+    }
+
+    std::size_t size() const {
+        const std::lock_guard lock(mutex_);
+        return files_.size();
+    }
+    bool has_room() const {
+        const std::lock_guard lock(mutex_);
+        return !is_full();
+    }
+
+    /// False when the map is full. An entry under the same id is replaced, and handed to `previous` if that is given.
+    [[nodiscard]] bool insert(std::uint32_t file_id, Ref file, Ref* previous = nullptr) {
+        const std::lock_guard lock(mutex_);
+        if (is_full())
+            return false;
+        file = std::exchange(files_[file_id], std::move(file));
+        was_full_ |= is_full();
+        if (previous)
+            *previous = std::move(file);
+        return true;
+    }
+
+    // Both give null for an unknown id.
+    Ref find(std::uint32_t file_id) const {
+        const std::lock_guard lock(mutex_);
+        const auto found = files_.find(file_id);
+        return found == files_.end() ? nullptr : found->second;
+    }
+    Ref remove(std::uint32_t file_id) {
+        const std::lock_guard lock(mutex_);
+        auto node = files_.extract(file_id);
+        room_.notify_all();
+        if (was_full_ && files_.size() <= capacity_ / 2) {
+            was_full_ = false;
+            if (producer_)
+                producer_->notify();
+        }
+        return node ? std::move(node.mapped()) : nullptr;
+    }
+
+    bool wait_for_room(std::chrono::nanoseconds timeout = kAbortCheckInterval) {
+        std::unique_lock lock(mutex_);
+        return room_.wait_for(lock, timeout, [&] { return !is_full(); });
+    }
+
+    void purge() {
+        const std::lock_guard lock(mutex_);
+        files_.clear();
+        room_.notify_all();
+    }
+    void purge_and_close() {
+        set_capacity(0);
+        purge();
+    }
+
+private:
+    bool is_full() const noexcept { return files_.size() >= capacity_; }
+
+    mutable std::mutex mutex_;
+    std::condition_variable room_;
+    std::unordered_map<std::uint32_t, Ref> files_;
+    std::size_t capacity_;
+    bool was_full_ = false;
+    zelt::Wakeup* producer_;
+};
+
+class KivdSequenceGenerator : public util::KivuSequenceGenerator {};
+
+/// Hands out the file ids of one operation: 1, 2, 3 and so on.
+class KivdOperationFileSequenceGenerator final : public KivdSequenceGenerator {};
+
+}  // namespace _kiv::driver
