@@ -12,7 +12,7 @@
 
 #include "product/services/ipc/exception.h"
 #include "product/services/ipc/item.h"
-#include "runtime/core/bytes.h"
+#include "runtime/core/descriptor.h"
 
 namespace _kiv::ipc {
 
@@ -111,6 +111,24 @@ public:
     void end_read_object();
     void read_null_object(ItemCode code);
 
+    /// Passes a descriptor, or -1; the sender keeps its own. A forked child has inherited it and gets only the number.
+    void send_fd(int descriptor);
+    int recv_fd();
+    void send_sock(int socket) { send_fd(socket); }
+    int recv_sock() { return recv_fd(); }
+
+    /// An engine's call that adds a reference to one of its sockets, and gives 0 or else -1 with `errno`.
+    using AddReference = int (&)(int socket);
+
+    // An engine's socket is a handle that holds in both processes. The first one received gets a reference, unless it
+    // is the one that a forked child has inherited; no other does until the count is reset.
+    void send_xarn_sock(int socket) { write_int32(socket); }
+    void send_ws_sock(int socket) { write_int32(socket); }
+    int recv_xarn_sock(AddReference xarn_socket_add_ref);
+    int recv_ws_sock(AddReference ws_socket_add_ref);
+    void reset_xarn_sock_count();
+    void reset_ws_sock_count();
+
 protected:
     // The steps that a derived stream may replace. They are called with the mutex held, except by `write` and `read`.
     virtual void send(zelt::ByteView bytes);
@@ -159,6 +177,9 @@ private:
     ItemTag check_type(ItemCode expected, Null null);
     /// The footer must agree with the header.
     void read_primitive_footer(const ItemTag& header);
+    void send_un_fd(int descriptor);
+    zelt::Descriptor recv_un_fd();
+    int recv_engine_sock(const char* step, int primary, std::uint32_t& count, AddReference add_reference);
     ObjectId next_object_id();
     void push_item(const ItemTag& header, const void* object) { open_items_.emplace_back(header, object); }
     KivInterProcessIOFilterStack pop_item();
@@ -167,6 +188,8 @@ private:
     void* context_;
     int descriptor_;
     std::optional<Fork> fork_;
+    std::uint32_t xarn_sock_count_ = 0;
+    std::uint32_t ws_sock_count_ = 0;
 
     std::uint16_t block_length_ = 0;
     /// The header of an array for which the caller's buffer was too short.

@@ -1,5 +1,6 @@
 #include "product/services/ipc/io_filter.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <gmock/gmock.h>
@@ -7,6 +8,8 @@
 #include "product/services/log.h"
 #include "runtime/core/descriptor.h"
 #include "tests/support/hex.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/thrown.h"
 
 namespace {
@@ -163,6 +166,38 @@ TEST(InterProcessStream, RunsOutOfObjectIdsRatherThanReusingThem) {
     for (int id = 1; id <= 65534; ++id)
         stream.write_null_object(kObject);
     EXPECT_THROW(stream.write_null_object(kObject), KivInterProcessException);
+}
+
+TEST(InterProcessStream, HandsADescriptorToAChild) {
+    Wire wire;
+    const test::TempDir dir;
+    test::Process child([&] {
+        const auto stream = Stream::create(nullptr, wire.far.get());
+        const zelt::Descriptor file(stream->recv_fd());
+        return zelt::write_all(file.get(), zelt::bytes_of("from the child")) && stream->recv_sock() == -1 ? 0 : 1;
+    });
+    // Opened after the fork, so the child cannot have inherited it.
+    const zelt::Descriptor file(open(dir.write("file").c_str(), O_WRONLY));
+    wire.stream->send_fd(file.get());
+    wire.stream->send_sock(-1);
+
+    EXPECT_EQ(child.wait().status, 0);
+    EXPECT_EQ(dir.read("file"), "from the child");
+    EXPECT_THROW(Wire("F2 80 20 F2 90").stream->recv_fd(), KivInterProcessException);
+}
+
+TEST(InterProcessStream, AddsOneReferenceToAnEnginesSockets) {
+    static std::vector<int> referenced;
+    const auto add_reference = [](int socket) { return referenced.push_back(socket), 0; };
+    Wire wire;
+    const auto child = Stream::create_for_fork_xarn(nullptr, wire.far.get(), 5);
+    for (const int socket : {5, 6, 7, 8}) {
+        if (socket == 8)
+            child->reset_xarn_sock_count();
+        wire.stream->send_xarn_sock(socket);
+        EXPECT_EQ(child->recv_xarn_sock(*+add_reference), socket);
+    }
+    EXPECT_THAT(referenced, testing::ElementsAre(6, 8));
 }
 
 }  // namespace
