@@ -41,7 +41,6 @@ public:
     /// `take_next_messages` or `is_sending_finished` has something new to say.
     virtual void set_session(SessionHost* session) noexcept = 0;
 
-    // These may come with the session's registry locked, so they must not call back into the session.
     virtual bool is_sending_finished() = 0;
     virtual bool has_no_further_messages() = 0;
     virtual void no_transport_work_anymore() = 0;

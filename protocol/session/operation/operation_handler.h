@@ -146,7 +146,7 @@ public:
     DriverCallbacks* get_driver() const noexcept { return driver_; }
     bool has_driver() const noexcept { return driver_ != nullptr; }
     /// Returns once there is a driver, or none will come: the negotiation or the transport has failed, or the
-    /// operation is being released.
+    /// operation is aborted or being released.
     void wait_for_driver();
 
     // The calls into the driver; `kNoDriver` without one. What it throws in the first four is logged and gives
@@ -186,6 +186,7 @@ public:
 private:
     static constexpr std::uint8_t kSpecialType = 0x7F;
 
+    /// With the lock held.
     void wake_sender();
     void stamp(msg::KivpMessage& message) const;
     void mark(std::atomic<bool>& flag, const msg::KivpMessage& message);

@@ -67,8 +67,9 @@ public:
     void mark_idle_signal_sent();
     msg::MessageRef<> take_idle_signal();
 
-    /// Fills the slots from the next operation that has something to send, and with the session's own messages. One
-    /// thread at a time. The host's `wake_sender` is called whenever there may be more.
+    /// Fills the slots from the next operation that has something to send, and with the session's own messages. A
+    /// driver is asked only while all are empty. One thread at a time. The host's `wake_sender` is called whenever
+    /// there may be more.
     void take_op_msgs(msg::MessageSlots& slots);
 
     /// Sets `event` to the next that any driver offers.
@@ -105,19 +106,17 @@ private:
     KivpSessionOperationHandler* registered(std::uint16_t opseq) const noexcept;
     void log_registry(const char* what, const KivpSessionOperationHandler& handler) const;
     void raise(OperationNotice notice, const KivpSessionOperationHandler& handler, Reason status = reason::kNone) const;
-    bool check_idling_timeout_locked();
 
-    OperationRef find_registered(std::uint16_t opseq) const;
-    OperationRef next_in_turn(std::size_t& cursor);
+    std::vector<OperationRef> registered_ops() const;
     template <class Visit>
     bool visit_in_turn(std::size_t& cursor, Visit visit);
-    template <class Call>
-    DriverResult broadcast(Call call);
+    DriverResult broadcast(DriverResult (KivpSessionOperationHandler::*notice)());
 
     bool take_msgs_of(KivpSessionOperationHandler& handler, msg::MessageSlots& slots);
     bool take_abort_msgs(KivpSessionOperationHandler& handler, msg::MessageSlots& slots);
     bool take_driver_msgs(KivpSessionOperationHandler& handler, msg::MessageSlots& slots);
-    bool take_session_msgs(msg::MessageSlots& slots);
+    void take_session_msgs(msg::MessageSlots& slots);
+    msg::MessageRef<> take_environment_response();
     bool on_finalize(KivpSessionOperationHandler& handler, msg::MessageSlots& slots);
     void report_outgoing(const msg::KivpMessage& message) const;
 
@@ -135,7 +134,6 @@ private:
     std::size_t message_cursor_ = 0;
     std::size_t event_cursor_ = 0;
 
-    std::chrono::milliseconds next_sleep_{1};
     Clock::time_point last_activity_ = Clock::now();
     Idling idling_ = Idling::kNo;
     bool idling_end_logged_ = false;

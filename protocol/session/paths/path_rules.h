@@ -15,6 +15,10 @@ bool include_path_under_dir_tree(std::string_view path, std::string_view root);
 /// when the home is needed and empty.
 std::string expand_tilde(std::string_view path, std::string_view home);
 
+/// By the text alone: without ".", "..", and repeated or trailing slashes. Where a link comes before "..", the result
+/// names another file than the path does.
+std::string fold_absolute_path(std::string_view path);
+
 /// The absolute path without links, "." or "..". Nothing when any part is missing or cannot be looked at.
 std::optional<std::string> real_path_of(const std::string& path);
 

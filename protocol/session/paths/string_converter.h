@@ -39,6 +39,7 @@ private:
     zelt::lang::ZeltLocale host_locale_;
     zelt::lang::ZeltLocale transfer_locale_;
     bool wide_host_;
+    bool wide_transfer_;
     bool same_names_;
     bool both_utf8_;
 };

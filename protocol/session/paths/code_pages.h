@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace _kiv::driver {
+
+/// A name that settings use, and its code on the wire.
+struct NamedCode {
+    std::string_view name;
+    std::uint16_t code;
+};
+
+inline constexpr NamedCode kEncodings[] = {{"US-ASCII", 1}, {"UTF8", 65001}, {"UTF16", 1200}, {"UTF32", 12000}};
+
+}  // namespace _kiv::driver

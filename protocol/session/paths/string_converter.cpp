@@ -1,0 +1,113 @@
+#include "protocol/session/paths/string_converter.h"
+
+#include <limits>
+
+#include "protocol/session/paths/code_pages.h"
+#include "protocol/session/paths/driver_exception.h"
+#include "runtime/core/std/log.h"
+#include "runtime/core/strings.h"
+
+namespace _kiv::driver {
+namespace {
+
+using zelt::lang::Conversion;
+using zelt::lang::ZeltBytes_;
+using zelt::lang::ZeltLocale;
+using zelt::lang::ZeltWideString_;
+
+constexpr char kSource[] = "_kiv::driver::KivdStringConverter";
+
+std::string encoding_of(std::uint16_t code_page) {
+    for (const NamedCode& encoding : kEncodings) {
+        if (encoding.code == code_page)
+            return std::string(encoding.name);
+    }
+    throw zelt::_rt::ZeltIllegalArgumentException(kSource, "The given code page on transport is invalid.");
+}
+
+bool is_utf8(std::string_view name) noexcept {
+    return name == "UTF8" || name == "UTF-8";
+}
+
+ZeltBytes_ transcode(zelt::ByteView bytes, const ZeltLocale& from, const ZeltLocale& to, Conversion conversion) {
+    try {
+        return ZeltWideString_(bytes, from, conversion).from_wide(to, conversion);
+    } catch (const zelt::_rt::ZeltIllegalArgumentException& loss) {
+        throw KivdException(kSource, loss, KivdException::Aborted{});
+    }
+}
+
+/// A host's text ends at its first NUL. To a strict conversion the rest would be lost.
+std::string_view up_to_nul(std::string_view text, Conversion conversion) {
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string_view::npos && conversion == Conversion::kStrict)
+        throw KivdException(kSource, KivdException::Aborted{});
+    return text.substr(0, nul);
+}
+
+proto::KivpString counted(zelt::ByteView bytes) {
+    if (bytes.size() > std::numeric_limits<std::uint16_t>::max())
+        throw KivdException(kSource, KivdException::Aborted{});
+    return proto::KivpString(bytes);
+}
+
+}  // namespace
+
+KivdStringConverter::KivdStringConverter(std::string_view host_encoding, std::uint16_t code_page)
+    : host_encoding_(zelt::_rt::to_upper(host_encoding)),
+      transfer_encoding_(encoding_of(code_page)),
+      host_locale_(ZeltLocale::of_codeset(host_encoding_)),
+      transfer_locale_(ZeltLocale::of_codeset(transfer_encoding_)),
+      wide_host_(is_wide_encoding(host_encoding_)),
+      wide_transfer_(is_wide_encoding(transfer_encoding_)),
+      same_names_(host_encoding_ == transfer_encoding_),
+      both_utf8_(is_utf8(host_encoding_) && is_utf8(transfer_encoding_)) {
+    zelt_log_debug(kSource, "setup host=%s, transfer=%s.", host_encoding_.c_str(), transfer_encoding_.c_str());
+}
+
+bool KivdStringConverter::is_wide_encoding(std::string_view name) {
+    return zelt::_rt::zelt_strcasestr(name, "UTF16") || zelt::_rt::zelt_strcasestr(name, "UTF32");
+}
+
+bool KivdStringConverter::passes_unchanged(std::string_view text) const noexcept {
+    if (text.size() > std::numeric_limits<std::uint16_t>::max())
+        return false;
+    if (is_identity())
+        return text.find('\0') == std::string_view::npos;
+    return both_utf8_ && zelt::lang::is_plain_utf8(text);
+}
+
+proto::KivpString KivdStringConverter::convert(std::string_view text, Conversion conversion) const {
+    require_narrow_host();
+    text = up_to_nul(text, conversion);
+    const zelt::ByteView bytes = zelt::bytes_of(text);
+    proto::KivpString converted =
+        is_identity() || passes_unchanged(text)
+            ? counted(bytes)
+            : counted(transcode(bytes, host_locale_, transfer_locale_, conversion).get_data());
+    zelt_log_debug(kSource, "%s %s(%zu) -> %s(%u), %.*s", is_identity() ? "convert idetity" : "convert",
+                   host_encoding_.c_str(), text.size(), transfer_encoding_.c_str(), converted.get_size(),
+                   static_cast<int>(text.size()), text.data());
+    return converted;
+}
+
+std::string KivdStringConverter::invert(zelt::ByteView bytes, Conversion conversion) const {
+    require_narrow_host();
+    // Only in a wide encoding is a zero byte part of a character.
+    if (!wide_transfer_)
+        bytes = zelt::bytes_of(up_to_nul(zelt::text_of(bytes), conversion));
+
+    std::string text(is_identity() || passes_unchanged(zelt::text_of(bytes))
+                         ? zelt::text_of(bytes)
+                         : zelt::text_of(transcode(bytes, transfer_locale_, host_locale_, conversion).get_data()));
+    zelt_log_debug(kSource, "%s %s(%zu) -> %s(%zu), %s", is_identity() ? "invert idetity" : "invert",
+                   transfer_encoding_.c_str(), bytes.size(), host_encoding_.c_str(), text.size(), text.c_str());
+    return text;
+}
+
+void KivdStringConverter::require_narrow_host() const {
+    if (wide_host_)
+        throw zelt::_rt::ZeltIllegalStateException(kSource, "The host encoding is for a wide string encoding.");
+}
+
+}  // namespace _kiv::driver
