@@ -41,7 +41,7 @@ public:
     /// Returns when the session has dealt with all that was pushed, or never will.
     virtual void wait_until_delivered() {}
     /// Nothing more will be pushed. The session hears of it after the last message.
-    virtual void end_input() = 0;
+    virtual void end_input() noexcept = 0;
 };
 
 /// Ends the session for a stage that cannot go on. Called on the thread of that stage.

@@ -41,6 +41,7 @@ public:
     void stop_and_mark();
     void join() { thread_.join(); }
     bool is_run_done() const noexcept { return run_done_; }
+    bool is_running() const noexcept { return started_ && !run_done_; }
 
     /// Has the thread look at its conditions again.
     virtual void wake() noexcept = 0;
@@ -56,6 +57,7 @@ protected:
 
 private:
     Names names_;
+    std::atomic<bool> started_ = false;
     std::atomic<bool> marked_ = false;
     std::atomic<bool> run_done_ = false;
     util::KivuThreadManager thread_;

@@ -25,7 +25,7 @@ public:
 
     void push_msg(msg::MessageRef<> message) final;
     void wait_until_delivered() final;
-    void end_input() final;
+    void end_input() noexcept final;
     bool is_app_finished() final;
     void wake() noexcept final;
 
@@ -46,7 +46,7 @@ protected:
 
 private:
     void run_loop() final;
-    void finish_run() final;
+    void finish_run() noexcept final;
     void deliver(msg::MessageRef<> message);
 
     MessageSink* downstream_;

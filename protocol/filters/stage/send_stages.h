@@ -33,7 +33,7 @@ protected:
 
 private:
     void run_loop() final;
-    void finish_run() final { queue_.wake(); }
+    void finish_run() noexcept final { queue_.wake(); }
     bool pass_next_msgs();
     void pass(msg::MessageRef<> message);
 

@@ -30,7 +30,7 @@ protected:
     /// Returns at the stop mark, or when the upstream has finished and the queue is empty.
     virtual void run_loop() = 0;
     /// Tells the neighbours, however the loop ended.
-    virtual void finish_run() = 0;
+    virtual void finish_run() noexcept = 0;
 
     /// Waits for room in the queue. Drops the message when the stage is stopped first or the queue was cleared.
     void enqueue(msg::MessageRef<> message);

@@ -1,0 +1,25 @@
+#include "protocol/filters/envelope/inner_message_reader.h"
+
+#include <algorithm>
+
+namespace _kiv::proto::msg::filter {
+
+using zelt::_rt::throw_internal_error;
+using zelt::_rt::ZeltIllegalStateException;
+using zelt::_rt::ZeltRuntimeException;
+
+std::size_t InnerMessageReader::read(zelt::MutableByteView buffer, ReadPosition position) {
+    if (unread_.empty() && position == ReadPosition::kMessageStart)
+        return 0;
+    if (buffer.size() > unread_.size())
+        throw ZeltIllegalStateException(source_);
+    std::ranges::copy(unread_.first(buffer.size()), buffer.begin());
+    unread_ = unread_.subspan(buffer.size());
+    return buffer.size();
+}
+
+void InnerMessageReader::write(zelt::ByteView) {
+    throw_internal_error<ZeltRuntimeException>(source_);
+}
+
+}  // namespace _kiv::proto::msg::filter

@@ -1,0 +1,100 @@
+#include "protocol/session/channel/sender.h"
+
+#include "protocol/messages/session/envelope.h"
+#include "protocol/session/channel/pause_handler.h"
+#include "runtime/core/std/log.h"
+
+namespace _kiv::proto {
+namespace {
+
+using interaction::KivpMessageEvent;
+using msg::KivpMessage;
+using msg::MessageRef;
+using zelt::_rt::report_current_exception;
+
+constexpr char kSource[] = "_kiv::proto::KivpSessionSender";
+
+/// The message that the session handed over.
+MessageRef<> unwrap(const MessageRef<>& outer) {
+    if (!outer->is_secure() && !outer->is_compressed())
+        return outer;
+    if (MessageRef<> inner = msg::message_cast<msg::EnvelopeMessage>(*outer).take_inner_message())
+        return inner;
+    throw KivpException(kSource, "Unknown type of message.");
+}
+
+}  // namespace
+
+KivpSessionSender::KivpSessionSender(ChannelHost& host, const KivpSessionChannel& channel,
+                                     filter::MessageSource& source, filter::SessionThread& receiver)
+    : ChannelThread({kSource, "Starting a sender thread was failed. "}, host, channel),
+      upstream_(&source),
+      receiver_(receiver) {}
+
+void KivpSessionSender::run_loop() {
+    filter::IdleWait idle;
+    while (!is_marked() && !upstream_->is_source_finished()) {
+        if (send_next_msgs()) {
+            idle.reset();
+            continue;
+        }
+        if (channel_.has_end_point())
+            host_.get_pause_handler().check_transport_idling(std::chrono::seconds(end_point_.get_timeout()));
+        upstream_->wait_for_queued_msg(idle.next());
+    }
+}
+
+bool KivpSessionSender::send_next_msgs() {
+    msg::MessageSlots slots;
+    upstream_->take_next_msgs(slots);
+    slots.for_each([this](const MessageRef<>& message) { send(message); });
+    return !slots.empty();
+}
+
+void KivpSessionSender::send(const MessageRef<>& outer) {
+    const MessageRef<> message = unwrap(outer);
+    try {
+        outer->prepare();
+        meter_.measure(*outer, [&] { end_point_.send_msg(*outer); });
+        if (listener_)
+            listener_->on_msg_sent(KivpMessageEvent(message.get()));
+        host_.msg_sent(*message);
+    } catch (...) {
+        notify_send_failed(*message);
+        throw;
+    }
+}
+
+/// Its own failure must not take the place of the one that says why the session ends.
+void KivpSessionSender::notify_send_failed(KivpMessage& message) noexcept {
+    try {
+        if (listener_)
+            listener_->on_msg_send_failed(KivpMessageEvent(&message));
+        host_.msg_send_failed(message);
+    } catch (...) {
+        report_current_exception(kSource);
+    }
+}
+
+void KivpSessionSender::notify_transport_unavailable(Reason reason) noexcept {
+    set_sender_finished();
+    ChannelThread::notify_transport_unavailable(reason);
+    upstream_->clear_queued_msgs();
+}
+
+void KivpSessionSender::set_sender_finished() noexcept {
+    try {
+        if (transport::KivtTxCtrlEndPoint* end_point = channel_.get_end_point())
+            end_point->set_sender_finished();
+    } catch (...) {
+        report_current_exception(kSource);
+    }
+}
+
+void KivpSessionSender::finish_run() noexcept {
+    set_sender_finished();
+    receiver_.wake();
+    zelt_log_debug(kSource, "run done.");
+}
+
+}  // namespace _kiv::proto

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "protocol/filters/links.h"
+#include "protocol/filters/throughput_meter.h"
+#include "protocol/session/channel/channel_thread.h"
+
+namespace _kiv::proto {
+
+/// Takes messages from the last sending stage, or from the session, writes them to a channel's end point and reports
+/// each as sent or failed. It ends when its source has finished, or at the stop mark.
+class KivpSessionSender final : public ChannelThread {
+public:
+    /// The receiver is woken at the end, since the transport may close then.
+    KivpSessionSender(ChannelHost& host, const KivpSessionChannel& channel, filter::MessageSource& source,
+                      filter::SessionThread& receiver);
+    ~KivpSessionSender() override { teardown(); }
+
+    /// Before the start.
+    void set_source(filter::MessageSource& source) noexcept { upstream_ = &source; }
+    /// Bits per second of the writing of data chunks.
+    float get_throughput() const noexcept { return meter_.get_throughput(); }
+
+    void wake() noexcept override { upstream_->wake_taker(); }
+
+private:
+    void run_loop() override;
+    void finish_run() noexcept override;
+    void notify_transport_unavailable(Reason reason) noexcept override;
+
+    bool send_next_msgs();
+    void send(const msg::MessageRef<>& outer);
+    void notify_send_failed(msg::KivpMessage& message) noexcept;
+    void set_sender_finished() noexcept;
+
+    filter::MessageSource* upstream_;
+    filter::SessionThread& receiver_;
+    filter::ThroughputMeter meter_;
+};
+
+}  // namespace _kiv::proto
