@@ -65,6 +65,8 @@ inline constexpr Reason kSessionFailed = 0xBFFD;
 inline constexpr Reason kUnknownEndPoint = 0xBFFE;
 inline constexpr Reason kProtocolInternalError = 0xBFFF;
 
+/// The library was shut down under a command.
+inline constexpr Reason kLibraryShutDown = 0xFFFD;
 /// One of our own exceptions that carried no reason.
 inline constexpr Reason kInternalError = 0xFFFE;
 /// A standard or unknown exception.
