@@ -1,5 +1,4 @@
-#include <libwebsockets.h>
-
+#include "engines/ws/libwebsockets.h"
 #include "engines/ws/ws_api.h"
 
 const char* ws_get_version() noexcept {
