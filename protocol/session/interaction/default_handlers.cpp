@@ -1,0 +1,114 @@
+#include "protocol/session/interaction/default_handlers.h"
+
+#include <cstdio>
+#include <string>
+
+#include "runtime/core/scope_exit.h"
+#include "runtime/core/std/terminal.h"
+#include "runtime/core/strings.h"
+#include "runtime/core/system.h"
+
+namespace _kiv::proto::interaction::handler {
+namespace {
+
+constexpr std::size_t kLongestAnswer = 99;
+
+enum class Echo { kOn, kOff };
+
+zelt::SecretText ask(const std::string& prompt, Echo echo) {
+    zelt::_rt::zelt_flockfile();
+    const zelt::ScopeExit unlock(zelt::_rt::zelt_funlockfile);
+    std::fputs(prompt.c_str(), stdout);
+    std::fflush(stdout);
+    return echo == Echo::kOn ? zelt_read_answer(kLongestAnswer).value_or(zelt::SecretText())
+                             : zelt_read_password_noecho(kLongestAnswer);
+}
+
+std::string passphrase_prompt(const KivpPassphraseInputEvent& event) {
+    std::string prompt = event.get_target().empty() ? "" : event.get_target() + "\n";
+    const bool names_user = !event.get_user_name().empty() && !event.get_remote_host().empty();
+    if (names_user)
+        prompt += event.get_user_name() + "@" + event.get_remote_host() + "'s ";
+    if (!event.get_prompt().empty())
+        return prompt + event.get_prompt() + ":";
+    return prompt + (names_user ? "password:" : "Password:");
+}
+
+std::string host_key_warning(const KivpKnownHostsKeyConfirmationEvent& event) {
+    const char* const algorithm = event.get_fingerprint_algorithm().c_str();
+    const char* const fingerprint = event.get_fingerprint().c_str();
+    if (event.is_key_changed()) {
+        return zelt::_rt::format_text(
+            "!![WARNING] A server key might be changed or unexpected key might be requested.!!\n"
+            "A new RSA key fingerprint is %s:%s\n"
+            "If your are not sure about that change please contact your system administrator.\n"
+            "Or continue if you are sure.\n",
+            algorithm, fingerprint);
+    }
+    if (event.is_host_unknown()) {
+        return zelt::_rt::format_text(
+            "A secure connection for host %s can't be established.\n"
+            "RSA key fingerprint is %s: %s.\n",
+            event.get_host_name().c_str(), algorithm, fingerprint);
+    }
+    throw zelt::util::interaction::ZeltInteractionException(
+        "_kiv::proto::interaction::handler::KivpKnownHostsKeyConfirmationEventDeafultHandler");
+}
+
+std::string proxy_login_prompt(const KivpWebSocketProxyAuthenticationEvent& event) {
+    std::string prompt = "Login as for an HTTP proxy";
+    if (!event.get_name().empty())
+        prompt += " (" + event.get_name() + ")";
+    if (!event.get_realm().empty())
+        prompt += " of " + event.get_realm();
+    return prompt + ":";
+}
+
+}  // namespace
+
+KivpUsernameInputEventDefaultHandler& KivpUsernameInputEventDefaultHandler::get_instance() {
+    static KivpUsernameInputEventDefaultHandler instance;
+    return instance;
+}
+
+std::unique_ptr<KivpUsernameInputEventResponse> KivpUsernameInputEventDefaultHandler::handle_event(
+    const KivpUsernameInputEvent& /*event*/) {
+    return KivpUsernameInputEventResponse::create(ask("Login as:", Echo::kOn).view());
+}
+
+KivpPassphraseInputEventDefaultHandler& KivpPassphraseInputEventDefaultHandler::get_instance() {
+    static KivpPassphraseInputEventDefaultHandler instance;
+    return instance;
+}
+
+std::unique_ptr<KivpPassphraseInputEventResponse> KivpPassphraseInputEventDefaultHandler::handle_event(
+    const KivpPassphraseInputEvent& event) {
+    return KivpPassphraseInputEventResponse::create(ask(passphrase_prompt(event), Echo::kOff).view());
+}
+
+KivpKnownHostsKeyConfirmationEventDefaultHandler& KivpKnownHostsKeyConfirmationEventDefaultHandler::get_instance() {
+    static KivpKnownHostsKeyConfirmationEventDefaultHandler instance;
+    return instance;
+}
+
+std::unique_ptr<KivpKnownHostsKeyConfirmationEventResponse>
+KivpKnownHostsKeyConfirmationEventDefaultHandler::handle_event(const KivpKnownHostsKeyConfirmationEvent& event) {
+    const zelt::SecretText answer =
+        ask(host_key_warning(event) + "Are you sure you want to continue connecting [yes/no] ?", Echo::kOn);
+    return KivpKnownHostsKeyConfirmationEventResponse::create(zelt::_rt::starts_with_ignore_case(answer.view(), "y"));
+}
+
+std::unique_ptr<KivpWebSocketProxyAuthenticationEventResponse>
+KivpWebSocketProxyAuthenticationEventDefaultHandler::handle_event(const KivpWebSocketProxyAuthenticationEvent& event) {
+    // Secondary channels connect side by side. The lock is recursive, and here also guards the kept answer.
+    zelt::_rt::zelt_flockfile();
+    const zelt::ScopeExit unlock(zelt::_rt::zelt_funlockfile);
+    if (!answer_) {
+        const zelt::SecretText user_name = ask(proxy_login_prompt(event), Echo::kOn);
+        const zelt::SecretText password = ask("Password for the proxy:", Echo::kOff);
+        answer_ = KivpWebSocketProxyAuthenticationEventResponse::create(user_name.view(), password.view());
+    }
+    return answer_->clone();
+}
+
+}  // namespace _kiv::proto::interaction::handler
