@@ -24,6 +24,10 @@ zelt::SecretText ask(const std::string& prompt, Echo echo) {
                              : zelt_read_password_noecho(kLongestAnswer);
 }
 
+std::string_view before_carriage_return(const zelt::SecretText& line) {
+    return line.view().substr(0, line.view().find('\r'));
+}
+
 std::string passphrase_prompt(const KivpPassphraseInputEvent& event) {
     std::string prompt = event.get_target().empty() ? "" : event.get_target() + "\n";
     const bool names_user = !event.get_user_name().empty() && !event.get_remote_host().empty();
@@ -73,7 +77,7 @@ KivpUsernameInputEventDefaultHandler& KivpUsernameInputEventDefaultHandler::get_
 
 std::unique_ptr<KivpUsernameInputEventResponse> KivpUsernameInputEventDefaultHandler::handle_event(
     const KivpUsernameInputEvent& /*event*/) {
-    return KivpUsernameInputEventResponse::create(ask("Login as:", Echo::kOn).view());
+    return KivpUsernameInputEventResponse::create(before_carriage_return(ask("Login as:", Echo::kOn)));
 }
 
 KivpPassphraseInputEventDefaultHandler& KivpPassphraseInputEventDefaultHandler::get_instance() {
@@ -106,7 +110,7 @@ KivpWebSocketProxyAuthenticationEventDefaultHandler::handle_event(const KivpWebS
     if (!answer_) {
         const zelt::SecretText user_name = ask(proxy_login_prompt(event), Echo::kOn);
         const zelt::SecretText password = ask("Password for the proxy:", Echo::kOff);
-        answer_ = KivpWebSocketProxyAuthenticationEventResponse::create(user_name.view(), password.view());
+        answer_ = KivpWebSocketProxyAuthenticationEventResponse::create(before_carriage_return(user_name), before_carriage_return(password));
     }
     return answer_->clone();
 }
