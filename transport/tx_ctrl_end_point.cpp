@@ -177,6 +177,10 @@ bool KivtTxCtrlEndPoint::ws_bound_to_port(std::uint16_t port) const {
     return is_ws_bound() && socket().bound_to_port(port, 0);
 }
 
+std::uint16_t KivtTxCtrlEndPoint::get_server_port(bool server_side) const {
+    return socket().get_server_port(server_side);
+}
+
 ConnectionTexts KivtTxCtrlEndPoint::get_connection_texts() const {
     return socket().get_connection_texts();
 }

@@ -74,6 +74,8 @@ public:
     bool tcp_bound_to_port(std::uint16_t port) const;
     bool xarn_bound_to_port(std::uint16_t port, std::uint16_t udp_port) const;
     bool ws_bound_to_port(std::uint16_t port) const;
+    /// The port that the client has connected to, be this its end or the server's.
+    std::uint16_t get_server_port(bool server_side) const;
     ConnectionTexts get_connection_texts() const;
 
     std::int64_t get_elapsed_usec() const override;

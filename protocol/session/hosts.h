@@ -62,7 +62,7 @@ public:
     virtual KivpSessionPauseHandler& get_pause_handler() = 0;
     virtual KivpSessionPrimaryChannel& get_primary_channel() const = 0;
 
-    /// Fills empty slots with what is to be sent next, and returns how many. One thread at a time.
+    /// Fills the slots, which are empty, with what is to be sent next, and returns how many. One thread at a time.
     virtual std::size_t take_next_msgs(msg::MessageSlots& slots) = 0;
     /// For the thread that takes the messages, when there were none. Returns as soon as there may be some, or
     /// `can_close_transport` may have changed.

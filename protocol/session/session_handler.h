@@ -25,7 +25,15 @@ class ClientNegotiation;
 class KivpSessionOperationHandler;
 class KivpSessionOperationManager;
 class Negotiation;
+class OperationRef;
 class ServerNegotiation;
+
+namespace msg {
+class KivpNopMessage;
+class KivpRequestMessage;
+class KivpResponseMessage;
+class KivpSignalMessage;
+}  // namespace msg
 
 /// The hub of one session: it owns the properties, the negotiation, the channels and the registry of operations, and
 /// routes every message between them. It has no thread; each call runs on its caller's.
@@ -52,6 +60,7 @@ public:
     void create_primary_channel(std::unique_ptr<transport::KivtTxCtrlEndPoint> end_point);
     void create_primary_channel(transport::KivtLocalLoopback& loopback);
 
+    Negotiation& get_negotiation() const noexcept { return *negotiation_; }
     // Each throws `ZeltIllegalStateException` on the other side.
     ClientNegotiation& get_client_negotiation() const;
     ServerNegotiation& get_server_negotiation() const;
@@ -64,7 +73,7 @@ public:
     bool wait_for_op_completion(const Operation& operation);
     KivpSessionOperationManager& get_op_manager() const noexcept { return *op_manager_; }
     /// For the results of the client's environment commands. It stays the interceptor's.
-    void set_string_converter(driver::KivdStringConverter& converter);
+    void set_string_converter(const driver::KivdStringConverter& converter);
     void no_further_op();
     /// No further operation will come, and the last one has exchanged its FINs.
     bool is_finished();
@@ -130,6 +139,28 @@ private:
     std::uint32_t get_transport_timeout() const override;
 
     bool is_running() const { return is_established() && !is_aborted(); }
+    template <class Condition>
+    void wait_until(Condition condition);
+
+    // The dispatch of messages.
+    enum class Presence { kOptional, kRequired };
+    OperationRef retain_operation(const msg::KivpMessage& message, Presence presence) const;
+    void take_negotiation_msg(Operation& operation, msg::MessageSlots& slots);
+    void take_pending_nop(msg::MessageSlots& slots);
+    void report_outgoing(const msg::KivpMessage& message) const;
+
+    void complete_req(msg::KivpRequestMessage& request);
+    void complete_resp(msg::KivpResponseMessage& response);
+    void send_sig_msg(msg::KivpSignalMessage& signal);
+    void req_send_failed(msg::KivpMessage& request);
+    void resp_send_failed(msg::KivpMessage& response);
+
+    void notify_op_msg(msg::KivpMessage& message);
+    void notify_req_msg(msg::KivpRequestMessage& request);
+    void notify_resp_msg(msg::KivpResponseMessage& response);
+    void notify_sig_msg(msg::KivpSignalMessage& signal);
+    void notify_nop_msg(const msg::KivpNopMessage& nop);
+    void notify_negotiating_op(Operation& operation, msg::KivpMessage& message);
 
     const std::unique_ptr<KivpSessionProperties> properties_;
     const std::unique_ptr<KivpSessionChannelHandler> channel_handler_;
@@ -140,6 +171,8 @@ private:
 
     std::atomic<Reason> abort_reason_ = reason::kNone;
     std::atomic<bool> no_further_op_ = false;
+    /// The answer to the peer's abort, which ends the receive that its thread may be blocked in.
+    std::atomic<bool> nop_pending_ = false;
     zelt::Wakeup outgoing_;
     std::mutex state_mutex_;
     std::condition_variable state_changed_;

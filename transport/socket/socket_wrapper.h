@@ -59,6 +59,8 @@ public:
     int get_socket() const noexcept { return gate_.socket(); }
     /// Whether the connection came in on this local port. Only Xarn has an `engine_port`, that of its UDP socket.
     virtual bool bound_to_port(std::uint16_t port, std::uint16_t engine_port) const = 0;
+    /// The port that the client has connected to. Ciphers bind their messages to it, so both ends must give the same.
+    virtual std::uint16_t get_server_port(bool server_side) const = 0;
     virtual ConnectionTexts get_connection_texts() const = 0;
 
     // See `KivtEndPoint` for the settings.

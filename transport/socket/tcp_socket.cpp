@@ -83,6 +83,11 @@ bool KivtSocketUtil::bound_to_port(std::uint16_t port, std::uint16_t /*engine_po
     return get_local_port(hold_socket().socket()) == port;
 }
 
+std::uint16_t KivtSocketUtil::get_server_port(bool server_side) const {
+    const auto held = hold_socket();
+    return server_side ? get_local_port(held.socket()) : get_peer_port(held.socket());
+}
+
 std::string KivtSocketUtil::get_local_address_text(int descriptor) {
     return query_address_text(kSource, getsockname, descriptor);
 }

@@ -14,6 +14,7 @@ public:
     explicit KivtSocketUtil(int descriptor);
 
     bool bound_to_port(std::uint16_t port, std::uint16_t engine_port) const override;
+    std::uint16_t get_server_port(bool server_side) const override;
     ConnectionTexts get_connection_texts() const override { return texts_; }
     TransportCounters& statistics() const noexcept override { return statistics_; }
 

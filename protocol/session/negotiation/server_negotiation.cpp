@@ -339,9 +339,6 @@ void ServerNegotiation::prepare_resp_msg_sch(KivpResponseMessage& response) {
 }
 
 void ServerNegotiation::complete_second_resp(const KivpResponseMessage& response) {
-    // The operation may have added a refusal of its own, which the client takes for the end of the session.
-    if (reason::is_error(response.get_abort_reason()) && !is_finished())
-        fail(response.get_abort_reason());
     if (!is_finished())
         finish_neg(response.has_status_flags(KivpResponseMessage::kFinal));
 }

@@ -1,0 +1,375 @@
+#include "protocol/session/session.h"
+
+#include "protocol/filters/envelope/SECURE.h"
+#include "protocol/messages/session/hello.h"
+#include "protocol/messages/session/request.h"
+#include "protocol/messages/session/response.h"
+#include "protocol/messages/session/welcome.h"
+#include "protocol/session/channel/channel_handler.h"
+#include "protocol/session/channel/established_info.h"
+#include "protocol/session/channel/primary_channel.h"
+#include "protocol/session/evt/event_handler.h"
+#include "protocol/session/negotiation/client_negotiation.h"
+#include "protocol/session/negotiation/exchange.h"
+#include "protocol/session/operation/operation_manager.h"
+#include "protocol/session/session_handler.h"
+#include "runtime/core/scope_exit.h"
+#include "runtime/core/std/log.h"
+
+namespace _kiv::proto {
+namespace {
+
+using msg::KivpResponseMessage;
+using zelt::_rt::ZeltIllegalStateException;
+using zelt::_rt::ZeltNullPointerException;
+
+constexpr char kSource[] = "_kiv::proto::KivpSession";
+
+constexpr std::chrono::seconds kProgressInterval{5};
+
+KivpSessionOperationHandler& required(const std::shared_ptr<KivpSessionOperationHandler>& operation) {
+    if (!operation)
+        throw ZeltNullPointerException(kSource);
+    return *operation;
+}
+
+}  // namespace
+
+KivpSession::KivpSession(std::unique_ptr<KivpSessionHandler> handler, Interceptor* interceptor,
+                         interaction::listener::KivpSessionEventListener* listener)
+    : handler_(std::move(handler)),
+      event_handler_(KivpSessionEventHandler::create(*handler_)),
+      interceptor_(interceptor),
+      listener_(listener) {
+    if (interceptor_)
+        interceptor_->set_session_handler(*handler_);
+}
+
+KivpSession::~KivpSession() = default;
+
+std::unique_ptr<KivpSession> KivpSession::create(std::unique_ptr<transport::KivtTxCtrlEndPoint> end_point,
+                                                 Properties properties, Interceptor& interceptor,
+                                                 ClientInteraction interaction) {
+    auto* const listener = interaction.session;
+    auto handler = KivpSessionHandler::create_client(
+        {std::move(properties), KivpSessionChannelDefaultHandler::create()}, std::move(interaction));
+    handler->create_primary_channel(std::move(end_point));
+    return std::unique_ptr<KivpSession>(new KivpSession(std::move(handler), &interceptor, listener));
+}
+
+std::unique_ptr<KivpSession> KivpSession::create_tcp(int descriptor, Properties properties, Interceptor& interceptor,
+                                                     ClientInteraction interaction) {
+    return create(transport::KivtTxCtrlEndPoint::create_tcp(descriptor), std::move(properties), interceptor,
+                  std::move(interaction));
+}
+
+std::unique_ptr<KivpSession> KivpSession::create_loopback(transport::KivtLocalLoopback& loopback, Properties properties,
+                                                          Interceptor& interceptor,
+                                                          interaction::listener::KivpMessageEventListener* messages) {
+    auto handler = KivpSessionHandler::create_client_loopback(
+        {std::move(properties), KivpSessionChannelDefaultHandler::create()}, {.messages = messages});
+    handler->create_primary_channel(loopback);
+    return std::unique_ptr<KivpSession>(new KivpSession(std::move(handler), &interceptor, nullptr));
+}
+
+std::unique_ptr<KivpSession> KivpSession::create_for_server(std::unique_ptr<KivpSessionHandler> handler) {
+    if (!handler)
+        throw ZeltNullPointerException(kSource);
+    if (!handler->get_primary_channel().find_transport())
+        throw ZeltIllegalStateException(kSource);
+    return std::unique_ptr<KivpSession>(new KivpSession(std::move(handler), nullptr, nullptr));
+}
+
+void KivpSession::connect(Operation& operation) {
+    if (handler_->is_server_side())
+        throw KivpException(kSource, "The session is in server side.");
+    if (!interceptor_ || is_negotiation_finished())
+        throw ZeltIllegalStateException(kSource);
+    handler_->attach_op_handler(operation);
+
+    interaction::KivpSessionEvent event;
+    if (listener_)
+        listener_->on_negotiating(event);
+    negotiate();
+    handler_->fill_session_event(event);
+
+    if (!is_established()) {
+        event.set_reason(handler_->get_client_negotiation().get_failure_reason());
+        if (listener_)
+            listener_->on_failed(event);
+        throw KivpException(kSource, event.get_reason());
+    }
+    if (listener_)
+        listener_->on_established(event);
+    interceptor_ = nullptr;
+}
+
+void KivpSession::negotiate() {
+    ClientNegotiation& client = handler_->get_client_negotiation();
+    NegotiationExchange exchange(kSource, *handler_, *interceptor_);
+    KivpSessionPrimaryChannel& channel = handler_->get_primary_channel();
+    channel.set_negotiating(true);
+    const zelt::ScopeExit ended([&] { channel.set_negotiating(false); });
+
+    const auto welcome = channel.recv_welcome_msg();
+    if (!welcome) {
+        throw KivpException(kSource,
+                            "No welcome message from the server was received. The server might refuse your request to "
+                            "connect subject to its admission control or access control list.",
+                            reason::kNoWelcome);
+    }
+    exchange.notify(*welcome, [&] { client.notify_welcome_msg(*welcome); });
+    exchange.take_turn();
+
+    exchange.send(*client.next_hello_msg());
+    const auto first = client.is_finished() ? nullptr : exchange.receive<KivpResponseMessage>();
+    if (!first)
+        return;
+    exchange.notify(*first, [&] { client.notify_first_resp_msg(*first); });
+    client.make_secure_msg_filters();
+    exchange.take_turn();
+    if (client.is_finished())
+        return;
+
+    exchange.send(*client.prepare_req_msg_on_nego());
+    const auto second = client.is_finished() ? nullptr : exchange.receive<KivpResponseMessage>();
+    if (!second)
+        return;
+    exchange.notify(*second, [&] { client.notify_second_resp_msg(*second); });
+    exchange.take_turn();
+}
+
+void KivpSession::await_op_acceptance(const std::shared_ptr<Operation>& operation) {
+    accept_op(required(operation), operation);
+}
+
+void KivpSession::attach_and_await_op(const std::shared_ptr<Operation>& operation) {
+    handler_->attach_op_handler(required(operation));
+    await_op_acceptance(operation);
+}
+
+void KivpSession::await_requested_op(const std::shared_ptr<Operation>& operation) {
+    if (!required(operation).is_negotiated())
+        throw ZeltIllegalStateException(kSource);
+    await_op_acceptance(operation);
+}
+
+KivpSession::Operation* KivpSession::take_next_op() {
+    while (Operation* const operation = handler_->get_op_manager().wait_for_next_op()) {
+        try {
+            accept_op(*operation, nullptr);
+            return operation;
+        } catch (const KivpException& refusal) {
+            zelt::_rt::report_exception(kSource, refusal);
+        }
+    }
+    return nullptr;
+}
+
+void KivpSession::accept_op(Operation& operation, const std::shared_ptr<Operation>& attachment) {
+    handler_->wait_for_op_answer(operation);
+    const bool answered = operation.is_negotiated();
+    if (answered && operation.is_op_info_available()) {
+        handler_->get_op_manager().reg_op(operation);
+        handler_->notify_state_changed();
+        return;
+    }
+    const Reason reason = answered ? operation.get_negotiation_reason() : get_reason();
+    unreg_op(operation);
+    throw KivpException(kSource, reason != reason::kNone ? reason : reason::kNegotiationFailed, attachment);
+}
+
+void KivpSession::start() {
+    KivpSessionPrimaryChannel& channel = handler_->get_primary_channel();
+    channel.setup();
+    channel.start();
+    event_handler_->start();
+}
+
+bool KivpSession::wait_for_op_completion(const Operation& operation) {
+    return handler_->wait_for_op_completion(operation);
+}
+
+bool KivpSession::unreg_op(Operation& operation) {
+    const bool released = handler_->get_op_manager().release_op(operation);
+    handler_->notify_state_changed();
+    return released;
+}
+
+void KivpSession::no_further_op() {
+    handler_->no_further_op();
+}
+
+void KivpSession::shutdown(bool close_transport, transport::CloseOptions options) {
+    handler_->no_further_op();
+    handler_->get_primary_channel().shutdown(close_transport, options);
+}
+
+void KivpSession::abort(Reason reason) {
+    handler_->get_primary_channel().abort(reason);
+}
+
+void KivpSession::join() {
+    handler_->get_primary_channel().join();
+    event_handler_->join();
+}
+
+void KivpSession::start_recording(std::chrono::seconds interval,
+                                  const util::KivuStatisticsRecorderParameters& parameters) {
+    handler_->get_primary_channel().start_recording(interval, parameters);
+}
+
+std::chrono::seconds KivpSession::get_interval() const {
+    return handler_->get_primary_channel().get_recording_interval();
+}
+
+KivpSession::Result KivpSession::record(bool force) {
+    const Result result = handler_->get_primary_channel().record(force);
+    if (result.sampled)
+        progress();
+    return result;
+}
+
+void KivpSession::progress() noexcept {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_progress_ < kProgressInterval)
+        return;
+    try {
+        const msg::KivpTransportStatistics statistics = get_transport_statistics();
+        zelt_log_debug(kSource, "progress (tx=%llu bytes, rx=%llu bytes).",
+                       static_cast<unsigned long long>(statistics.get_tx_bytes()),
+                       static_cast<unsigned long long>(statistics.get_rx_bytes()));
+        last_progress_ = now;
+    } catch (...) {
+        zelt::_rt::report_current_exception(kSource);
+    }
+}
+
+void KivpSession::set_transport_timeout(std::uint32_t seconds, std::uint32_t specified) {
+    handler_->get_primary_channel().set_transport_timeout(seconds, specified);
+}
+
+void KivpSession::set_bwmgt(std::int64_t send_limit, std::int64_t recv_limit, bool bandwidth_disabled) {
+    handler_->get_primary_channel().set_bwmgt(
+        {.send_limit = send_limit, .recv_limit = recv_limit, .bandwidth_disabled = bandwidth_disabled});
+}
+
+void KivpSession::set_bwmgt_all(std::int64_t send_limit, std::int64_t recv_limit) {
+    KivpSessionPrimaryChannel& channel = handler_->get_primary_channel();
+    transport::BandwidthSettings settings = channel.get_bwmgt();
+    settings.send_limit = send_limit;
+    settings.recv_limit = recv_limit;
+    channel.set_bwmgt(settings);
+}
+
+void KivpSession::set_xarn_cong_mode(std::string_view name) {
+    handler_->get_primary_channel().set_xarn_cong_mode(name);
+}
+
+KivpSessionProperties& KivpSession::get_properties() const {
+    return handler_->get_properties();
+}
+
+bool KivpSession::is_negotiation_finished() const {
+    return handler_->is_negotiation_finished();
+}
+
+bool KivpSession::is_established() const {
+    return handler_->is_established();
+}
+
+bool KivpSession::is_aborted() const {
+    return handler_->is_aborted();
+}
+
+bool KivpSession::is_finished() const {
+    return handler_->is_finished();
+}
+
+Reason KivpSession::get_reason() const {
+    return handler_->get_reason();
+}
+
+bool KivpSession::is_encrypted() const {
+    return handler_->has_secure_filters();
+}
+
+bool KivpSession::has_integrity() const {
+    return is_encrypted() && handler_->get_negotiation().get_encryption_filter()->has_integrity();
+}
+
+std::string KivpSession::get_mac_name() const {
+    if (!has_integrity())
+        throw ZeltIllegalStateException(kSource);
+    return handler_->get_negotiation().get_encryption_filter()->get_mac_name();
+}
+
+std::size_t KivpSession::get_channel_count() const {
+    return handler_->get_primary_channel().find_transport() ? 1 : 0;
+}
+
+void KivpSession::set_channels_established_info(KivpProtocolChannelsEstablishedInfo& tcp,
+                                                KivpProtocolChannelsEstablishedInfo& xarn,
+                                                KivpProtocolChannelsEstablishedInfo& ws) const {
+    const KivpSessionPrimaryChannel& channel = handler_->get_primary_channel();
+    const auto count = [&](KivpProtocolChannelsEstablishedInfo& info, bool carries_primary) {
+        info.set_primary(carries_primary);
+        if (!carries_primary)
+            return;
+        info.get_name() = channel.get_connection_text().kind;
+        info.add_channel();
+    };
+    count(tcp, channel.is_tcp_bound());
+    count(xarn, channel.is_xarn_bound());
+    count(ws, channel.is_ws_bound());
+}
+
+transport::ConnectionTexts KivpSession::get_connection_text() const {
+    return handler_->get_connection_text();
+}
+
+msg::KivpTransportStatistics KivpSession::get_transport_statistics() const {
+    msg::KivpTransportStatistics statistics;
+    handler_->get_primary_channel().get_transport_statistics(statistics);
+    return statistics;
+}
+
+SessionStatistics KivpSession::get_statistics() const {
+    return handler_->get_statistics();
+}
+
+void KivpSession::close_transports() {
+    handler_->get_primary_channel().just_close_transport();
+}
+
+bool KivpSession::are_transports_closed() const {
+    return handler_->get_primary_channel().is_transport_closed();
+}
+
+KivpSessionHandler& KivpSession::serving_handler() const {
+    if (!handler_->is_server_side())
+        throw ZeltIllegalStateException(kSource);
+    return *handler_;
+}
+
+void KivpSession::fork_session(int value) {
+    handler_->get_primary_channel().fork_session(serving_handler().get_privsep(), value);
+}
+
+void KivpSession::apply_user_rights() {
+    serving_handler().apply_user_rights();
+}
+
+void KivpSession::revert_privileges() {
+    serving_handler().get_privsep().revert_psep();
+}
+
+void KivpSession::close_io_handles() {
+    serving_handler().get_privsep().close_io_handles();
+}
+
+int KivpSession::wait_for_child() {
+    return serving_handler().get_privsep().wait_for_child();
+}
+
+}  // namespace _kiv::proto
