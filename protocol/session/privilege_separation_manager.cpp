@@ -40,7 +40,8 @@ void require_existence(ZeltExistence existence, const char* subject, const char*
     if (existence == ZeltExistence::kLookupFailed)
         throw ZeltSecurityException(kSource, format_text("Finding the target user was failed (%s : %u).", id_name, id));
     if (existence == ZeltExistence::kNo)
-        throw ZeltSecurityException(kSource, format_text("The target %s is not found (%s : %u).", subject, id_name, id));
+        throw ZeltSecurityException(kSource,
+                                    format_text("The target %s is not found (%s : %u).", subject, id_name, id));
 }
 
 void require_permission(bool permitted, const char* subject, const char* id_name, unsigned id) {
@@ -105,7 +106,8 @@ void KivpSessionPrivilegeSeparationManager::act_as_user() {
         zelt_log_debug(kSource, "apply_access_rights supp_groups_not_aware [by_system_conf].");
         user = {user.uid, user.gid};
     }
-    const auto context = ZeltUserSecurityContext::create(user.uid, user.gid, user.groups, user.look_up_groups, user.name);
+    const auto context =
+        ZeltUserSecurityContext::create(user.uid, user.gid, user.groups, user.look_up_groups, user.name);
     perform_psep(user.uid, user.gid, choose_umask(properties_.get_user_umask(), kDefaultUserUmask, "user"), *context);
 }
 

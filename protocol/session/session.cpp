@@ -1,6 +1,6 @@
 #include "protocol/session/session.h"
 
-#include "protocol/filters/envelope/SECURE.h"
+#include "protocol/filters/envelope/security_filters.h"
 #include "protocol/messages/session/hello.h"
 #include "protocol/messages/session/request.h"
 #include "protocol/messages/session/response.h"

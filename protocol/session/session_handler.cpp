@@ -1,6 +1,6 @@
 #include "protocol/session/session_handler.h"
 
-#include "protocol/filters/envelope/SECURE.h"
+#include "protocol/filters/envelope/security_filters.h"
 #include "protocol/session/channel/channel_handler.h"
 #include "protocol/session/channel/pause_handler.h"
 #include "protocol/session/channel/primary_channel.h"

@@ -110,7 +110,8 @@ KivpWebSocketProxyAuthenticationEventDefaultHandler::handle_event(const KivpWebS
     if (!answer_) {
         const zelt::SecretText user_name = ask(proxy_login_prompt(event), Echo::kOn);
         const zelt::SecretText password = ask("Password for the proxy:", Echo::kOff);
-        answer_ = KivpWebSocketProxyAuthenticationEventResponse::create(before_carriage_return(user_name), before_carriage_return(password));
+        answer_ = KivpWebSocketProxyAuthenticationEventResponse::create(before_carriage_return(user_name),
+                                                                        before_carriage_return(password));
     }
     return answer_->clone();
 }

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "protocol/base/transport_exception.h"
-#include "protocol/filters/envelope/SECURE.h"
+#include "protocol/filters/envelope/security_filters.h"
 #include "protocol/messages/message_factory.h"
 #include "protocol/messages/session/envelope.h"
 #include "protocol/session/channel/primary_channel.h"

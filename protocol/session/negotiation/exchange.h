@@ -17,7 +17,8 @@ public:
     using Step = std::function<void()>;
 
     /// `source` names the session in exceptions.
-    NegotiationExchange(const char* source, KivpSessionHandler& session, KivpSessionNegotiationIntercepter& interceptor);
+    NegotiationExchange(const char* source, KivpSessionHandler& session,
+                        KivpSessionNegotiationIntercepter& interceptor);
 
     /// `before` runs once the interceptor has added to the message, `after` once it has been sent.
     void send(msg::KivpMessage& message, const Step& before = {}, const Step& after = {});

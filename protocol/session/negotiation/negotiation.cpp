@@ -1,7 +1,7 @@
 #include "protocol/session/negotiation/negotiation.h"
 
 #include "crypto/exceptions.h"
-#include "protocol/filters/envelope/SECURE.h"
+#include "protocol/filters/envelope/security_filters.h"
 #include "protocol/messages/session/response.h"
 #include "protocol/session/channel/channel_handler.h"
 #include "protocol/session/negotiation/decisions.h"

@@ -6,6 +6,7 @@
 
 #include "protocol/session/interaction/default_handlers.h"
 #include "protocol/session/operation/application_attributes.h"
+#include "protocol/session/paths/path_rules.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/strings.h"
 #include "runtime/core/user_security_context.h"
@@ -86,8 +87,8 @@ void KivpSessionProperties::set_peer_inet_address(zelt::ByteView address) {
     std::array<char, INET6_ADDRSTRLEN> text{};
     const char* converted = nullptr;
     if (address.size() == sizeof(in_addr) || address.size() == sizeof(in6_addr))
-        converted = inet_ntop(address.size() == sizeof(in_addr) ? AF_INET : AF_INET6, address.data(), text.data(),
-                              text.size());
+        converted =
+            inet_ntop(address.size() == sizeof(in_addr) ? AF_INET : AF_INET6, address.data(), text.data(), text.size());
     zelt_log_debug(kSource, "set_peer_inet_address done %zu, %p, %d, %s", address.size(),
                    static_cast<const void*>(converted), errno, text.data());
 }
@@ -153,11 +154,10 @@ void KivpSessionProperties::set_umask_applied(const Umask& applied) {
 
 void KivpSessionProperties::set_home_dir(std::string path) {
     home_dir_ = std::move(path);
-    // Without a home, "~/x" must not become "/x".
     if (!callback_files_.enabled || home_dir_.empty())
         return;
-    zelt::_rt::zelt_replace_prefix(callback_files_.script, "~", home_dir_);
-    zelt::_rt::zelt_replace_prefix(callback_files_.directory, "~", home_dir_);
+    callback_files_.script = driver::expand_tilde(callback_files_.script, home_dir_);
+    callback_files_.directory = driver::expand_tilde(callback_files_.directory, home_dir_);
 }
 
 void KivpSessionProperties::add_docroot(DocumentRootSetting root) {
