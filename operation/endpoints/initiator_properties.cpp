@@ -26,6 +26,18 @@ proto::ConnectionSettings KivnInitiatorProperties::get_connection_settings() con
                    .no_proxy = ws_no_proxy_}};
 }
 
+driver::LoginSettings KivnInitiatorProperties::get_login_settings() const {
+    return {.user_name = user_name_,
+            .password = password_,
+            .private_key_search_dir = private_key_search_dir_,
+            .private_key_file = private_key_file_,
+            .no_earlier_serv_compat = no_earlier_serv_compat_};
+}
+
+driver::RequestSettings KivnInitiatorProperties::get_request_settings() const noexcept {
+    return {.no_disk_io = no_disk_io_, .benchmark = benchmark_, .resolve_paths = session_option_flag_};
+}
+
 util::KivuStatisticsRecorderDefaultParameters KivnInitiatorProperties::get_statistics_parameters() const {
     util::KivuStatisticsRecorderDefaultParameters parameters(get_statistics_directory(), statistics_base_name_switch_,
                                                              statistics_base_name_);

@@ -114,8 +114,10 @@ public:
     void add_env_modifier(KivnEnvironmentVariableModifier modifier) { env_modifiers_.push_back(std::move(modifier)); }
     const std::vector<KivnEnvironmentVariableModifier>& get_env_modifiers() const noexcept { return env_modifiers_; }
 
-    /// The transports' settings, in the groups that their connections take.
+    // The settings in the groups that the layers below take.
     proto::ConnectionSettings get_connection_settings() const;
+    driver::LoginSettings get_login_settings() const;
+    driver::RequestSettings get_request_settings() const noexcept;
     /// Where the statistics files go and how they roll, without any listener.
     util::KivuStatisticsRecorderDefaultParameters get_statistics_parameters() const;
 

@@ -15,4 +15,17 @@ void KivnProperties::add_docroot_prop(std::string name, std::string path, KivnDo
                    root.get_path().c_str(), rights.read, rights.write, rights.overwrite, rights.remove);
 }
 
+driver::DriverSettings KivnProperties::get_driver_settings() const {
+    return {.block_sizes = {.init_header = init_header_block_size_,
+                            .init_content = init_content_block_size_,
+                            .max_header = max_header_block_size_,
+                            .max_content = max_content_block_size_},
+            .max_num_files = max_request_file_entry_at_once_,
+            .file_locking = {.enabled = file_lock_,
+                             .retries = file_lock_retries_,
+                             .retry_interval = file_lock_retry_interval_},
+            .partial_files = als_,
+            .outlog_handler = outlog_handler_};
+}
+
 }  // namespace _kiv::node

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "operation/driver/settings.h"
 #include "product/services/ipc/shared_data.h"
 #include "product/services/statistics_recorder.h"
 #include "protocol/session/properties/settings.h"
@@ -50,21 +51,6 @@ public:
 
 private:
     proto::DocumentRootSetting setting_;
-};
-
-/// How a driver that writes files names and keeps them until they are complete.
-struct PartialFileSettings {
-    bool als = false;
-    std::string prefix = {};
-    std::string suffix = {};
-    std::uint16_t prefix_count = 0;
-    std::uint16_t suffix_count = 0;
-    std::string temp_dir = {};
-    std::string part_dir = {};
-    std::int64_t threshold = 0;
-    bool keep_on_abort = false;
-    bool keep_on_part_dir = false;
-    bool reject_ow_req = false;
 };
 
 /// What the end points of both sides have in common.
@@ -112,7 +98,7 @@ public:
     KIV_PROPERTY(bool, get_file_lock, set_file_lock, file_lock_);
     KIV_PROPERTY(std::uint32_t, get_file_lock_retries, set_file_lock_retries, file_lock_retries_);
     KIV_PROPERTY(std::uint32_t, get_file_lock_retry_interval, set_file_lock_retry_interval, file_lock_retry_interval_);
-    KIV_PROPERTY(PartialFileSettings, get_als, set_als, als_);
+    KIV_PROPERTY(driver::PartialFileSettings, get_als, set_als, als_);
     void add_docroot_prop(std::string name, std::string path, KivnDocumentRootProperty::Rights rights);
     const std::vector<KivnDocumentRootProperty>& get_docroot_props() const noexcept { return docroot_props_; }
 
@@ -141,6 +127,8 @@ public:
     KIV_PROPERTY(bool, get_disable_internal_performance_profiling, set_disable_internal_performance_profiling,
                  disable_internal_performance_profiling_);
 
+    driver::DriverSettings get_driver_settings() const;
+
 private:
     std::vector<KivnDocumentRootProperty> docroot_props_;
 };
@@ -157,6 +145,10 @@ public:
     KIV_PROPERTY(bool, get_curdir_from_docroot, set_curdir_from_docroot, curdir_from_docroot_);
     /// Passed on to the operation's driver, whose business its meaning is.
     KIV_PROPERTY(bool, get_responder_setting_b, set_responder_setting_b, responder_setting_b_);
+
+    driver::ServingSettings get_serving_settings() const noexcept {
+        return {.responder_setting_a = home_from_docroot_, .responder_setting_b = responder_setting_b_};
+    }
 };
 
 }  // namespace _kiv::node

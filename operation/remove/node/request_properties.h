@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "operation/endpoints/initiator_properties.h"
+#include "operation/remove/driver/options.h"
 
 namespace _kiv::node {
 
@@ -31,6 +32,9 @@ public:
     KIV_PROPERTY(bool, get_option_08, set_option_08, option_08_);
     KIV_PROPERTY(bool, is_prompt_every, set_prompt_every, prompt_every_);
     KIV_PROPERTY(bool, is_prompt_once, set_prompt_once, prompt_once_);
+    driver::remove::RemoveOptions get_remove_options() const noexcept {
+        return {force_, recursive_, del_empty_dir_, option_08_, prompt_every_, prompt_once_};
+    }
 
     /// Connects, logs in and has the request accepted; see `KivnEndPointRemove::build_end_point`.
     std::unique_ptr<KivnEndPointRemove> create_end_point(std::unique_ptr<KivnRemoveListeners> listeners,
