@@ -9,6 +9,7 @@ namespace {
 using transport::KivtTxCtrlEndPoint;
 using zelt::_rt::report_current_exception;
 using zelt::_rt::ZeltIllegalStateException;
+using zelt::_rt::ZeltUnsupportedOperationException;
 
 constexpr char kSource[] = "_kiv::proto::KivpSessionPrimaryChannel";
 
@@ -78,6 +79,12 @@ std::unique_ptr<KivtTxCtrlEndPoint> KivpSessionPrimaryChannel::release_end_point
     require_end_point().set_owns_socket(true);
     unconfirmed_ = false;
     return std::move(end_point_);
+}
+
+void KivpSessionPrimaryChannel::fork_session() const {
+    if (!is_server_side() || !has_end_point())
+        throw ZeltIllegalStateException(kSource);
+    throw ZeltUnsupportedOperationException(kSource);
 }
 
 void KivpSessionPrimaryChannel::disable_can_send_content() {

@@ -6,8 +6,6 @@
 
 namespace _kiv::proto {
 
-class KivpSessionPrivilegeSeparationManager;
-
 /// The channel over which a session is negotiated, and with which it then runs. The session handler owns it.
 class KivpSessionPrimaryChannel final : public KivpSessionChannel,
                                         public ipc::RefusesTransfer<"_kiv::proto::KivpSessionPrimaryChannel"> {
@@ -35,8 +33,8 @@ public:
     void confirm_primary() noexcept;
     /// The connection is a secondary channel of another session, which takes it over with its socket.
     std::unique_ptr<transport::KivtTxCtrlEndPoint> release_end_point();
-    /// Hands the connection to a process of its own. Only on a server.
-    void fork_session(KivpSessionPrivilegeSeparationManager& manager, int value);
+    /// A session cannot move to a process of its own: on a server this throws `ZeltUnsupportedOperationException`.
+    [[noreturn]] void fork_session() const;
 
     /// Leaves the data chunks to the secondary channels.
     void disable_can_send_content();
