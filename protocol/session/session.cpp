@@ -352,8 +352,8 @@ KivpSessionHandler& KivpSession::serving_handler() const {
     return *handler_;
 }
 
-void KivpSession::fork_session(int value) {
-    handler_->get_primary_channel().fork_session(serving_handler().get_privsep(), value);
+void KivpSession::fork_session() {
+    handler_->get_primary_channel().fork_session();
 }
 
 void KivpSession::apply_user_rights() {

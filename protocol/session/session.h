@@ -127,7 +127,7 @@ public:
     bool are_transports_closed() const;
 
     // Only on the serving side. See `KivpSessionPrivilegeSeparationManager`.
-    void fork_session(int value);
+    void fork_session();
     void apply_user_rights();
     void revert_privileges();
     void close_io_handles();
