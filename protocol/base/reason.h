@@ -45,6 +45,8 @@ inline constexpr Reason kCannotOverwriteNonDirectory = 0xA011;
 inline constexpr Reason kDanglingSymbolicLink = 0xA019;
 /// The operation's own check passed over the file; it gets no result record.
 inline constexpr Reason kFileSkipped = 0xAFFE;
+/// The peer has reported no failure, and no removal either.
+inline constexpr Reason kFileNotRemoved = 0xAFFF;
 
 // Connection, transport, session and process.
 inline constexpr Reason kNoWelcome = 0xB001;
@@ -74,7 +76,7 @@ inline constexpr Reason kUnexpectedError = 0xFFFF;
 
 /// Assigned in the protocol, but produced by nothing here. Not free for new uses.
 inline constexpr Reason kReserved[] = {0x2001, 0x2002, 0x2003, 0x2401, 0x2C01, 0x2C02, 0x2C04, 0x9001, 0x9002,
-                                       0x9003, 0x9006, 0xA004, 0xA005, 0xA006, 0xA007, 0xA008, 0xAFFD, 0xAFFF};
+                                       0x9003, 0x9006, 0xA004, 0xA005, 0xA006, 0xA007, 0xA008, 0xAFFD};
 
 constexpr bool is_error(Reason code) noexcept {
     return code >= 0x8000;

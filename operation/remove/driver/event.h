@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "operation/driver/driver_event.h"
+#include "operation/driver/driver.h"
 #include "operation/remove/driver/entry.h"
 
 namespace _kiv::driver::remove {

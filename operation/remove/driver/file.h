@@ -26,7 +26,6 @@ enum class FileState : std::uint8_t {
 /// by two threads at once.
 class KivdrFile : public KivdOperationFile {
 public:
-    /// An entry that lies on the peer's host.
     KivdrFile(std::uint32_t target_index, FileId file_id, std::string relative_path, EntryTraits traits)
         : target_index_(target_index), file_id_(file_id), relative_path_(std::move(relative_path)), traits_(traits) {}
 
@@ -38,6 +37,11 @@ public:
 
     const EntryOutcome& get_outcome() const noexcept { return outcome_; }
     void set_outcome(EntryOutcome outcome) noexcept { outcome_ = outcome; }
+
+    FileState get_file_state() const noexcept { return FileState{get_state()}; }
+    void set_file_state(FileState state, Reason reason = reason::kNone) noexcept {
+        set_state_and_reason(static_cast<State>(state), reason);
+    }
 
 private:
     std::uint32_t target_index_;

@@ -1,0 +1,123 @@
+#include "operation/remove/driver/manager.h"
+
+#include <algorithm>
+
+#include "operation/remove/driver/remove_session.h"
+#include "runtime/core/std/log.h"
+
+namespace _kiv::driver::remove {
+
+void KivdrManager::setup(RemoveSession& session, const DriverSettings& settings, const KivdStringConverter& converter) {
+    set_string_converter(converter);
+    properties_.setup(session, settings);
+    KivdManager::setup(session, properties_);
+}
+
+void KivdrManager::set_link(SessionLink& link) {
+    link_ = &link;
+    link.set_max_messages_once(properties_.get_max_num_files());
+    link.set_max_size_once(get_init_header_block_size(), get_max_header_block_size());
+}
+
+SessionLink& KivdrManager::require_link() const {
+    if (!link_)
+        throw zelt::_rt::ZeltIllegalStateException(side_.source);
+    return *link_;
+}
+
+EntryCounts KivdrManager::get_counts() const {
+    const std::lock_guard lock(counts_mutex_);
+    return counts_;
+}
+
+void KivdrManager::count(const KivdrFile& file) {
+    const FileState state = file.get_file_state();
+    const std::lock_guard lock(counts_mutex_);
+    if (state == FileState::kCompleted) {
+        ++counts_.completed;
+        if (file.get_traits().directory)
+            ++counts_.completed_directories;
+    } else {
+        ++(state == FileState::kRejected ? counts_.rejected : counts_.errors);
+    }
+}
+
+FileEvent KivdrManager::event_of(const KivdrFile& file) noexcept {
+    return {file.get_file_id(), file.get_relative_path(), file.get_outcome(), file.get_reason()};
+}
+
+void KivdrManager::notify_fin_received() {
+    zelt_log_debug(side_.source, "notify_fin_received ...");
+    KivdManager::notify_fin_received();
+    conclude_if_finished();
+}
+
+void KivdrManager::notify_fin_sent() {
+    zelt_log_debug(side_.source, "notify_fin_sent ...");
+    KivdManager::notify_fin_sent();
+    conclude_if_finished();
+}
+
+void KivdrManager::conclude_if_finished() {
+    if (!is_fin_received() || !is_fin_sent())
+        return;
+    if (reason::is_error(get_result_reason()))
+        notify_failed(reason::kNone);
+    else
+        notify_completed();
+}
+
+void KivdrManager::notify_begin() {
+    get_event_listener().on_begin(KivdrEvent());
+}
+
+void KivdrManager::notify_completed() {
+    zelt_log_debug(side_.source, "notify_completed ...");
+    if (test_and_set_notified())
+        get_event_listener().on_completed(KivdrEvent());
+}
+
+void KivdrManager::notify_failed(Reason reason) {
+    if (!test_and_set_notified())
+        return;
+    if (reason != reason::kNone)
+        set_fail_reason_once(reason);
+    get_event_listener().on_failed(KivdrEvent(reason));
+    if (reason != reason::kNone) {
+        on_peer_failed(reason);
+        require_link().finish();
+    }
+}
+
+bool KivdrManager::on_module_finished(std::uint8_t module_number, PerformCode code, KivdModuleState& state) {
+    if (!get_timeout_monitor_support()) {
+        state.set_run_state(RunState::kStopped);
+        return false;
+    }
+
+    zelt_log_debug(side_.source, "on_module_finished %s mod_num=%u", side_.name, module_number);
+    if (code == PerformCode::kFinished)
+        require_link().offer_req(module_number);
+    state.set_run_state(RunState::kStopped);
+    if (check_all_stopped())
+        zelt_log_debug(side_.source, "on_module_finished no_further_requests.");
+    return true;
+}
+
+bool KivdrManager::check_all_stopped() {
+    if (!std::ranges::all_of(modules_, &KivdModuleState::is_run_state_stopped))
+        return false;
+    on_all_stopped();
+    require_link().finish();
+    return true;
+}
+
+void KivdrManager::do_abort(Reason reason) {
+    require_link().offer_signal(reason);
+}
+
+void KivdrManager::do_fail() {
+    require_link().no_more_msgs();
+}
+
+}  // namespace _kiv::driver::remove

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "operation/driver/manager.h"
+
+namespace _kiv::driver::remove {
+
+/// Repeats an offer to the adapter until it is taken, with `wait_for_room` between the tries. Throws `KivdException`,
+/// marked as aborted, when the operation ends first. For the runners: the session's threads are what makes room.
+template <class Offer, class Wait>
+void offer_until_taken(zelt::_rt::Origin origin, const KivdManager& manager, Offer offer, Wait wait_for_room) {
+    while (!offer()) {
+        if (manager.is_aborted() || !manager.is_loaded())
+            throw KivdException(origin, KivdException::Aborted{});
+        wait_for_room();
+    }
+}
+
+}  // namespace _kiv::driver::remove

@@ -1,0 +1,115 @@
+#include "operation/remove/driver/responder.h"
+
+#include "operation/remove/initiator/file_requester.h"
+
+namespace _kiv::driver::remove {
+namespace {
+
+constexpr char kSource[] = "_kiv::driver::remove::KivdrResponder";
+
+}  // namespace
+
+std::unique_ptr<KivdrResponder> KivdrResponder::create(std::unique_ptr<RemoveSession> session,
+                                                       const DriverSettings& settings,
+                                                       const KivdStringConverter& converter) {
+    return zelt::_rt::translate_bad_alloc(kSource, [&] {
+        std::unique_ptr<KivdrResponder> driver(new KivdrResponder(std::move(session), converter));
+        driver->wire(settings, converter);
+        return driver;
+    });
+}
+
+KivdrResponder::KivdrResponder(std::unique_ptr<RemoveSession> session, const KivdStringConverter& converter)
+    : RemoveDriverBase(kSource, std::move(session), converter) {}
+
+void KivdrResponder::wire(const DriverSettings& settings, const KivdStringConverter& converter) {
+    manager_.setup(*session_, settings, converter);
+    if (!session_->are_targets_sent())
+        add_runner(supplier_.emplace(manager_, *session_));
+    add_runner(monitor_);
+    add_runner(file_responder_);
+
+    ResponderLink* link = session_->attach_responder(*this, *this);
+    if (!link)
+        throw zelt::_rt::ZeltNullPointerException(kSource);
+    manager_.set_link(*link);
+    manager_.loaded();
+}
+
+void KivdrResponder::get_statistics(KivdrResponderStatistics& statistics) const {
+    Driver::get_statistics(statistics);
+    statistics.counts = manager_.get_counts();
+}
+
+void KivdrResponder::on_file_request(FileRequest request) {
+    if (request.kind == FileRequest::Kind::kUnknown)
+        throw KivdException(kSource);
+    if (!await_wiring())
+        return;
+    if (request.kind == FileRequest::Kind::kConfirmation)
+        on_confirmation_request(std::move(request));
+    else
+        on_notification(request);
+}
+
+void KivdrResponder::on_confirmation_request(FileRequest request) {
+    const FileId file_id = request.file_id;
+    if (manager_.find_file(file_id))
+        return refuse(file_id, reason::kUnknownFileId);
+
+    auto file = manager_.create_file(request.source_index, file_id, std::move(request.path), request.traits);
+    if (!file) {
+        zelt_log_info(kSource, "File map full (%u).", file_id);
+        return refuse(file_id, reason::kFileMapFull);
+    }
+    file_responder_.offer_request(std::move(file), request.reason);
+}
+
+void KivdrResponder::on_notification(const FileRequest& notification) {
+    auto file = manager_.find_file(notification.file_id);
+    if (!file || file->get_file_state() != FileState::kAccepted)
+        return refuse(notification.file_id, reason::kUnknownFileId);
+
+    file->set_outcome(notification.outcome);
+    monitor_.offer_notification(std::move(file), notification.reason);
+}
+
+void KivdrResponder::refuse(FileId file_id, Reason reason) {
+    // This thread is the one that makes room, so it cannot wait for any; and without the answer the peer would hang.
+    if (!manager_.get_link().offer_file_response(file_id, reason))
+        manager_.abort(reason);
+}
+
+void KivdrResponder::on_file_message_end() {
+    file_responder_.wake();
+    monitor_.wake();
+}
+
+void KivdrResponder::notify_req_module_finished(std::uint8_t module_number) {
+    RemoveDriverBase::notify_req_module_finished(module_number);
+    if (module_number == initiator::KivdriFileRequester::kModuleNumber)
+        mark_done();
+}
+
+void KivdrResponder::on_req_received(bool fin) {
+    if (fin)
+        mark_done();
+    RemoveDriverBase::on_req_received(fin);
+}
+
+void KivdrResponder::on_req_sent(bool fin) {
+    RemoveDriverBase::on_req_sent(fin);
+    if (supplier_)
+        supplier_->wake();
+}
+
+void KivdrResponder::notify_block_size(std::uint32_t size) {
+    file_responder_.notify_block_size(size);
+}
+
+void KivdrResponder::mark_done() {
+    file_responder_.mark_done();
+    monitor_.mark_done();
+}
+
+}  // namespace _kiv::driver::remove

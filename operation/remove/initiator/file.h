@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "operation/remove/driver/file.h"
+#include "operation/remove/initiator/tree/directory.h"
+
+namespace _kiv::driver::remove::initiator {
+
+/// An entry on the side that holds it. Its full path is for the records; it is removed by its place.
+class KivdriFile final : public KivdrFile {
+public:
+    KivdriFile(std::uint32_t target_index, FileId file_id, std::string path, std::string relative_path,
+               EntryTraits traits, Place place)
+        : KivdrFile(target_index, file_id, std::move(relative_path), traits),
+          path_(std::move(path)),
+          place_(std::move(place)) {}
+
+    const std::string& get_path() const noexcept { return path_; }
+    const Place& get_place() const noexcept { return place_; }
+
+    /// How many directories, from its parent upwards, have nothing after this entry and are to go with it. A
+    /// directory that gets a leaving record is not among them, nor is anything above the target.
+    std::uint32_t get_finished_ancestors() const noexcept { return finished_ancestors_; }
+    void set_finished_ancestors(std::uint32_t count) noexcept { finished_ancestors_ = count; }
+
+    /// Why the entry is only reported and not offered for removal, or 0.
+    Reason get_refusal() const noexcept {
+        return place_.access == AccessStatus::kOutsideRoots ? reason::kFileSkipped : refusal_;
+    }
+    void set_refusal(Reason reason) noexcept { refusal_ = reason; }
+
+    /// For a record that only tells the peer where the walk is.
+    bool removes_nothing() const noexcept { return removes_nothing_; }
+    void set_removes_nothing() noexcept { removes_nothing_ = true; }
+
+private:
+    std::string path_;
+    Place place_;
+    std::uint32_t finished_ancestors_ = 0;
+    Reason refusal_ = reason::kNone;
+    bool removes_nothing_ = false;
+};
+
+using FilePointer = std::shared_ptr<KivdriFile>;
+
+}  // namespace _kiv::driver::remove::initiator

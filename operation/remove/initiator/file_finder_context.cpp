@@ -1,0 +1,242 @@
+#include "operation/remove/initiator/file_finder_context.h"
+
+#include <fcntl.h>
+
+#include <boost/regex.hpp>
+
+#include "product/services/wildcard.h"
+#include "protocol/session/paths/driver_exception.h"
+#include "runtime/core/std/log.h"
+
+namespace _kiv::driver::remove::initiator {
+namespace {
+
+using zelt::_rt::ErrorCode;
+using zelt::_rt::ZeltStdException;
+
+constexpr char kSource[] = "_kiv::driver::remove::initiator::KivdriFileFinderContext";
+constexpr char kTopPrefix[] = "./";
+
+constexpr EntryTraits kListedFile{.walk_mark1 = true, .walk_mark2 = true};
+constexpr EntryTraits kListedDirectory{.directory = true, .walk_mark1 = true, .walk_mark2 = true};
+
+EntryTraits with_protection(EntryTraits traits, bool writable) noexcept {
+    traits.asks_confirmation = traits.write_protected = !writable;
+    return traits;
+}
+
+/// A link is never write-protected, and what it leads to is not looked at; nor is anything outside the roots.
+bool is_writable(const WalkSettings& settings, int parent, const Place& place) {
+    if (settings.no_diskio || place.access == AccessStatus::kOutsideRoots)
+        return true;
+    if (::faccessat(parent, place.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0)
+        return true;
+    if (errno != EACCES && errno != ENOENT)
+        zelt::_rt::report_exception(kSource, ZeltStdException(kSource, ErrorCode{}));
+    return false;
+}
+
+}  // namespace
+
+struct KivdriFileFinderContext::Pattern {
+    boost::regex expression;
+};
+
+KivdriFileFinderContext::KivdriFileFinderContext(const WalkSettings& settings, const KivdriTarget& target,
+                                                 const Site& site, std::unique_ptr<Listing> listing)
+    : settings_(settings),
+      target_index_(target.get_target_index()),
+      listing_(std::move(listing)),
+      writable_(is_writable(settings, site.parent.get(), site.place)) {
+    begin(site.place, site.real_path, target.get_path(), kTopPrefix);
+    zelt_log_debug(kSource, "construct find_at %s", directory_->path.c_str());
+}
+
+KivdriFileFinderContext::KivdriFileFinderContext(const KivdriFileFinderContext& parent, Place place,
+                                                 std::unique_ptr<Listing> listing, bool writable)
+    : settings_(parent.settings_),
+      parent_(&parent),
+      target_index_(parent.target_index_),
+      pattern_(parent.pattern_),
+      listing_(std::move(listing)),
+      writable_(writable) {
+    const Directory& above = *parent.directory_;
+    const std::string name = place.name;
+    begin(std::move(place), join_path(above.real_path, name), join_path(above.path, name), above.prefix + name + '/');
+    zelt_log_debug(kSource, "construct find_at %s (%s)", directory_->path.c_str(), directory_->prefix.c_str());
+}
+
+std::unique_ptr<KivdriFileFinderContext> KivdriFileFinderContext::create_for_pattern(const WalkSettings& settings,
+                                                                                     const KivdriTarget& target,
+                                                                                     const Site& site) {
+    if (!site.place.parent)
+        return nullptr;
+    const std::string& path = site.place.parent->real_path;
+    const KivdriTarget parent(path, target.get_target_index(), path);
+    const Site parent_site = parent.locate(settings.roots);
+    auto listing = parent_site.kind == Site::Kind::kDirectory ? parent.open_listing(parent_site) : nullptr;
+    if (!listing)
+        return nullptr;
+
+    auto context = std::make_unique<KivdriFileFinderContext>(settings, parent, parent_site, std::move(listing));
+    context->pattern_ = std::make_shared<const Pattern>(Pattern{boost::regex(wildcard_to_regex(site.place.name))});
+    return context;
+}
+
+FilePointer KivdriFileFinderContext::make_target_entry(const WalkSettings& settings, const KivdriTarget& target,
+                                                       const Site& site) {
+    const std::string& name = site.place.name;
+    zelt_log_debug(kSource, "construct find_at %s", target.get_path().c_str());
+    zelt_log_debug(kSource, "perform_file file found_at %s (%s, r=%s)", target.get_path().c_str(), name.c_str(),
+                   name.c_str());
+    const EntryTraits traits = with_protection({}, is_writable(settings, site.parent.get(), site.place));
+    return std::make_shared<KivdriFile>(target.get_target_index(), settings.file_ids.next(), target.get_path(), name,
+                                        traits, site.place);
+}
+
+void KivdriFileFinderContext::begin(Place place, std::string real_path, std::string path, std::string prefix) {
+    auto directory = std::make_shared<Directory>();
+    // A synthetic listing has no identity, so nothing can be removed in its name.
+    directory->identity = identity_of(listing_->get_descriptor()).value_or(FileIdentity{});
+    directory->access = settings_.roots.check_real_path(real_path, AccessType::kDelete);
+    directory->real_path = std::move(real_path);
+    directory->place = std::move(place);
+    directory->path = std::move(path);
+    directory->prefix = std::move(prefix);
+    directory_ = std::move(directory);
+}
+
+KivdriFileFinderContext::Step KivdriFileFinderContext::perform() {
+    try {
+        if (!std::exchange(begun_, true)) {
+            if (!has_next())
+                return perform_empty_dir();
+            entered_ = settings_.options.prompt_every || !writable_;
+            if (entered_) {
+                EntryTraits traits = kListedDirectory;
+                traits.entering_directory = true;
+                return {make_own_entry(traits)};
+            }
+        }
+        if (has_next())
+            return take_entry();
+    } catch (const ZeltStdException& failure) {
+        throw KivdException(kSource, failure);
+    }
+
+    finished_ = true;
+    if (!entered_)
+        return {};
+    EntryTraits traits = kListedDirectory;
+    traits.leaving_directory = true;
+    return {make_own_entry(traits)};
+}
+
+KivdriFileFinderContext::Step KivdriFileFinderContext::take_entry() {
+    Listing::Entry entry = listing_->next();
+    Place place{directory_, std::move(entry.name), directory_->access};
+
+    if (place.access != AccessStatus::kGranted) {
+        const std::string real_path = join_path(directory_->real_path, place.name);
+        place.access = settings_.roots.check_real_path(real_path, AccessType::kDelete);
+        // The peer learns that something was left out, but neither its name nor its kind.
+        if (!is_within_reach(real_path, place.access, settings_.roots)) {
+            std::string path = join_path(directory_->path, place.name);
+            return {std::make_shared<KivdriFile>(target_index_, settings_.file_ids.next(), std::move(path),
+                                                 directory_->prefix, kListedFile, std::move(place))};
+        }
+    }
+
+    Step step = entry.directory ? perform_child_dir(std::move(place)) : perform_file(std::move(place));
+    if (!has_next())
+        listing_.reset();
+    return step;
+}
+
+KivdriFileFinderContext::Step KivdriFileFinderContext::perform_file(Place place) {
+    if (pattern_ && !boost::regex_match(place.name, pattern_->expression)) {
+        zelt_log_debug(kSource, "perform_file skipped [regex_not_matched] (%s).",
+                       join_path(directory_->path, place.name).c_str());
+        return {};
+    }
+
+    const bool writable = is_writable(settings_, listing_->get_descriptor(), place);
+    FilePointer file = make_entry(std::move(place), with_protection(kListedFile, writable));
+    file->set_finished_ancestors(count_finished(this));
+    zelt_log_debug(kSource, "perform_file file found_at %s (%s, r=%s)", file->get_path().c_str(),
+                   file->get_place().name.c_str(), file->get_relative_path().c_str());
+    return {std::move(file)};
+}
+
+KivdriFileFinderContext::Step KivdriFileFinderContext::perform_child_dir(Place place) {
+    const std::string path = join_path(directory_->path, place.name);
+    if (directory_->prefix.size() + place.name.size() >= kMaxRelativePathLength) {
+        zelt_log_debug(kSource, "perform_child_dir skipped [over_max_path_len] (%s, %s).", path.c_str(),
+                       (directory_->prefix + place.name).c_str());
+        return {make_refused_directory(std::move(place), reason::kFindingFilesFailed)};
+    }
+    if (!settings_.options.recursive) {
+        zelt_log_debug(kSource, "perform_child_dir skipped [no_recursive] (%s).", path.c_str());
+        return {};
+    }
+    zelt_log_debug(kSource, "perform_child_dir dir found_at %s (%s)", path.c_str(), place.name.c_str());
+
+    const int parent = listing_->get_descriptor();
+    zelt::Descriptor child(::openat(parent, place.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!child) {
+        if (const int error = errno; !is_gone(error))
+            throw_file_error(kSource, path, error);
+        return {make_refused_directory(std::move(place), reason::kFileNotFound)};
+    }
+
+    const bool writable = is_writable(settings_, parent, place);
+    return {.child = std::unique_ptr<KivdriFileFinderContext>(
+                new KivdriFileFinderContext(*this, std::move(place), list_directory(std::move(child)), writable))};
+}
+
+KivdriFileFinderContext::Step KivdriFileFinderContext::perform_empty_dir() {
+    finished_ = true;
+    const char* path = directory_->path.c_str();
+    if (!settings_.options.del_empty_dir && !settings_.options.recursive) {
+        zelt_log_debug(kSource, "perform_empty_dir skipped [no_delete_empty_dir] (%s).", path);
+        return {};
+    }
+    zelt_log_debug(kSource, "perform_empty_dir empty_dir found_at %s (%s, r=%s)", path, parent_ ? kTopPrefix : "",
+                   directory_->prefix.c_str());
+    return {make_own_entry(kListedDirectory)};
+}
+
+FilePointer KivdriFileFinderContext::make_entry(Place place, EntryTraits traits) {
+    std::string path = join_path(directory_->path, place.name);
+    std::string relative_path = directory_->prefix + place.name;
+    if (traits.directory)
+        relative_path += '/';
+    return std::make_shared<KivdriFile>(target_index_, settings_.file_ids.next(), std::move(path),
+                                        std::move(relative_path), traits, std::move(place));
+}
+
+FilePointer KivdriFileFinderContext::make_refused_directory(Place place, Reason reason) {
+    FilePointer file = make_entry(std::move(place), kListedDirectory);
+    file->set_refusal(reason);
+    return file;
+}
+
+FilePointer KivdriFileFinderContext::make_own_entry(EntryTraits traits) {
+    auto file = std::make_shared<KivdriFile>(target_index_, settings_.file_ids.next(), directory_->path,
+                                             directory_->prefix, with_protection(traits, writable_), directory_->place);
+    if (traits.entering_directory || (traits.leaving_directory && pattern_))
+        file->set_removes_nothing();
+    else
+        file->set_finished_ancestors(count_finished(parent_));
+    return file;
+}
+
+std::uint32_t KivdriFileFinderContext::count_finished(const KivdriFileFinderContext* context) {
+    std::uint32_t count = 0;
+    // A pattern names files, not the directories that they happen to fill.
+    for (; context && !context->pattern_ && !context->entered_ && !context->has_next(); context = context->parent_)
+        ++count;
+    return count;
+}
+
+}  // namespace _kiv::driver::remove::initiator

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "operation/remove/driver/options.h"
+#include "operation/remove/initiator/file.h"
+#include "operation/remove/initiator/target.h"
+#include "product/services/sequence_generator.h"
+
+namespace _kiv::driver::remove::initiator {
+
+/// What all levels of all walks of an operation share.
+struct WalkSettings {
+    RemoveOptions options;
+    bool no_diskio;
+    const KivdDocumentRoots& roots;
+    util::KivuSequenceGenerator& file_ids;
+};
+
+/// One directory of a depth-first walk. It descends by descriptor and never through a link, and it removes nothing.
+/// The finder's thread.
+class KivdriFileFinderContext {
+public:
+    /// A subdirectory whose relative path is this long is reported, not entered.
+    static constexpr std::size_t kMaxRelativePathLength = 2048;
+
+    /// At most one of the two is set. With neither, an entry was passed over.
+    struct Step {
+        FilePointer entry = {};
+        /// To be walked to its end, and deleted, before this context takes another step.
+        std::unique_ptr<KivdriFileFinderContext> child = {};
+    };
+
+    /// The walk of a target that is a directory.
+    KivdriFileFinderContext(const WalkSettings& settings, const KivdriTarget& target, const Site& site,
+                            std::unique_ptr<Listing> listing);
+    /// The walk of a target's parent that offers, at every level, the files that the target's name matches as a
+    /// wildcard pattern, and all empty directories. Null when the parent cannot be walked.
+    static std::unique_ptr<KivdriFileFinderContext> create_for_pattern(const WalkSettings& settings,
+                                                                       const KivdriTarget& target, const Site& site);
+    /// The only entry of a target that is no directory or lies outside the roots.
+    static FilePointer make_target_entry(const WalkSettings& settings, const KivdriTarget& target, const Site& site);
+
+    bool is_finished() const noexcept { return finished_; }
+    const std::string& get_relative_prefix() const noexcept { return directory_->prefix; }
+
+    /// Throws `ZeltSecurityException` for a subdirectory that may not be read, and `KivdException` when a directory
+    /// cannot be opened or listed for another reason than that it has gone.
+    Step perform();
+
+private:
+    struct Pattern;
+
+    KivdriFileFinderContext(const KivdriFileFinderContext& parent, Place place, std::unique_ptr<Listing> listing,
+                            bool writable);
+
+    void begin(Place place, std::string real_path, std::string path, std::string prefix);
+    bool has_next() const { return listing_ && listing_->has_next(); }
+
+    Step take_entry();
+    Step perform_file(Place place);
+    Step perform_child_dir(Place place);
+    Step perform_empty_dir();
+
+    FilePointer make_entry(Place place, EntryTraits traits);
+    FilePointer make_refused_directory(Place place, Reason reason);
+    FilePointer make_own_entry(EntryTraits traits);
+    static std::uint32_t count_finished(const KivdriFileFinderContext* context);
+
+    const WalkSettings& settings_;
+    const KivdriFileFinderContext* parent_ = nullptr;
+    std::uint32_t target_index_;
+    std::shared_ptr<const Pattern> pattern_;
+    std::shared_ptr<const Directory> directory_;
+    /// Let go once its last entry has been taken, so that a chain of directories holds one descriptor.
+    std::unique_ptr<Listing> listing_;
+    bool writable_;
+
+    bool begun_ = false;
+    /// The peer has been asked about entering, and is to be asked about leaving.
+    bool entered_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace _kiv::driver::remove::initiator

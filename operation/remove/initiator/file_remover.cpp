@@ -1,0 +1,132 @@
+#include "operation/remove/initiator/file_remover.h"
+
+#include <chrono>
+
+#include "operation/remove/driver/offer.h"
+#include "operation/remove/initiator/file_requester.h"
+#include "operation/remove/initiator/manager.h"
+#include "operation/remove/initiator/tree/unlinker.h"
+#include "runtime/core/std/log.h"
+
+namespace _kiv::driver::remove::initiator {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char kSource[] = "_kiv::driver::remove::initiator::KivdriFileRemover";
+constexpr KivdRunner::Module kModule{kSource, 2, "You have a security error during removing files or directories"};
+
+/// Hundreds of entries on a fast file system, and one on a slow one: no outcome waits long to be told.
+constexpr std::chrono::milliseconds kStepDuration{2};
+
+Reason reason_for(AccessStatus access) noexcept {
+    switch (access) {
+    case AccessStatus::kGranted: return reason::kNone;
+    case AccessStatus::kOutsideRoots: return reason::kFileSkipped;
+    case AccessStatus::kDenied: return reason::kPermissionDenied;
+    }
+    return reason::kUnexpectedError;
+}
+
+/// Logs why a removal failed, since the reason that travels says less.
+Reason report_failure(const std::string& path, int error) {
+    zelt::_rt::report_exception(kSource, zelt::_rt::ZeltStdException(kSource, path, zelt::_rt::ErrorCode{error}));
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return reason::kPermissionDenied;
+    return error == ENOENT ? reason::kFileNotFound : reason::kUnexpectedError;
+}
+
+}  // namespace
+
+KivdriFileRemover::KivdriFileRemover(KivdriManager& manager) : KivdRunner(manager, kModule), manager_(manager) {}
+
+PerformCode KivdriFileRemover::step() {
+    const bool nothing_follows = requester_->is_request_stream_stopped();
+    FilePointer file = requester_->take_accepted();
+    if (!file)
+        return nothing_follows ? finish() : PerformCode::kIdle;
+
+    Unlinker unlinker;
+    const Clock::time_point deadline = Clock::now() + kStepDuration;
+    do {
+        remove_file(std::move(file), unlinker);
+    } while (!is_aborted() && Clock::now() < deadline && (file = requester_->take_accepted()));
+
+    requester_->offer_removed(removed_);
+    return PerformCode::kProgress;
+}
+
+void KivdriFileRemover::remove_file(FilePointer file, Unlinker& unlinker) {
+    manager_.notify_file_deleting(*file);
+    if (const Reason failure = remove_entry(*file, unlinker); failure != reason::kNone)
+        return fail_file(*file, failure);
+    manager_.notify_file_deleted(*file);
+    removed_.push_back(std::move(file));
+}
+
+Reason KivdriFileRemover::remove_entry(KivdriFile& file, Unlinker& unlinker) {
+    const Place& place = file.get_place();
+    if (file.get_refusal() != reason::kNone)
+        return file.get_refusal();
+    if (place.access != AccessStatus::kGranted)
+        return reason_for(place.access);
+
+    if (file.removes_nothing())
+        return reason::kNone;
+    if (manager_.get_properties().is_no_diskio()) {
+        file.set_outcome({.deleted = true});
+        return reason::kNone;
+    }
+
+    const EntryTraits& traits = file.get_traits();
+    const int error =
+        unlinker.unlink(place, traits.directory ? Unlinker::Kind::kEmptyDirectory : Unlinker::Kind::kNonDirectory);
+    if (traits.leaving_directory && (error == ENOTEMPTY || error == EEXIST)) {
+        zelt_log_info(kSource, "Directory was not removed since it is not empty (%s).", file.get_path().c_str());
+        return reason::kNone;
+    }
+    if (error != 0)
+        return report_failure(file.get_path(), error);
+
+    file.set_outcome({.deleted = true, .parent_deleted = remove_emptied_parents(file, unlinker)});
+    return reason::kNone;
+}
+
+bool KivdriFileRemover::remove_emptied_parents(const KivdriFile& file, Unlinker& unlinker) {
+    const Directory* directory = file.get_place().parent.get();
+    for (std::uint32_t level = 0; level < file.get_finished_ancestors(); ++level) {
+        const Place& place = directory->place;
+        // A directory that someone else has removed meanwhile leaves nothing to do, and nothing to complain of.
+        if (const int error = unlinker.unlink(place, Unlinker::Kind::kEmptyDirectory); error != 0 && error != ENOENT) {
+            if (!directory->holds_leftover) {
+                const bool granted = place.access == AccessStatus::kGranted;
+                fail_directory(file, *directory,
+                               granted ? report_failure(directory->path, error) : reason_for(place.access));
+            }
+            return false;
+        }
+        directory = place.parent.get();
+    }
+    return file.get_finished_ancestors() != 0;
+}
+
+void KivdriFileRemover::fail_file(KivdriFile& file, Reason reason) {
+    InitiatorLink& link = manager_.get_link();
+    offer_until_taken(
+        kSource, manager_, [&] { return link.offer_file_notification(file, reason); },
+        [&] { link.wait_for_notification_room(); });
+    manager_.notify_file_error(file, reason);
+}
+
+void KivdriFileRemover::fail_directory(const KivdriFile& last_entry, const Directory& directory, Reason reason) {
+    // An older peer can be told only by ending the operation.
+    if (!manager_.can_reject_files()) {
+        abort_with_reason(reason);
+        return;
+    }
+    KivdriFile entry(last_entry.get_target_index(), manager_.get_file_ids().next(), directory.path, directory.prefix,
+                     {.directory = true, .walk_mark1 = true, .walk_mark2 = true}, directory.place);
+    requester_->reject_file(entry, reason);
+}
+
+}  // namespace _kiv::driver::remove::initiator

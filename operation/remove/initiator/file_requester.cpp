@@ -1,0 +1,138 @@
+#include "operation/remove/initiator/file_requester.h"
+
+#include <tuple>
+
+#include "operation/remove/driver/offer.h"
+#include "operation/remove/initiator/manager.h"
+#include "runtime/core/std/log.h"
+
+namespace _kiv::driver::remove::initiator {
+namespace {
+
+constexpr char kSource[] = "_kiv::driver::remove::initiator::KivdriFileRequester";
+constexpr KivdRunner::Module kModule{kSource, KivdriFileRequester::kModuleNumber,
+                                     "You have a security error during requesting deletion of files or directories"};
+
+/// Of each stream, so that neither keeps the other waiting.
+constexpr std::size_t kEntriesPerStep = 512;
+
+}  // namespace
+
+KivdriFileRequester::KivdriFileRequester(KivdriManager& manager)
+    : KivdRunner(manager, kModule), manager_(manager), block_size_(kSource) {}
+
+void KivdriFileRequester::connect(const KivdModuleState& finder, const KivdModuleState& remover) noexcept {
+    finder_state_ = &finder;
+    remover_state_ = &remover;
+}
+
+void KivdriFileRequester::offer_found(std::vector<FilePointer>& files) {
+    std::ignore = found_.offer_all(files);
+}
+
+void KivdriFileRequester::offer_removed(std::vector<FilePointer>& files) {
+    std::ignore = removed_.offer_all(files);
+}
+
+PerformCode KivdriFileRequester::step() {
+    // Read before the queues: a module fills them before it stops.
+    const bool finder_stopped = finder_state_->is_run_state_stopped();
+    const bool remover_stopped = remover_state_->is_run_state_stopped();
+
+    InitiatorLink& link = manager_.get_link();
+    const bool requested = drain(found_, &KivdriFileRequester::request_file);
+    const bool notified = drain(removed_, &KivdriFileRequester::notify_file);
+    if (!requested)
+        link.flush_file_requests();
+    if (!notified)
+        link.flush_file_notifications();
+
+    if (!requested && finder_stopped && open_requests_ == 0 && !request_stream_stopped_.exchange(true))
+        manager_.wake_runners();
+    if (requested || notified) {
+        block_size_.apply(link);
+        return PerformCode::kProgress;
+    }
+    // The others also stop when the operation is aborted, which is no reason to tell the peer that all is done.
+    if (!remover_stopped || open_notifications_ != 0 || is_aborted())
+        return PerformCode::kIdle;
+
+    if (manager_.get_timeout_monitor_support())
+        link.end_streams(/*wait=*/true);
+    return finish();
+}
+
+void KivdriFileRequester::on_finished_unannounced() {
+    manager_.get_link().finish();
+}
+
+bool KivdriFileRequester::drain(Queue& queue, void (KivdriFileRequester::*handle)(KivdriFile&)) {
+    if (queue.poll_all(batch_, kEntriesPerStep) == 0)
+        return false;
+    for (const FilePointer& file : batch_)
+        (this->*handle)(*file);
+    batch_.clear();
+    return true;
+}
+
+void KivdriFileRequester::request_file(KivdriFile& file) {
+    // An older peer is asked all the same, and hears the reason from the remover.
+    if (const Reason refusal = file.get_refusal(); refusal != reason::kNone && manager_.can_reject_files())
+        return reject_file(file, refusal);
+
+    ++open_requests_;
+    manager_.notify_file_confirming(file);
+    offer_request(file, reason::kNone);
+}
+
+void KivdriFileRequester::reject_file(KivdriFile& file, Reason reason) {
+    offer_request(file, reason);
+    manager_.notify_file_rejected(file, reason);
+}
+
+void KivdriFileRequester::offer_request(const KivdriFile& file, Reason reason) {
+    InitiatorLink& link = manager_.get_link();
+    offer_until_taken(
+        kSource, manager_, [&] { return link.offer_file_request(file, reason); },
+        [&] { link.wait_for_request_room(); });
+}
+
+void KivdriFileRequester::notify_file(KivdriFile& file) {
+    ++open_notifications_;
+    manager_.notify_file_notifying(file);
+
+    InitiatorLink& link = manager_.get_link();
+    offer_until_taken(
+        kSource, manager_, [&] { return link.offer_file_notification(file, reason::kNone); },
+        [&] { link.wait_for_notification_room(); });
+}
+
+void KivdriFileRequester::on_file_response(FileId file_id, Reason reason) {
+    const FilePointer file = manager_.find_file(file_id);
+    const FileState state = file ? file->get_file_state() : FileState::kError;
+    const bool to_request = state == FileState::kConfirming;
+    if (!to_request && state != FileState::kNotifying) {
+        zelt_log_error(kSource, "Notifying a response of file was failed (%u, %u).", file_id, reason);
+        throw KivdException(kSource);
+    }
+
+    if (reason == reason::kFileMapFull) {
+        zelt_log_info(kSource, "File fail to request (%u).", file_id);
+        return;
+    }
+    if (reason != reason::kNone) {
+        manager_.notify_file_rejected(*file, reason);
+        if (reason::is_error(reason))
+            abort_with_reason(reason);
+    } else if (to_request) {
+        manager_.notify_file_accepted(*file);
+        std::ignore = accepted_.offer(file);
+    } else {
+        manager_.notify_file_completed(*file);
+    }
+
+    // Only now: with no request open and none accepted, the remover would take its work for done.
+    --(to_request ? open_requests_ : open_notifications_);
+}
+
+}  // namespace _kiv::driver::remove::initiator

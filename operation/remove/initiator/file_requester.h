@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "operation/driver/runner.h"
+#include "operation/remove/driver/block_size_notice.h"
+#include "operation/remove/initiator/file.h"
+
+namespace _kiv::driver::remove::initiator {
+
+class KivdriManager;
+
+/// Talks to the peer about every entry: asks whether it may go, passes it to the remover if so, and tells the outcome.
+/// Its queues need no bound, since the manager admits only so many entries.
+class KivdriFileRequester final : public KivdRunner {
+public:
+    /// When this module has finished, the peer knows that no more entries will come.
+    static constexpr std::uint8_t kModuleNumber = 3;
+
+    explicit KivdriFileRequester(KivdriManager& manager);
+
+    void connect(const KivdModuleState& finder, const KivdModuleState& remover) noexcept;
+
+    // From the finder and the remover. The offers take all the entries out of the vector.
+    void offer_found(std::vector<FilePointer>& files);
+    void offer_removed(std::vector<FilePointer>& files);
+    /// Null when none is waiting.
+    FilePointer take_accepted() { return accepted_.poll(); }
+    /// Every entry has been asked about and answered, so that nothing more will be accepted.
+    bool is_request_stream_stopped() const noexcept { return request_stream_stopped_; }
+    /// Tells the peer of an entry that stays, without asking, and ends it. The peer must be one that understands.
+    void reject_file(KivdriFile& file, Reason reason);
+
+    // From the session's thread.
+    /// The answer to a request, or to a notification. Throws `KivdException` when neither is open under that id.
+    void on_file_response(FileId file_id, Reason reason);
+    void notify_block_size(std::uint32_t size) { block_size_.notify(size); }
+
+private:
+    using Queue = KivdOperationFileQueue<KivdriFile>;
+
+    PerformCode step() override;
+    void on_finished_unannounced() override;
+
+    bool drain(Queue& queue, void (KivdriFileRequester::*handle)(KivdriFile&));
+    void request_file(KivdriFile& file);
+    void notify_file(KivdriFile& file);
+    void offer_request(const KivdriFile& file, Reason reason);
+
+    KivdriManager& manager_;
+    const KivdModuleState* finder_state_ = nullptr;
+    const KivdModuleState* remover_state_ = nullptr;
+
+    Queue found_{Queue::kUnlimited, &get_wakeup()};
+    Queue accepted_{Queue::kUnlimited};
+    Queue removed_{Queue::kUnlimited, &get_wakeup()};
+    std::vector<FilePointer> batch_;
+
+    // Sent and not yet answered. Which of the two an entry is in, its state says.
+    std::atomic<std::size_t> open_requests_ = 0;
+    std::atomic<std::size_t> open_notifications_ = 0;
+    std::atomic<bool> request_stream_stopped_ = false;
+    BlockSizeNotice block_size_;
+};
+
+}  // namespace _kiv::driver::remove::initiator

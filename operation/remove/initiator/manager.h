@@ -1,0 +1,68 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "operation/remove/driver/manager.h"
+#include "operation/remove/initiator/event_listener.h"
+#include "operation/remove/initiator/file.h"
+#include "operation/remove/initiator/output_listener.h"
+
+namespace _kiv::driver::remove::initiator {
+
+class KivdriTarget;
+
+/// The hub of the initiator's three runners. Every step of an entry goes through one of its notifications, which sets
+/// the state, writes the records and raises the event.
+class KivdriManager final : public KivdrManager {
+public:
+    /// Found and not yet finished. It bounds the memory of a remove, whatever the tree.
+    static constexpr std::size_t kMaxLiveEntries = 10'000;
+
+    KivdriManager();
+
+    // The wiring.
+    void setup(RemoveSession& session, const DriverSettings& settings, const KivdStringConverter& converter);
+    void set_link(InitiatorLink& link);
+    /// It is woken when entries have made room for more.
+    void set_finder(zelt::Wakeup& finder) { files_.set_producer(&finder); }
+    void set_event_listener(KivdriEventListener* listener) noexcept;
+
+    /// Once the manager is loaded.
+    InitiatorLink& get_link() const noexcept { return *link_; }
+    /// Whether the peer takes a request that comes with a reason for what it is.
+    bool can_reject_files() const noexcept { return can_reject_files_; }
+
+    void register_target(const KivdriTarget& target);
+    util::KivuSequenceGenerator& get_file_ids() noexcept { return file_ids_; }
+    /// False while too many entries are under way.
+    [[nodiscard]] bool add_file(const FilePointer& file) { return files_.insert(file->get_file_id(), file); }
+    /// Null for an entry that is not under way.
+    FilePointer find_file(FileId file_id) const { return files_.find(file_id); }
+
+    void notify_file_waiting(KivdriFile& file);
+    void notify_file_confirming(KivdriFile& file);
+    void notify_file_accepted(KivdriFile& file);
+    void notify_file_deleting(KivdriFile& file);
+    void notify_file_deleted(KivdriFile& file);
+    void notify_file_notifying(KivdriFile& file);
+    // These end the entry. The caller keeps it alive meanwhile.
+    void notify_file_completed(KivdriFile& file);
+    void notify_file_rejected(KivdriFile& file, Reason reason);
+    void notify_file_error(KivdriFile& file, Reason reason);
+
+private:
+    KivdriEventListener& get_event_listener() const noexcept override { return *event_listener_; }
+    void end(KivdriFile& file, FileState state, Reason reason);
+
+    InitiatorLink* link_ = nullptr;
+    bool can_reject_files_ = false;
+    KivdOperationFileMap<KivdriFile> files_{kMaxLiveEntries};
+    KivdOperationFileSequenceGenerator file_ids_;
+
+    KivdriEventListenerImpl logging_listener_;
+    std::atomic<KivdriEventListener*> event_listener_ = &logging_listener_;
+    KivdiRemoveOutputListenerImpl output_;
+};
+
+}  // namespace _kiv::driver::remove::initiator

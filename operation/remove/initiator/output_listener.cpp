@@ -1,0 +1,103 @@
+#include "operation/remove/initiator/output_listener.h"
+
+#include <ctime>
+#include <utility>
+
+#include "operation/remove/initiator/file.h"
+#include "product/services/system.h"
+#include "runtime/core/std/local_time.h"
+#include "runtime/core/std/output.h"
+
+namespace _kiv::driver::remove::initiator {
+namespace {
+
+constexpr char kSource[] = "_kiv::driver::remove::initiator::KivdiRemoveOutputListenerImpl";
+
+/// The remove operation's type, by which a server tells its running records apart.
+constexpr std::uint32_t kRunningRecordId = 2;
+
+bool has_line(const KivdriFile& file) noexcept {
+    return !file.get_traits().entering_directory && !file.get_traits().leaving_directory;
+}
+
+}  // namespace
+
+void KivdiRemoveOutputListenerImpl::setup(Settings settings) {
+    running_record_ = _rt::KivSystem::get_system_output_handler(kRunningRecordId);
+    if (running_record_ && settings.result_output)
+        throw zelt::_rt::ZeltIllegalArgumentException(kSource);
+    settings_ = std::move(settings);
+}
+
+void KivdiRemoveOutputListenerImpl::write_target(std::uint32_t target_index, const std::string& path) {
+    if (settings_.target_count < 2)
+        zelt_log_handler_write(settings_.parameter_output, "TARGET %s", path.c_str());
+    else
+        zelt_log_handler_write(settings_.parameter_output, "TARGET%u %s", target_index, path.c_str());
+}
+
+void KivdiRemoveOutputListenerImpl::write_options(const RemoveOptions& options) {
+    const std::pair<const char*, bool> switches[] = {{"force", options.force},
+                                                     {"recursive", options.recursive},
+                                                     {"del_empty_dir", options.del_empty_dir},
+                                                     {"prompt_every", options.prompt_every},
+                                                     {"prompt_once", options.prompt_once}};
+    for (const auto& [name, on] : switches)
+        zelt_log_handler_write(settings_.parameter_output, "OPT %s %s", name, on ? "yes" : "no");
+}
+
+void KivdiRemoveOutputListenerImpl::write_deleted(const KivdriFile& file) {
+    if (has_line(file))
+        write_running_record(file, "FileDeleted[FR]");
+}
+
+void KivdiRemoveOutputListenerImpl::write_completed(const KivdriFile& file) {
+    if (!has_line(file))
+        return;
+    if (settings_.per_file_output)
+        write_line(settings_.per_file_output, file, "OK", reason::kNone);
+    if (running_record_)
+        write_running_record(file, "FR");
+    else
+        write_line(settings_.result_output, file, "OK", reason::kNone);
+}
+
+void KivdiRemoveOutputListenerImpl::write_rejected(const KivdriFile& file, Reason reason) {
+    write_failure(file, reason::is_error(reason) ? "NG" : "OK", reason);
+}
+
+void KivdiRemoveOutputListenerImpl::write_error(const KivdriFile& file, Reason reason) {
+    write_failure(file, "NG", reason);
+}
+
+void KivdiRemoveOutputListenerImpl::write_failure(const KivdriFile& file, const char* status, Reason reason) const {
+    if (!has_line(file))
+        return;
+    if (settings_.per_file_output)
+        write_line(settings_.per_file_output, file, status, reason);
+    write_line(settings_.result_output, file, status, reason);
+}
+
+void KivdiRemoveOutputListenerImpl::write_line(const zelt_output_target* output, const KivdriFile& file,
+                                               const char* status, Reason reason) const {
+    const char* path = file.get_path().c_str();
+    if (settings_.target_count < 2)
+        zelt_output_write(output, "%s %04X FR %08X %s", status, reason, file.get_file_id(), path);
+    else
+        zelt_output_write(output, "%s %04X FR %08X TARGET%u %s", status, reason, file.get_file_id(),
+                          file.get_target_index(), path);
+}
+
+void KivdiRemoveOutputListenerImpl::write_running_record(const KivdriFile& file, const char* kind) const {
+    std::timespec now;
+    if (!running_record_ || !file.get_outcome().deleted || !std::timespec_get(&now, TIME_UTC))
+        return;
+    if (const auto local = zelt_localtime(now.tv_sec))
+        zelt_log_handler_write(running_record_, "%04d/%02d/%02d %02d:%02d:%02d.%06llu %s %s %s %s",
+                               local->tm_year + 1900, local->tm_mon + 1, local->tm_mday, local->tm_hour, local->tm_min,
+                               local->tm_sec, static_cast<unsigned long long>(now.tv_nsec / 1000),
+                               settings_.foreign_address.c_str(), settings_.user.c_str(), kind,
+                               file.get_path().c_str());
+}
+
+}  // namespace _kiv::driver::remove::initiator

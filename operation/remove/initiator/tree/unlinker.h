@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "operation/remove/initiator/tree/directory.h"
+
+namespace _kiv::driver::remove::initiator {
+
+/// The one place where anything is removed. It keeps the last parent open, so that a run of entries in one directory
+/// costs one system call each; make a new one after any wait. One thread.
+class Unlinker {
+public:
+    enum class Kind { kNonDirectory, kEmptyDirectory };
+
+    /// 0 or an `errno` value: EACCES for a place that the roots do not grant, and ENOENT when its parent is no longer
+    /// the directory that the walk saw, where it saw it.
+    [[nodiscard]] int unlink(const Place& place, Kind kind);
+
+private:
+    int enter(const std::shared_ptr<const Directory>& directory);
+
+    std::shared_ptr<const Directory> directory_;
+    zelt::Descriptor descriptor_;
+};
+
+}  // namespace _kiv::driver::remove::initiator

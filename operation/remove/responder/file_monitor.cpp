@@ -1,0 +1,31 @@
+#include "operation/remove/responder/file_monitor.h"
+
+namespace _kiv::driver::remove::responder {
+namespace {
+
+constexpr KivdRunner::Module kModule{"_kiv::driver::remove::responder::KivdrrFileMonitor", 1,
+                                     "You have a security error during monitoring results for files to be removed"};
+
+}  // namespace
+
+KivdrrFileMonitor::KivdrrFileMonitor(KivdrrManager& manager) : FileRunner(manager, kModule) {}
+
+void KivdrrFileMonitor::offer_notification(FilePointer file, Reason reason) {
+    if (reason != reason::kNone)
+        return manager_.on_file_error(*file, reason);
+    manager_.on_file_notifying(*file);
+    enqueue(std::move(file));
+}
+
+void KivdrrFileMonitor::handle(KivdrrFile& file) {
+    manager_.answer_file(file, reason::kNone);
+
+    // A peer reports some removals that did not happen with no reason, and only the flag tells.
+    const bool was_to_go = !file.get_traits().entering_directory && !manager_.get_properties().is_no_diskio();
+    if (was_to_go && !file.get_outcome().deleted)
+        manager_.on_file_error(file, reason::kFileNotRemoved);
+    else
+        manager_.on_file_completed(file);
+}
+
+}  // namespace _kiv::driver::remove::responder

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "operation/remove/responder/file_runner.h"
+
+namespace _kiv::driver::remove::responder {
+
+/// Acknowledges what the peer says of each allowed entry, and ends the entry accordingly.
+class KivdrrFileMonitor final : public FileRunner {
+public:
+    explicit KivdrrFileMonitor(KivdrrManager& manager);
+
+    /// From the session's thread. With a reason the entry ends at once, unacknowledged.
+    void offer_notification(FilePointer file, Reason reason);
+
+private:
+    void handle(KivdrrFile& file) override;
+};
+
+}  // namespace _kiv::driver::remove::responder

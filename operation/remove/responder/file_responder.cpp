@@ -1,0 +1,105 @@
+#include "operation/remove/responder/file_responder.h"
+
+#include "runtime/core/scope_exit.h"
+#include "runtime/core/strings.h"
+
+namespace _kiv::driver::remove::responder {
+namespace {
+
+constexpr char kSource[] = "_kiv::driver::remove::responder::KivdrrFileResponder";
+constexpr KivdRunner::Module kModule{
+    kSource, 2, "You have a security error during responding to requests of deletion of files or directories"};
+
+[[noreturn]] void throw_mismatch(const std::string& what, const std::string& directory, const std::string& path) {
+    throw KivdException(kSource, what + " (ctx = " + directory + ", path = " + path + ").");
+}
+
+}  // namespace
+
+KivdrrFileResponder::KivdrrFileResponder(KivdrrManager& manager) : FileRunner(manager, kModule), block_size_(kSource) {}
+
+void KivdrrFileResponder::offer_request(FilePointer file, Reason reason) {
+    if (reason != reason::kNone)
+        return manager_.on_file_failed(*file, reason);
+    manager_.on_file_confirming(*file);
+    enqueue(std::move(file));
+}
+
+PerformCode KivdrrFileResponder::step() {
+    const PerformCode code = FileRunner::step();
+    if (code == PerformCode::kProgress)
+        block_size_.apply(manager_.get_link());
+    return code;
+}
+
+void KivdrrFileResponder::handle(KivdrrFile& file) {
+    const EntryTraits& traits = file.get_traits();
+    const std::string& path = file.get_relative_path();
+    const bool interactive = traits.asks_confirmation || manager_.get_options().prompt_every;
+    const bool entering = interactive && traits.entering_directory;
+    const bool leaving = interactive && traits.leaving_directory;
+    const bool declined = entering  ? enter_directory(path)
+                          : leaving ? leave_directory(path)
+                                    : check_current_directory(path);
+
+    if (is_allowed(file, declined)) {
+        // First, because the peer's notification can come back before the answer has returned.
+        manager_.on_file_accepted(file);
+        manager_.answer_file(file, reason::kNone);
+        return;
+    }
+    if (entering)
+        directories_.back().declined = true;
+    manager_.answer_file(file, reason::kRemovalDeclined);
+    manager_.on_file_failed(file, reason::kRemovalDeclined);
+}
+
+bool KivdrrFileResponder::enter_directory(const std::string& path) {
+    const bool declined = !directories_.empty() && directories_.back().declined;
+    directories_.push_back({path, declined});
+    return declined;
+}
+
+bool KivdrrFileResponder::leave_directory(const std::string& path) {
+    if (directories_.empty())
+        throw zelt::_rt::ZeltIllegalStateException(kSource);
+    if (!zelt::_rt::equals_ignore_case(directories_.back().path, path))
+        throw_mismatch("Unexpected exiting directory context", directories_.back().path, path);
+
+    const bool declined = directories_.back().declined;
+    directories_.pop_back();
+    return declined;
+}
+
+bool KivdrrFileResponder::check_current_directory(const std::string& path) const {
+    if (directories_.empty())
+        return false;
+    if (!zelt::_rt::starts_with_ignore_case(path, directories_.back().path))
+        throw_mismatch("Unexpected path in directory context", directories_.back().path, path);
+    return directories_.back().declined;
+}
+
+bool KivdrrFileResponder::is_allowed(const KivdrrFile& file, bool in_declined_directory) {
+    const RemoveOptions& options = manager_.get_options();
+    if (options.force)
+        return true;
+    if (options.prompt_once && !options.prompt_every)
+        return confirmed_once_ || ask(file);
+    if (in_declined_directory)
+        return false;
+    return !(options.prompt_every || file.get_traits().asks_confirmation) || ask(file);
+}
+
+bool KivdrrFileResponder::ask(const KivdrrFile& file) {
+    // What has been allowed so far need not wait for this answer.
+    ResponderLink& link = manager_.get_link();
+    link.flush_file_responses();
+
+    link.offer_pause_event(true);
+    const zelt::ScopeExit resume([&] { link.offer_pause_event(false); });
+    const bool yes = manager_.confirm(file);
+    confirmed_once_ |= yes;
+    return yes;
+}
+
+}  // namespace _kiv::driver::remove::responder

@@ -1,0 +1,41 @@
+#include "operation/remove/responder/file_runner.h"
+
+#include <tuple>
+
+#include "runtime/core/std/log.h"
+
+namespace _kiv::driver::remove::responder {
+namespace {
+
+constexpr std::size_t kEntriesPerStep = 512;
+
+}  // namespace
+
+void FileRunner::mark_done() {
+    zelt_ilog_debug(source_, "Done.");
+    done_ = true;
+    wake();
+}
+
+void FileRunner::enqueue(FilePointer file) {
+    std::ignore = queue_.offer(std::move(file));
+}
+
+PerformCode FileRunner::step() {
+    // Read before the queue, which is filled before the mark is set.
+    const bool done = done_;
+    batch_.clear();
+    if (queue_.poll_all(batch_, kEntriesPerStep) == 0) {
+        manager_.get_link().flush_file_responses();
+        return done ? finish() : PerformCode::kIdle;
+    }
+
+    for (const FilePointer& file : batch_) {
+        if (is_aborted() || is_stop_requested())
+            break;
+        handle(*file);
+    }
+    return PerformCode::kProgress;
+}
+
+}  // namespace _kiv::driver::remove::responder

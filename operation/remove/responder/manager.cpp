@@ -1,0 +1,138 @@
+#include "operation/remove/responder/manager.h"
+
+#include "operation/remove/driver/offer.h"
+#include "runtime/core/std/log.h"
+
+namespace _kiv::driver::remove::responder {
+namespace {
+
+using interaction::KivdrRemoveConfirmationEvent;
+using interaction::KivdrRemoveConfirmationEventDefaultHandler;
+using interaction::KivdrRemoveConfirmationEventResponse;
+
+constexpr char kSource[] = "_kiv::driver::remove::responder::KivdrrManager";
+
+ResultRecord record_of(const KivdrrFile& file, const char* status, Reason reason) noexcept {
+    return {.target_index = file.get_target_index(),
+            .file_id = file.get_file_id(),
+            .status = status,
+            .reason = reason,
+            .path = file.get_relative_path(),
+            .entering_directory = file.get_traits().entering_directory,
+            .leaving_directory = file.get_traits().leaving_directory};
+}
+
+}  // namespace
+
+KivdrrManager::KivdrrManager() : KivdrManager({kSource, "responder"}) {
+    set_confirmation_handler(nullptr);
+}
+
+void KivdrrManager::setup(RemoveSession& session, const DriverSettings& settings,
+                          const KivdStringConverter& converter) {
+    KivdrManager::setup(session, settings, converter);
+    result_file_.configure(get_properties().get_target_count(), get_properties().get_outlog_handler());
+}
+
+void KivdrrManager::set_link(ResponderLink& link) {
+    link_ = &link;
+    KivdrManager::set_link(link);
+}
+
+void KivdrrManager::set_event_listener(KivdrrEventListener* listener) noexcept {
+    event_listener_ = listener ? listener : &logging_listener_;
+}
+
+void KivdrrManager::set_output_listener(KivdrRemoveOutputListener* listener) noexcept {
+    output_listener_ = listener ? listener : &result_file_;
+}
+
+void KivdrrManager::set_confirmation_handler(ConfirmationHandler* handler) noexcept {
+    confirmation_handler_ = handler ? handler : &KivdrRemoveConfirmationEventDefaultHandler::get_instance();
+}
+
+void KivdrrManager::answer_file(const KivdrrFile& file, Reason reason) {
+    offer_until_taken(
+        kSource, *this, [&] { return link_->offer_file_response(file.get_file_id(), reason); },
+        [&] { link_->wait_while_responses_full(); });
+}
+
+FilePointer KivdrrManager::create_file(std::uint32_t source_index, FileId file_id, std::string path,
+                                       EntryTraits traits) {
+    auto file = std::make_shared<KivdrrFile>(source_index, file_id, std::move(path), traits);
+    return files_.insert(file_id, file) ? file : nullptr;
+}
+
+void KivdrrManager::on_file_confirming(KivdrrFile& file) {
+    file.set_file_state(FileState::kConfirming);
+    get_event_listener().file_on_confirming(event_of(file));
+}
+
+void KivdrrManager::on_file_accepted(KivdrrFile& file) {
+    file.set_file_state(FileState::kAccepted);
+    get_event_listener().file_on_accepted(event_of(file));
+}
+
+void KivdrrManager::on_file_notifying(KivdrrFile& file) {
+    file.set_file_state(FileState::kNotifying);
+    get_event_listener().file_on_notifying(event_of(file));
+}
+
+void KivdrrManager::on_file_completed(KivdrrFile& file) {
+    end(file, FileState::kCompleted, reason::kNone);
+    output_listener_.load()->write_completed(record_of(file, "OK", reason::kNone));
+    get_event_listener().file_on_completed(event_of(file));
+}
+
+void KivdrrManager::on_file_failed(KivdrrFile& file, Reason reason) {
+    end(file, FileState::kRejected, reason);
+    if (reason != reason::kFileSkipped)
+        output_listener_.load()->write_failed(record_of(file, reason::is_error(reason) ? "NG" : "OK", reason));
+    get_event_listener().file_on_rejected(event_of(file));
+}
+
+void KivdrrManager::on_file_error(KivdrrFile& file, Reason reason) {
+    end(file, FileState::kError, reason);
+    if (reason != reason::kFileSkipped)
+        output_listener_.load()->write_error(record_of(file, "NG", reason));
+    get_event_listener().file_on_error(event_of(file));
+}
+
+void KivdrrManager::end(KivdrrFile& file, FileState state, Reason reason) {
+    file.set_file_state(state, reason);
+    count(file);
+    files_.remove(file.get_file_id());
+}
+
+bool KivdrrManager::confirm(const KivdrrFile& file) {
+    const EntryTraits& traits = file.get_traits();
+    KivdrRemoveConfirmationEvent question;
+    question.set_path(file.get_relative_path());
+    question.set_directory(traits.directory);
+    question.set_entering_directory(traits.entering_directory);
+    question.set_leaving_directory(traits.leaving_directory);
+    question.set_write_protected(traits.write_protected);
+    question.set_cancellation([this] { return is_aborted() || !is_loaded(); });
+
+    if (const auto response = confirmation_handler_.load()->handle(question))
+        return static_cast<const KivdrRemoveConfirmationEventResponse&>(*response).get_answer();
+    zelt_log_info(kSource, "The response of confirmation about removing a file (%s was not found.",
+                  file.get_relative_path().c_str());
+    return false;
+}
+
+void KivdrrManager::on_peer_failed(Reason reason) {
+    if (reason == reason::kFileNotFound)
+        zelt_log_info(kSource, "File is not found at the counter site.");
+    else if (reason == reason::kIsDirectory)
+        zelt_log_info(kSource,
+                      "File is directory at the counter site, but no options to remove directories is specified.");
+}
+
+void KivdrrManager::on_all_stopped() {
+    // The peer has finished without a word on entries that it was allowed to remove.
+    if (!is_aborted() && files_.size() != 0)
+        abort(reason::kFileNotRemoved);
+}
+
+}  // namespace _kiv::driver::remove::responder

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "operation/remove/driver/manager.h"
+#include "operation/remove/interaction/confirmation.h"
+#include "operation/remove/responder/event_listener.h"
+#include "operation/remove/responder/output_listener.h"
+
+namespace _kiv::driver::remove::responder {
+
+/// An entry that lies on the peer's host.
+using KivdrrFile = KivdrFile;
+using FilePointer = std::shared_ptr<KivdrrFile>;
+
+/// The hub of the responder's runners. Every step of an entry goes through it, and it sets the state, writes the
+/// result record and raises the event.
+class KivdrrManager final : public KivdrManager {
+public:
+    using ConfirmationHandler = interaction::KivdrRemoveConfirmationEventHandler;
+
+    KivdrrManager();
+
+    // The wiring. Null brings back the default.
+    void setup(RemoveSession& session, const DriverSettings& settings, const KivdStringConverter& converter);
+    void set_link(ResponderLink& link);
+    void set_event_listener(KivdrrEventListener* listener) noexcept;
+    void set_output_listener(KivdrRemoveOutputListener* listener) noexcept;
+    void set_confirmation_handler(ConfirmationHandler* handler) noexcept;
+
+    /// Once the manager is loaded.
+    ResponderLink& get_link() const noexcept { return *link_; }
+    /// Waits for room, so it is for the runners only. Throws `KivdException` when the operation ends first.
+    void answer_file(const KivdrrFile& file, Reason reason);
+
+    /// For an id that is not under way. Null when too many entries are.
+    FilePointer create_file(std::uint32_t source_index, FileId file_id, std::string path, EntryTraits traits);
+    FilePointer find_file(FileId file_id) const { return files_.find(file_id); }
+
+    void on_file_confirming(KivdrrFile& file);
+    void on_file_accepted(KivdrrFile& file);
+    void on_file_notifying(KivdrrFile& file);
+    // These end the entry. The caller keeps it alive meanwhile.
+    void on_file_completed(KivdrrFile& file);
+    void on_file_failed(KivdrrFile& file, Reason reason);
+    void on_file_error(KivdrrFile& file, Reason reason);
+
+    /// Asks the user, for as long as that takes.
+    bool confirm(const KivdrrFile& file);
+
+private:
+    using Files = KivdOperationFileMap<KivdrrFile>;
+
+    KivdrrEventListener& get_event_listener() const noexcept override { return *event_listener_; }
+    void on_peer_failed(Reason reason) override;
+    void on_all_stopped() override;
+    void end(KivdrrFile& file, FileState state, Reason reason);
+
+    ResponderLink* link_ = nullptr;
+    Files files_{Files::kMaxFiles};
+
+    KivdrrEventListenerImpl logging_listener_;
+    KivdrRemoveOutputListenerImpl result_file_;
+    std::atomic<KivdrrEventListener*> event_listener_ = &logging_listener_;
+    std::atomic<KivdrRemoveOutputListener*> output_listener_ = &result_file_;
+    std::atomic<ConfirmationHandler*> confirmation_handler_;
+};
+
+}  // namespace _kiv::driver::remove::responder

@@ -1,0 +1,39 @@
+#include "operation/remove/responder/target_supplier.h"
+
+#include "operation/remove/driver/remove_session.h"
+#include "operation/remove/responder/manager.h"
+
+namespace _kiv::driver::remove::responder {
+namespace {
+
+constexpr char kSource[] = "_kiv::driver::remove::responder::KivdrRemoveTargetSupplier";
+constexpr KivdRunner::Module kModule{kSource, 3,
+                                     "You have a security error during sending sources of files to transport"};
+
+}  // namespace
+
+KivdrRemoveTargetSupplier::KivdrRemoveTargetSupplier(KivdrrManager& manager, RemoveSession& session)
+    : KivdRunner(manager, kModule), manager_(manager), session_(session) {}
+
+PerformCode KivdrRemoveTargetSupplier::step() {
+    ResponderLink& link = manager_.get_link();
+    if (pending_) {
+        if (link.has_open_target_request())
+            return PerformCode::kIdle;
+    } else if (session_.has_next_target()) {
+        pending_ = session_.next_target();
+        // A peer might join it to its current directory, and remove that.
+        if (pending_->empty())
+            throw KivdException(kSource, reason::kFileNotFound);
+    } else {
+        link.offer_target_finished();
+        return finish();
+    }
+
+    if (!link.offer_target(*pending_))
+        return PerformCode::kIdle;
+    pending_.reset();
+    return PerformCode::kProgress;
+}
+
+}  // namespace _kiv::driver::remove::responder
