@@ -1,0 +1,199 @@
+#include "api/spi/request.h"
+
+#include <algorithm>
+
+#include "api/spi/utility.h"
+
+namespace kiv::_spi {
+namespace {
+
+using _kiv::node::KivnInitiatorProperties;
+using command::KivCommandProperties;
+using zelt::_rt::ZeltIllegalArgumentException;
+
+constexpr char kSource[] = "kiv::_spi::KivRemoveSpiImpl";
+
+std::string_view transport_name(std::int32_t type) {
+    switch (type) {
+    case kTransportTcp: return _kiv::node::transport_name::kTcp;
+    case kTransportXarn: return _kiv::node::transport_name::kXarn;
+    case kTransportWebSocket: return _kiv::node::transport_name::kWebSocket;
+    default: throw ZeltIllegalArgumentException(kSource, "Unknown transport protocol.");
+    }
+}
+
+const char* encoding_name(std::int32_t code) {
+    switch (code) {
+    case kEncodingUtf8: return "UTF8";
+    case kEncodingUtf16: return "UTF16";
+    case kEncodingUtf32: return "UTF32";
+    case kEncodingUsAscii: return "US-ASCII";
+    default: throw ZeltIllegalArgumentException(kSource, "Unknown transport character encoding.");
+    }
+}
+
+std::string method_name(std::string_view (*name_of)(std::int32_t), std::int32_t code, const char* unknown) {
+    try {
+        return std::string(name_of(code));
+    } catch (const ZeltIllegalArgumentException& failure) {
+        throw ZeltIllegalArgumentException(kSource, unknown, failure);
+    }
+}
+
+/// For the node's times and counts, where it is 0 that means none.
+std::uint32_t at_least_zero(std::int32_t value) noexcept {
+    return std::max(value, 0);
+}
+
+_kiv::util::StatisticsLogSettings apply_rolling(const KivLogRollingConfiguration& rolling) {
+    return {.rolling_by_size = rolling.is_by_size(),
+            .rolling_by_date = rolling.is_by_pattern(),
+            .rolling_size = static_cast<std::uint64_t>(rolling.get_size()),
+            .backups = rolling.get_count(),
+            .date_pattern = rolling.get_pattern()};
+}
+
+void copy_connection(const KivCommandProperties& from, KivnInitiatorProperties& to) {
+    to.set_host(from.get_host());
+    to.set_port(from.get_port());
+    to.set_transport_name(std::string(transport_name(from.get_transport_type())));
+    to.set_transport_timeout(at_least_zero(from.get_transport_timeout()));
+    to.set_max_send_rate(from.get_max_send_rate());
+    to.set_max_receive_rate(from.get_max_receive_rate());
+    to.set_disable_rate_control(from.is_disable_rate_control());
+}
+
+void copy_xarn(const KivCommandProperties& from, KivnInitiatorProperties& to) {
+    to.set_xarn_port(from.get_xarn_port());
+    to.set_congestion_control(from.get_xarn_congestion_mode());
+    to.set_xarn_send_buffer(from.get_xarn_send_buffer_size());
+    to.set_xarn_receive_buffer(from.get_xarn_receive_buffer_size());
+    to.set_xarn_mss(from.get_xarn_mss());
+    to.set_udp_transport_extension_buffer_size(from.get_udp_transport_extension_buffer_size());
+    to.set_udp_transport_target_throughput(from.get_udp_transport_target_throughput());
+    to.set_udp_transport_pace_control(from.is_udp_transport_pace_control());
+}
+
+void copy_web_socket(const KivCommandProperties& from, KivnInitiatorProperties& to) {
+    to.set_ws_plain(from.is_ws_plain());
+    to.set_wss_ignore_certificate_cn_invalid(from.is_wss_ignore_certificate_cn_invalid());
+    to.set_wss_ignore_certificate_date_invalid(from.is_wss_ignore_certificate_date_invalid());
+    to.set_wss_ignore_unknown_ca(from.is_wss_ignore_unknown_ca());
+    to.set_wss_ignore_revocation(from.is_wss_ignore_revocation());
+    to.set_wss_options(from.get_wss_options());
+    to.set_wss_cipher_suites(from.get_wss_cipher_suites());
+    to.set_wss_cipher_list(from.get_wss_cipher_list());
+    to.set_wss_ca_certificate_file(from.get_wss_ca_certificate_file());
+    to.set_ws_proxy_direct(from.is_ws_proxy_direct());
+    to.set_ws_proxy(from.get_ws_proxy());
+    to.set_ws_no_proxy(from.get_ws_proxy_option());
+}
+
+void copy_login(const KivCommandProperties& from, KivnInitiatorProperties& to) {
+    to.set_user_name(from.get_user());
+    to.set_password(zelt::SecretText(from.get_password()));
+    to.set_private_key_search_dir(from.get_private_key_search_dir());
+    to.set_private_key_file(from.get_private_key_file());
+    to.set_local_password_authentication(from.is_local_password_authentication());
+    to.set_pam_authentication(from.is_pam_authentication());
+    to.set_winlogon_user_authentication(from.is_win_logon_user_authentication());
+    to.set_pubkey_authentication(from.is_pubkey_authentication());
+    to.set_pubkey_authentication_prior(from.is_pubkey_authentication_prior());
+}
+
+void copy_trust(const KivCommandProperties& from, KivnInitiatorProperties& to) {
+    using Checking = KivnInitiatorProperties::StrictHostKeyChecking;
+    static_assert(Checking{kHostKeyCheckingNo} == Checking::kNo && Checking{kHostKeyCheckingYes} == Checking::kYes &&
+                  Checking{kHostKeyCheckingAsk} == Checking::kAsk);
+
+    to.set_strict_host_key_checking(static_cast<Checking>(from.get_strict_host_key_checking()));
+    to.set_require_server_certificate_security(from.is_require_server_certificate_security());
+    to.set_reject_fallback_server_certificate_security(from.is_reject_fallback_server_certificate_security());
+    to.set_ocsp_revocation_enabled(from.is_ocsp_revocation_enabled());
+    to.set_ignore_certificate_cn_invalid(from.is_ignore_certificate_cn_invalid());
+    to.set_ignore_certificate_date_invalid(from.is_ignore_certificate_date_invalid());
+    to.set_ignore_unknown_ca(from.is_ignore_unknown_ca());
+    to.set_ignore_revocation(from.is_ignore_revocation());
+    to.set_disable_data_integrity_checking(from.is_disable_data_integrity_checking());
+    to.set_accept_data_integrity_checking_on_rejection(from.is_accept_data_integrity_checking_on_rejection());
+}
+
+void copy_offers(const KivCommandProperties& from, KivnInitiatorProperties& to) {
+    for (std::uint32_t i = 0; i < from.get_transport_char_encoding_count(); ++i)
+        to.add_transport_char_encoding(encoding_name(from.get_transport_char_encoding_at(i)));
+    for (std::uint32_t i = 0; i < from.get_acceptable_digest_method_count(); ++i)
+        to.add_acceptable_digest_method(method_name(KivSpiUtility::digest_method_name,
+                                                    from.get_acceptable_digest_method_at(i), "Unknown digest method."));
+    for (std::uint32_t i = 0; i < from.get_acceptable_crypt_method_count(); ++i)
+        to.add_acceptable_crypt_method(method_name(KivSpiUtility::crypt_method_name,
+                                                   from.get_acceptable_crypt_method_at(i), "Unknown crypt method."));
+
+    to.set_compress(from.is_compress());
+    to.set_header_compress(from.is_header_compress());
+    to.set_content_compress(from.is_content_compress());
+    to.set_compress_level(from.get_compress_level());
+    to.set_no_earlier_serv_compat(from.is_no_earlier_server_compatibility());
+    to.set_own_app_attribute(from.get_application_attribute());
+}
+
+void copy_environment_variable_modifiers(const KivCommandProperties& from, KivnInitiatorProperties& to) {
+    using Command = _kiv::node::KivnEnvironmentVariableModifier::Command;
+    for (const auto& modifier : from.get_environment_variable_modifiers())
+        to.add_env_modifier({.command = Command{modifier.get_command()},
+                             .overwrite = modifier.is_overwrite(),
+                             .name = modifier.get_name(),
+                             .value = modifier.get_value()});
+}
+
+void copy_operation(const KivCommandProperties& from, KivnInitiatorProperties& to) {
+    to.set_no_disk_io(from.is_no_diskio());
+    to.set_benchmark({.file_count = at_least_zero(from.get_no_diskio_number_of_files()),
+                      .file_size = static_cast<std::uint64_t>(from.get_no_diskio_file_size())});
+    to.set_session_option_flag(from.is_canonical_path_check());
+
+    // The node's sizes are unsigned, so that no limit becomes the largest one.
+    to.set_max_buffer_size(from.get_max_buffer_size());
+    to.set_max_send_file_size(from.get_max_send_file_size());
+    to.set_max_receive_file_size(from.get_max_receive_file_size());
+    to.set_init_header_block_size(from.get_init_header_block_size());
+    to.set_init_content_block_size(from.get_init_content_block_size());
+    to.set_max_header_block_size(from.get_max_header_block_size());
+    to.set_max_content_block_size(from.get_max_content_block_size());
+    to.set_max_request_file_entry_at_once(from.get_max_request_file_entry_at_once());
+
+    to.set_file_lock(from.get_file_lock() != 0);
+    to.set_file_lock_retries(from.get_file_lock_retries());
+    to.set_file_lock_retry_interval(from.get_file_lock_retry_interval());
+}
+
+void copy_statistics(const KivCommandProperties& from, KivnInitiatorProperties& to) {
+    to.set_app_stat_log(apply_rolling(from.get_application_statistics_log_rolling()));
+    to.set_app_stat_log_security_ex(from.is_application_statistics_log_security_ex());
+    to.set_transport_stat_log(apply_rolling(from.get_transport_statistics_log_rolling()));
+    to.set_disable_internal_performance_profiling(from.is_disable_internal_performance_profiling());
+}
+
+}  // namespace
+
+void copy_properties_to_point(const command::KivRemoveCommandProperties& properties,
+                              _kiv::node::KivnInitiatorRemoveProperties& request) {
+    for (std::uint32_t i = 0; i < properties.get_target_count(); ++i)
+        request.add_target(properties.get_target_at(i));
+    request.set_force(properties.is_force());
+    request.set_recursive(properties.is_recursive());
+    request.set_del_empty_dir(properties.is_del_empty_dir());
+    request.set_prompt_every(properties.is_prompt_every());
+    request.set_prompt_once(properties.is_prompt_once());
+
+    copy_connection(properties, request);
+    copy_xarn(properties, request);
+    copy_web_socket(properties, request);
+    copy_login(properties, request);
+    copy_trust(properties, request);
+    copy_offers(properties, request);
+    copy_environment_variable_modifiers(properties, request);
+    copy_operation(properties, request);
+    copy_statistics(properties, request);
+}
+
+}  // namespace kiv::_spi
