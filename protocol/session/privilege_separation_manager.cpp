@@ -1,6 +1,7 @@
 #include "protocol/session/privilege_separation_manager.h"
 
 #include <grp.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,7 +15,6 @@
 #include "runtime/core/std/log.h"
 #include "runtime/core/std/users.h"
 #include "runtime/core/strings.h"
-#include "runtime/core/thread.h"
 
 namespace _kiv::proto {
 namespace {
@@ -215,7 +215,7 @@ int KivpSessionPrivilegeSeparationManager::wait_for_child() {
     if (child_.pid <= 0)
         throw ZeltIllegalStateException(kSource);
     zelt_log_info(kSource, "proc-%d, thread-%llu : Fork OK (pid=%d).", getpid(),
-                  static_cast<unsigned long long>(zelt::_rt::zelt_current_thread().get_id()), child_.pid);
+                  static_cast<unsigned long long>(pthread_self()), child_.pid);
 
     int status = 0;
     const pid_t ended = zelt::retry_interrupted([&] { return waitpid(child_.pid, &status, 0); });

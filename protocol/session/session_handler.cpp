@@ -143,7 +143,7 @@ Reason KivpSessionHandler::get_nego_result() const {
 }
 
 bool KivpSessionHandler::is_nego_pending() const {
-    return negotiation_->is_auth_failed();
+    return negotiation_->is_auth_failed() && get_nego_result() == reason::kNone;
 }
 
 bool KivpSessionHandler::has_negotiating_version() const {

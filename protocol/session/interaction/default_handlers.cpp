@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "product/services/signals.h"
+#include "protocol/base/exception.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/terminal.h"
 #include "runtime/core/strings.h"
@@ -15,13 +17,24 @@ constexpr std::size_t kLongestAnswer = 99;
 
 enum class Echo { kOn, kOff };
 
+bool is_signalled() noexcept {
+    return _std::signal::stored_signal() != 0;
+}
+
 zelt::SecretText ask(const std::string& prompt, Echo echo) {
     zelt::_rt::zelt_flockfile();
     const zelt::ScopeExit unlock(zelt::_rt::zelt_funlockfile);
     std::fputs(prompt.c_str(), stdout);
     std::fflush(stdout);
-    return echo == Echo::kOn ? zelt_read_answer(kLongestAnswer).value_or(zelt::SecretText())
-                             : zelt_read_password_noecho(kLongestAnswer);
+    zelt::SecretText answer = echo == Echo::kOn
+                                  ? zelt_read_answer(kLongestAnswer, is_signalled).value_or(zelt::SecretText())
+                                  : zelt_read_password_noecho(kLongestAnswer, is_signalled);
+    // Nobody else looks at signals during a negotiation, and an empty answer would be taken for the user's.
+    if (_std::signal::is_sighup(_std::signal::stored_signal()))
+        _std::signal::raise_default(SIGHUP);
+    if (is_signalled())
+        throw KivpException("_kiv::proto::interaction::handler", reason::kApplicationAborted);
+    return answer;
 }
 
 std::string_view before_carriage_return(const zelt::SecretText& line) {

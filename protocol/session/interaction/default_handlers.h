@@ -1,7 +1,8 @@
 #pragma once
 
 // The handlers that ask on the terminal: the prompt goes to standard output, and one line of standard input answers it.
-// The end of input is an empty answer. Dialogues of different threads do not interleave.
+// The end of input is an empty answer. A signal to the process ends the wait with a `KivpException`. Dialogues of
+// different threads do not interleave.
 
 #include <memory>
 

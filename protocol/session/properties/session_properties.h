@@ -107,8 +107,8 @@ public:
     /// The name as the HELLO carries it.
     const std::optional<KivpString>& get_username_bytes() const noexcept { return username_bytes_; }
     void set_username_bytes(KivpString bytes) { username_bytes_ = std::move(bytes); }
-    /// "name[host]", where no name is "anonymous".
     enum class HostSeparator { kNone, kBlank };
+    /// "name[host]", where no name is "anonymous".
     std::string describe_user(HostSeparator separator = HostSeparator::kNone) const;
 
     const zelt::SecretText& get_passphrase() const override { return passphrase_; }

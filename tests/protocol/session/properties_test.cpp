@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 
+#include "product/services/signals.h"
+#include "protocol/base/exception.h"
 #include "protocol/session/interaction/default_handlers.h"
 #include "protocol/session/properties/session_properties.h"
 #include "protocol/session/session_identifier.h"
+#include "runtime/core/scope_exit.h"
 #include "tests/support/standard_input.h"
 #include "tests/support/thrown.h"
 
@@ -118,6 +121,16 @@ TEST(TerminalDialogues, TrustAHostKeyOnlyForAYes) {
     for (int question = 0; question < 4; ++question)
         EXPECT_FALSE(handler.handle_event(event)->is_confirmed()) << question;
     EXPECT_THAT(GetCapturedStdout(), testing::StartsWith("!![WARNING] A server key might be changed"));
+}
+
+TEST(TerminalDialogues, EndWithoutAnAnswerAtASignal) {
+    const test::StandardInput silent;
+    KivpSessionProperties properties;
+    _std::signal::store_signal(SIGINT);
+    const zelt::ScopeExit forget([] { _std::signal::store_signal(0); });
+
+    EXPECT_EQ(test::thrown_by<KivpException>([&] { properties.request_passphrase({}); }).get_reason(),
+              reason::kApplicationAborted);
 }
 
 TEST(TerminalDialogues, AskForTheProxyOnceASession) {
