@@ -7,12 +7,9 @@
 #include <span>
 #include <string_view>
 
-namespace _kiv::driver {
+#include "protocol/session/paths/code_pages.h"
 
-struct NamedCode {
-    std::string_view name;
-    std::uint16_t code;
-};
+namespace _kiv::driver {
 
 std::span<const NamedCode> encoding_names() noexcept;
 std::span<const NamedCode> digest_method_names() noexcept;

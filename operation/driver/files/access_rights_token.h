@@ -29,7 +29,7 @@ public:
     uid_t get_uid() const noexcept { return ids_.uid; }
     gid_t get_gid() const noexcept { return ids_.gid; }
     std::size_t get_group_count() const noexcept { return groups_.size(); }
-    /// 0 beyond the count. Throws `ZeltIllegalArgumentException` beyond the most that there can be.
+    /// Throws `ZeltIllegalArgumentException` beyond the count.
     gid_t get_group_at(std::size_t index) const;
     bool looks_up_groups() const noexcept { return look_up_groups_; }
     const std::string& get_user_name() const noexcept { return user_name_; }

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #include "operation/driver/files/driver_file.h"
+#include "runtime/core/cursor_list.h"
 
 namespace _kiv::driver {
 
@@ -46,8 +46,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::vector<std::unique_ptr<KivdInputFile>> targets_;
-    std::size_t cursor_ = 0;
+    zelt::CursorList<std::unique_ptr<KivdInputFile>> targets_;
     bool finished_ = false;
 };
 

@@ -132,6 +132,8 @@ private:
     std::atomic<bool> cancelled_ = false;
     std::atomic<bool> no_more_msgs_received_ = false;
     bool discarding_ = false;
+    /// Spares each offer the lock of the signal queue.
+    bool signal_waiting_ = false;
 
     q::KivdRequestMessageQueue* requests_ = nullptr;
     std::vector<q::KivdBundlingSupportedMessageQueue*> files_;

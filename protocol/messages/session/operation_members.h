@@ -39,6 +39,11 @@ public:
         attributes_.append_current();
         this->reset_encoded_length();
     }
+    /// Lists an attribute that was put together elsewhere.
+    void append_application_attribute(body::KivpStructApplicationAttributeExtensionBody attribute) {
+        attributes_.add(std::move(attribute));
+        this->reset_encoded_length();
+    }
     void clear_application_attributes() noexcept { attributes_.clear(); }
 
 protected:
