@@ -53,6 +53,9 @@ public:
     virtual void on_transport_stat_recording_setup(const Channel& channel, const std::string& description) = 0;
     virtual void on_can_send_content_disabled(const Channel& channel) = 0;
     virtual void on_xarn_cong_ctrl_modified(const Channel& channel, const char* mode) = 0;
+
+    /// No channel reports this.
+    virtual void on_reserved() {}
 };
 
 /// Logs each step, and lets no connection bind.
