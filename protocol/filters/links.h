@@ -18,7 +18,7 @@ public:
     virtual ~MessageSource() = default;
 
     /// Fills slots, which come empty, without waiting.
-    virtual void take_next_msgs(msg::MessageSlots& slots) = 0;
+    virtual void take_queued_msgs(msg::MessageSlots& slots) = 0;
     /// Returns as soon as there may be a message or the source may have finished.
     virtual void wait_for_queued_msg(std::chrono::microseconds longest) = 0;
     /// Ends the current or the next such wait. Any thread may call it.

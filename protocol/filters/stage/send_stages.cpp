@@ -45,7 +45,7 @@ void SendStage::run_loop() {
 
 bool SendStage::pass_next_msgs() {
     MessageSlots slots;
-    upstream_->take_next_msgs(slots);
+    upstream_->take_queued_msgs(slots);
     if (slots.empty())
         return false;
     for (const MessageKind kind : kStageOrder) {
@@ -67,7 +67,7 @@ void SendStage::pass(MessageRef<> message) {
     enqueue(std::move(envelope));
 }
 
-void SendStage::take_next_msgs(MessageSlots& slots) {
+void SendStage::take_queued_msgs(MessageSlots& slots) {
     if (MessageRef<> message = queue_.pop()) {
         const MessageKind kind = message->get_kind();
         slots[kind] = std::move(message);

@@ -16,7 +16,7 @@ public:
     float get_throughput() const noexcept { return meter_.get_throughput(); }
 
     /// One message at most.
-    void take_next_msgs(msg::MessageSlots& slots) final;
+    void take_queued_msgs(msg::MessageSlots& slots) final;
     void wait_for_queued_msg(std::chrono::microseconds longest) final { queue_.wait_for_msg(longest); }
     void wake_taker() noexcept final { queue_.wake(); }
     bool is_source_finished() final { return is_run_done() && queue_.get_count() == 0; }

@@ -31,7 +31,7 @@ StageFlags flags_of(const CompressionSpec& compression) {
 
 }  // namespace
 
-void SessionLink::take_next_msgs(msg::MessageSlots& slots) {
+void SessionLink::take_queued_msgs(msg::MessageSlots& slots) {
     host_.take_next_msgs(slots);
     if (slots.end_of_stream)
         end_point_.set_short_recv_timeout();

@@ -15,7 +15,7 @@ class SessionLink final : public filter::MessageSource, public filter::MessageSi
 public:
     SessionLink(ChannelHost& host, transport::KivtEndPoint& end_point) noexcept : host_(host), end_point_(end_point) {}
 
-    void take_next_msgs(msg::MessageSlots& slots) override;
+    void take_queued_msgs(msg::MessageSlots& slots) override;
     void wait_for_queued_msg(std::chrono::microseconds longest) override { host_.wait_for_op(longest); }
     void wake_taker() noexcept override { host_.wake_sender(); }
     bool is_source_finished() override { return host_.can_close_transport(); }

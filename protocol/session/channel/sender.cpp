@@ -46,7 +46,7 @@ void KivpSessionSender::run_loop() {
 
 bool KivpSessionSender::send_next_msgs() {
     msg::MessageSlots slots;
-    upstream_->take_next_msgs(slots);
+    upstream_->take_queued_msgs(slots);
     slots.for_each([this](const MessageRef<>& message) { send(message); });
     return !slots.empty();
 }

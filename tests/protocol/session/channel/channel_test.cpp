@@ -252,7 +252,8 @@ TEST_F(Channel, ThePeersCloseInMidRunFailsAfterTheTimeOut) {
 TEST_F(Channel, ThePeersCloseJustBeforeTheEndIsNoFailure) {
     start(kEncryptAll);
     peer->close();
-    ASSERT_TRUE(eventually([&] { return log.text().find("waint_on_eos started (60 sec, ch=0).") != std::string::npos; }));
+    ASSERT_TRUE(
+        eventually([&] { return log.text().find("waint_on_eos started (60 sec, ch=0).") != std::string::npos; }));
 
     host.finish();
     host.channel->join();
