@@ -1,0 +1,170 @@
+#include <sys/stat.h>
+
+#include <thread>
+
+#include <gmock/gmock.h>
+
+#include "operation/driver/files/access_rights_token.h"
+#include "operation/driver/files/attribute_changes.h"
+#include "operation/driver/files/input_file_list.h"
+#include "operation/driver/files/operation_file.h"
+#include "operation/driver/files/wildcards_filter.h"
+#include "operation/driver/utility.h"
+#include "protocol/session/paths/driver_exception.h"
+#include "tests/support/temp_dir.h"
+
+namespace _kiv::driver {
+namespace {
+
+using namespace std::chrono_literals;
+using _rt::KivFile;
+using util::KivuUnixModeModifierList;
+using zelt::io::ZeltFileAttributes;
+
+struct Entry : KivdOperationFile {
+    explicit Entry(std::uint32_t file_id) : id(file_id) {}
+    std::uint32_t id;
+};
+
+TEST(FileQueue, HandsEveryEntryOverInOrderWithinItsBound) {
+    constexpr std::uint32_t kCount = 20'000;
+    zelt::Wakeup consumer;
+    KivdOperationFileQueue<Entry> queue(100, &consumer);
+    const std::jthread producer([&] {
+        std::vector<std::shared_ptr<Entry>> batch;
+        for (std::uint32_t id = 1; id <= kCount; ++id) {
+            batch.push_back(std::make_shared<Entry>(id));
+            while (id % 250 == 0 && !queue.offer_all(batch))
+                queue.wait_for_room(1h);
+        }
+    });
+
+    std::vector<std::shared_ptr<Entry>> taken;
+    while (taken.size() < kCount) {
+        const std::size_t count = queue.poll_all(taken);
+        EXPECT_LE(count, 100U);
+        if (count == 0)
+            consumer.wait_for(1h);
+    }
+    EXPECT_TRUE(std::ranges::is_sorted(taken, std::less_equal{}, [](const auto& entry) { return entry->id; }));
+    EXPECT_EQ(queue.poll(), nullptr);
+}
+
+TEST(FileMap, IsBoundedAndWakesItsProducerWhenHalfEmpty) {
+    zelt::Wakeup producer;
+    KivdOperationFileMap<Entry> map(4, &producer);
+    const auto entry = std::make_shared<Entry>(0);
+    for (std::uint32_t id = 1; id <= 4; ++id)
+        ASSERT_TRUE(map.insert(id, entry));
+    EXPECT_FALSE(map.insert(5, entry));
+
+    EXPECT_EQ(map.remove(1), entry);
+    EXPECT_EQ(map.remove(1), nullptr);
+    EXPECT_FALSE(producer.wait_for(0s));
+    map.remove(2);
+    EXPECT_TRUE(producer.wait_for(0s));
+
+    map.set_capacity(0xFFFF'FFFF);
+    for (std::uint32_t id = 5; map.insert(id, entry);)
+        ++id;
+    EXPECT_EQ(map.size(), 100'000U);
+    map.purge_and_close();
+    EXPECT_EQ(entry.use_count(), 1);
+    EXPECT_FALSE(map.has_room());
+}
+
+TEST(InputFileList, LosesNoTargetThatComesLate) {
+    KivdInputFileList list;
+    list.rewind();
+    EXPECT_FALSE(list.take_next().exhausted);
+    list.add(std::make_unique<KivdInputFile>("first"));
+    EXPECT_EQ(list.next().get_path(), "first");
+
+    list.add(std::make_unique<KivdInputFile>("last"));
+    list.set_finished();
+    const auto [file, exhausted] = list.take_next();
+    ASSERT_TRUE(file && !exhausted);
+    EXPECT_EQ(list.get_position(), 1U);
+    EXPECT_TRUE(list.take_next().exhausted);
+}
+
+TEST(WildcardsFilter, ListsTheNamesThatMatchWhole) {
+    const test::TempDir folder;
+    for (const char* name : {"a.txt", "b.txt", "a.txt.old", "a_txt"})
+        folder.write(name);
+    const KivFile directory(folder.path());
+    KivdWildcardsFilenameFilter filter;
+    EXPECT_FALSE(filter.load_wcard_pattern("a.txt", "dir/a.txt", directory));
+    EXPECT_THROW(filter.load_wcard_pattern("*.txt", "dir/*.log", directory), zelt::_rt::ZeltIllegalArgumentException);
+    EXPECT_THROW(filter.load_wcard_pattern("[*", "dir/[*", directory), zelt::_rt::ZeltIllegalArgumentException);
+
+    ASSERT_TRUE(filter.load_wcard_pattern("*.txt", "dir/*.txt", directory));
+    std::vector<std::string> found;
+    while (const auto entry = filter.advance_iterator())
+        found.push_back(filter.get_specifier(entry->get_name()));
+    EXPECT_THAT(found, testing::UnorderedElementsAre("dir/a.txt", "dir/b.txt"));
+}
+
+TEST(DriverUtility, ResolvesATargetWithoutGuessing) {
+    const auto resolve = [](const char* path, const char* current = "/work") {
+        return KivdUtility::resolve_file(path, "/home/al", current)->get_path();
+    };
+    EXPECT_EQ(resolve("link/../d"), "/work/link/../d");
+    EXPECT_EQ(resolve("~2"), "/work/~2");
+    EXPECT_EQ(resolve("~/x", ""), "/home/al/x");
+    EXPECT_THROW(resolve(""), KivdException);
+    EXPECT_THROW(resolve("x", ""), KivdException);
+
+    const test::TempDir folder;
+    EXPECT_TRUE(KivdUtility::is_empty_directory(KivFile(folder.make_dir("empty"))));
+    EXPECT_FALSE(KivdUtility::is_empty_directory(KivFile(folder.path())));
+    EXPECT_FALSE(KivdUtility::is_empty_directory(KivFile(folder / "missing")));
+}
+
+TEST(AccessRightsToken, TakesAllOfItsGroupsOrNone) {
+    EXPECT_EQ(KivdAccessRightsToken(1, 2, std::vector<gid_t>(1000, 7)).get_group_at(999), 7U);
+    EXPECT_EQ(KivdAccessRightsToken(1, 2, std::vector<gid_t>(1001, 7)).get_group_count(), 0U);
+    EXPECT_NE(KivdAccessRightsToken::for_nobody().get_uid(), 0U);
+}
+
+TEST(ModeModifiers, ChangeAModeAsChmodDoes) {
+    const struct {
+        const char* text;
+        std::uint32_t before, after;
+        bool keep_mask = true;
+    } cases[] = {
+        {"u+x", 0644, 0744},  {"o-r", 0644, 0640},     {"g=rx", 0777, 0757}, {"g=rx", 0777, 0777, false},
+        {"+w", 0444, 0644},   {"a+X", 0644, 0644},     {"a+X", 0744, 0755},  {"Da+x", 0644, 0644},
+        {"go=u", 0640, 0666}, {"o=g,u-w", 0750, 0555},
+    };
+    for (const auto& [text, before, after, keep_mask] : cases) {
+        const ModeContext context{.keep_mask = keep_mask, .umask = 022};
+        EXPECT_EQ(apply_mod_modifiers(before, KivuUnixModeModifierList(text), context), after) << text;
+    }
+}
+
+TEST(AttributeChanges, TouchOnlyWhatIsAskedFor) {
+    const test::TempDir folder;
+    const KivFile file(folder.write("file"));
+    const auto mode = [&] { return ZeltFileAttributes::create_by_stat(file.get_path()).get_mode() & ALLPERMS; };
+
+    mod_mode(file, {}, {.substitute = 0640});
+    mod_mode(file, {}, {.add = 0100, .remove = 0040});
+    EXPECT_EQ(mode(), 0700U);
+    mod_mode(KivFile(folder.make_link("link", "file")), {}, {.add = 0100});
+    EXPECT_EQ(mode(), 0700U);
+
+    const auto record = ZeltFileAttributes::create_from_values(
+        {.flags = ZeltFileAttributes::kMode | ZeltFileAttributes::kMtime, .mode = 0600, .mtime = 1000});
+    EXPECT_FALSE(mod_fattr(file, record.get_type(), record.get_buffer(), {.time_stamps = true}));
+    EXPECT_EQ(ZeltFileAttributes::create_by_stat(file.get_path()).get_mtime().tv_sec, 1000);
+    EXPECT_EQ(mode(), 0700U);
+    EXPECT_TRUE(mod_fattr(file, record.get_type(), record.get_buffer(),
+                          {.mode = true, .modifiers = KivuUnixModeModifierList("g+r"), .keep_mask = true}));
+    EXPECT_EQ(mode(), 0640U);
+
+    EXPECT_THROW(mod_owner_group(file, std::string("no such user"), {}), zelt::_rt::ZeltStdException);
+}
+
+}  // namespace
+}  // namespace _kiv::driver
