@@ -5,6 +5,7 @@
 #include "protocol/messages/session/signal.h"
 #include "runtime/core/std/log.h"
 #include "transport/socket/tcp_socket.h"
+#include "transport/socket/xarn_socket.h"
 #include "transport/tx_ctrl_end_point_util.h"
 
 namespace _kiv::transport {
@@ -28,6 +29,10 @@ constexpr char kSource[] = "_kiv::transport::KivtTxCtrlEndPoint";
 
 std::unique_ptr<KivtTxCtrlEndPoint> KivtTxCtrlEndPoint::create_tcp(int descriptor) {
     return std::make_unique<KivtTxCtrlEndPoint>(std::make_unique<KivtSocketUtil>(descriptor));
+}
+
+std::unique_ptr<KivtTxCtrlEndPoint> KivtTxCtrlEndPoint::create_xarn(int handle, std::int64_t creation_value) {
+    return std::make_unique<KivtTxCtrlEndPoint>(std::make_unique<KivtXarnUtil>(handle, creation_value));
 }
 
 KivtTxCtrlEndPoint::KivtTxCtrlEndPoint() = default;

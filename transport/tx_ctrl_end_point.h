@@ -22,6 +22,8 @@ class KivtTxCtrlEndPoint final : public KivtEndPoint,
 public:
     /// Takes a connected descriptor over, also when it throws.
     static std::unique_ptr<KivtTxCtrlEndPoint> create_tcp(int descriptor);
+    /// The same for one reference to a connected handle. The value is only kept, for `get_xarn_creation_value`.
+    static std::unique_ptr<KivtTxCtrlEndPoint> create_xarn(int handle, std::int64_t creation_value);
 
     /// Without a transport it has moved nothing and has nothing to close; all else is `ZeltIllegalStateException`.
     KivtTxCtrlEndPoint();

@@ -1,5 +1,6 @@
 #include "api/library/system_layers.h"
 
+#include "engines/xarn/src/xarn_api.h"
 #include "protocol/base/version_manager.h"
 #include "transport/bandwidth/bandwidth_manager.h"
 
@@ -18,9 +19,8 @@ public:
         return _kiv::proto::version::create_version_manager(serving_side);
     }
 
-    // TCP needs neither.
     void build_ssl_op_table() override {}
-    void enable_xarn_verbose_log() override {}
+    void enable_xarn_verbose_log() override { xarn_set_verbose_log(1); }
 
     void setup_bandwidth(_kiv::_rt::ProcessRole role) override {
         KivtBandwidthManager::setup(kInbound, role);

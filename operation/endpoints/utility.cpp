@@ -4,6 +4,7 @@
 
 #include "operation/endpoints/application_statistics.h"
 #include "operation/endpoints/connection/socket_utility.h"
+#include "operation/endpoints/connection/xarn_utility.h"
 #include "operation/endpoints/exception.h"
 #include "operation/endpoints/point.h"
 #include "product/services/signals.h"
@@ -12,7 +13,9 @@
 #include "runtime/core/std/local_time.h"
 #include "runtime/core/strings.h"
 #include "transport/socket/tcp_socket.h"
+#include "transport/socket/xarn_socket.h"
 #include "transport/tx_ctrl_end_point.h"
+#include "transport/xarn_congestion.h"
 
 namespace _kiv::node {
 namespace {
@@ -43,6 +46,10 @@ std::unique_ptr<KivtTxCtrlEndPoint> connect_transport(const KivnInitiatorPropert
 
     if (equals_ignore_case(name, transport_name::kTcp))
         return KivtTxCtrlEndPoint::create_tcp(KivnEndPointSocketUtility::connect(target, settings).release());
+    if (equals_ignore_case(name, transport_name::kXarn))
+        return KivtTxCtrlEndPoint::create_xarn(
+            KivnEndPointXarnUtility::connect(target, properties.get_xarn_port(), settings),
+            settings.xarn.creation_value());
     fail_connection(kSource, "Unknown transport type was detected at a node.");
 }
 
@@ -51,7 +58,7 @@ std::string transport_kind_of(const KivnInitiatorProperties& properties) {
     if (equals_ignore_case(name, transport_name::kTcp))
         return transport::KivtSocketUtil::kind_name();
     if (equals_ignore_case(name, transport_name::kXarn))
-        return "Xarn";
+        return transport::KivtXarnUtil::kind_name();
     if (equals_ignore_case(name, transport_name::kWebSocket))
         return properties.get_ws_plain() ? "WS" : "WSS";
     return {};
@@ -65,6 +72,9 @@ std::unique_ptr<proto::KivpSession> KivnEndPointUtility::create_session(
     proto::ClientInteraction interaction = interaction_of(listeners, handlers);
     try {
         auto end_point = connect_transport(properties, interaction);
+        if (end_point->is_xarn_bound())
+            session_properties->set_xarn_cong_mode_req(
+                transport::congestion_flag_of(properties.get_congestion_control()));
         return proto::KivpSession::create(std::move(end_point), std::move(session_properties), interceptor,
                                           std::move(interaction));
     } catch (const proto::KivpException& failure) {

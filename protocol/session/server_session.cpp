@@ -62,6 +62,15 @@ std::unique_ptr<KivpServerSession> KivpServerSession::create_tcp(int descriptor,
                   std::move(properties), interceptor, std::move(security));
 }
 
+std::unique_ptr<KivpServerSession> KivpServerSession::create_xarn(int handle, ChannelHandler channel_handler,
+                                                                  Properties properties, Interceptor& interceptor,
+                                                                  ServerSecurity security) {
+    auto end_point = transport::KivtTxCtrlEndPoint::create_xarn(
+        handle, properties ? properties->get_connection_settings().xarn.creation_value() : -1);
+    return create(std::move(end_point), std::move(channel_handler), std::move(properties), interceptor,
+                  std::move(security));
+}
+
 std::unique_ptr<KivpServerSession> KivpServerSession::create_loopback(transport::KivtLocalLoopback& loopback,
                                                                       ChannelHandler channel_handler,
                                                                       Properties properties, Interceptor& interceptor) {

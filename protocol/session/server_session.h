@@ -25,6 +25,9 @@ public:
     static std::unique_ptr<KivpServerSession> create_tcp(int descriptor, ChannelHandler channel_handler,
                                                          Properties properties, Interceptor& interceptor,
                                                          ServerSecurity security);
+    static std::unique_ptr<KivpServerSession> create_xarn(int handle, ChannelHandler channel_handler,
+                                                          Properties properties, Interceptor& interceptor,
+                                                          ServerSecurity security);
     static std::unique_ptr<KivpServerSession> create_loopback(transport::KivtLocalLoopback& loopback,
                                                               ChannelHandler channel_handler, Properties properties,
                                                               Interceptor& interceptor);

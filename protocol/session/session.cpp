@@ -63,6 +63,13 @@ std::unique_ptr<KivpSession> KivpSession::create_tcp(int descriptor, Properties 
                   std::move(interaction));
 }
 
+std::unique_ptr<KivpSession> KivpSession::create_xarn(int handle, Properties properties, Interceptor& interceptor,
+                                                      ClientInteraction interaction) {
+    auto end_point = transport::KivtTxCtrlEndPoint::create_xarn(
+        handle, properties ? properties->get_connection_settings().xarn.creation_value() : -1);
+    return create(std::move(end_point), std::move(properties), interceptor, std::move(interaction));
+}
+
 std::unique_ptr<KivpSession> KivpSession::create_loopback(transport::KivtLocalLoopback& loopback, Properties properties,
                                                           Interceptor& interceptor,
                                                           interaction::listener::KivpMessageEventListener* messages) {

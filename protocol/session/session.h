@@ -50,6 +50,8 @@ public:
     /// Takes the descriptor over, also when it throws.
     static std::unique_ptr<KivpSession> create_tcp(int descriptor, Properties properties, Interceptor& interceptor,
                                                    ClientInteraction interaction = {});
+    static std::unique_ptr<KivpSession> create_xarn(int handle, Properties properties, Interceptor& interceptor,
+                                                    ClientInteraction interaction = {});
     static std::unique_ptr<KivpSession> create_loopback(transport::KivtLocalLoopback& loopback, Properties properties,
                                                         Interceptor& interceptor,
                                                         interaction::listener::KivpMessageEventListener* messages = {});

@@ -218,6 +218,7 @@ public:
     ScriptedSocket() : RefusesTransfer(kBackend, 7) { progress_per_call = 0; }
 
     bool bound_to_port(std::uint16_t, std::uint16_t) const override { return false; }
+    std::uint16_t get_server_port(bool) const override { return 0; }
     ConnectionTexts get_connection_texts() const override { return {}; }
     TransportCounters& statistics() const noexcept override { return statistics_; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/time.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -41,6 +42,11 @@ struct SocketBackend {
     /// For engines that move data while a call waits: a value that changes whenever they have.
     std::optional<std::uint64_t> (*progress)(int socket) = nullptr;
 };
+
+inline timeval to_timeval(std::chrono::microseconds wait) noexcept {
+    constexpr std::chrono::seconds kSecond{1};
+    return {wait / kSecond, (wait % kSecond).count()};
+}
 
 // These work on a bare socket too. `context` names the caller's situation for the log; 0, or -1 with `errno`.
 

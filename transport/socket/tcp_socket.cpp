@@ -28,8 +28,7 @@ int set_option(int descriptor, int level, int option, const Value& value) noexce
 
 template <int Option>
 int set_wait(int descriptor, microseconds wait) noexcept {
-    constexpr std::chrono::seconds kSecond{1};
-    return set_option(descriptor, SOL_SOCKET, Option, timeval{wait / kSecond, (wait % kSecond).count()});
+    return set_option(descriptor, SOL_SOCKET, Option, to_timeval(wait));
 }
 
 std::optional<microseconds> round_trip_time(int descriptor) noexcept {

@@ -49,7 +49,8 @@ zelt::Descriptor open_socket(const Address& address) {
 template <class Value>
 std::optional<Value> find_control(msghdr& message, int level, int type) noexcept {
     for (cmsghdr* control = CMSG_FIRSTHDR(&message); control; control = CMSG_NXTHDR(&message, control)) {
-        if (control->cmsg_level == level && control->cmsg_type == type && control->cmsg_len >= CMSG_LEN(sizeof(Value))) {
+        if (control->cmsg_level == level && control->cmsg_type == type &&
+            control->cmsg_len >= CMSG_LEN(sizeof(Value))) {
             Value value;
             std::memcpy(&value, CMSG_DATA(control), sizeof value);
             return value;

@@ -49,7 +49,7 @@ SocketPtr own_mapping(void* memory) {
 
 // The slots follow the header and are left untouched, since nearly all of their pages are never needed.
 SocketTable::SocketTable()
-    : shared_(*new(create_segment(sizeof(Shared) + (kMaxHandle + 1) * sizeof(Slot)).memory) Shared) {}
+    : shared_(*new (create_segment(sizeof(Shared) + (kMaxHandle + 1) * sizeof(Slot)).memory) Shared) {}
 
 SocketTable& SocketTable::get() {
     // Never destroyed: session threads use it until the process is gone.

@@ -17,7 +17,7 @@ using msg::filter::KivpMessageDecryptionFilter;
 using msg::filter::KivpMessageEncryptionFilter;
 using std::chrono::microseconds;
 using transport::BandwidthSettings;
-using transport::cong_mode_name;
+using transport::congestion_name_of;
 using transport::KivtEndPoint;
 using util::KivuStatisticsRecorder;
 using util::KivuStatisticsRecorderDefaultParameters;
@@ -209,11 +209,11 @@ void KivpSessionChannel::apply_xarn_cong_mode() {
     const std::uint16_t actual = host_.get_properties().get_xarn_cong_mode();
     if (requested != actual)
         zelt_log_info(kSource, "Your requested congestion mode of Xarn will not be used (requested=%s, actual=%s).",
-                      cong_mode_name(requested), cong_mode_name(actual));
+                      congestion_name_of(requested), congestion_name_of(actual));
     // A client has connected with the mode that it asked for.
     if (actual != 0 && (server_side_ || requested != actual)) {
         end_point_->set_xarn_congestion(actual);
-        channel_handler().on_xarn_cong_ctrl_modified(*this, cong_mode_name(actual));
+        channel_handler().on_xarn_cong_ctrl_modified(*this, congestion_name_of(actual));
     }
 }
 

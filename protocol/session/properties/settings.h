@@ -76,6 +76,9 @@ struct TcpConnectionSettings {
 };
 
 struct XarnConnectionSettings {
+    /// What an end point over Xarn keeps of these.
+    std::int64_t creation_value() const noexcept { return static_cast<std::int64_t>(target_throughput); }
+
     std::string congestion_control = {};
     std::uint64_t send_buffer = 0;
     std::uint64_t receive_buffer = 0;

@@ -58,7 +58,8 @@ TEST(XarnConnection, EveryByteArrivesOnceAndInOrderOnBadPaths) {
             client.to_send += kSize / 4;
             simulation.run_for(0s);
             client.connection->close();
-            ASSERT_TRUE(simulation.run_until([&client = client] { return client.connection->state() == State::kEnded; }));
+            ASSERT_TRUE(
+                simulation.run_until([&client = client] { return client.connection->state() == State::kEnded; }));
             EXPECT_EQ(client.connection->error(), 0);
             EXPECT_TRUE(server.connection->at_end_of_stream());
             EXPECT_EQ(server.received, client.to_send);
@@ -155,7 +156,7 @@ TEST(XarnConnection, PacketsThatDoNotFitChangeNothing) {
     simulation.run_for(1s);
     const std::uint64_t packets = server.statistics().packets_received;
     const std::pair<Header, std::size_t> strays[] = {
-        {{PacketType::kReset, 2, 0}, 0},       // Of another session.
+        {{PacketType::kReset, 2, 0}, 0},        // Of another session.
         {{PacketType::kData, 1, 900'000}, 10},  // Beyond the window.
         {{PacketType::kClose, 1, 4'000}, 0},    // Before what has arrived.
         {{PacketType::kAck, 1, 5'001}, 8},      // For what was never sent.
@@ -167,7 +168,8 @@ TEST(XarnConnection, PacketsThatDoNotFitChangeNothing) {
     }
     EXPECT_EQ(server.statistics().packets_received, packets);
     flow.client.to_send = flow.server.to_send = 999'999;
-    EXPECT_TRUE(simulation.run_until([&] { return flow.client.received == 999'999 && flow.server.received == 999'999; }));
+    EXPECT_TRUE(
+        simulation.run_until([&] { return flow.client.received == 999'999 && flow.server.received == 999'999; }));
 }
 
 TEST(XarnConnection, ClosingEndsAlsoWhenBothCloseOrThePeerIsGone) {
@@ -196,7 +198,8 @@ TEST(XarnCongestion, AggressiveFillsALossyLongPathWhereFairDoesNot) {
 
 TEST(XarnCongestion, TwoFairFlowsShareTheLink) {
     for (const double loss : {0.0, 0.01}) {
-        const auto shares = shares_of({.delay = 50ms, .loss = loss}, {CongestionMode::kFair, CongestionMode::kFair}, 8s, 15s);
+        const auto shares =
+            shares_of({.delay = 50ms, .loss = loss}, {CongestionMode::kFair, CongestionMode::kFair}, 8s, 15s);
         EXPECT_LT(std::ranges::max(shares), 2 * std::ranges::min(shares)) << loss;
         EXPECT_GT(shares[0] + shares[1], loss == 0 ? 0.9 : 0.02);
     }

@@ -10,8 +10,8 @@ namespace {
 using test::from_hex;
 
 TEST(XarnPacket, AnAcknowledgementHasTheDocumentedBytes) {
-    const zelt::Bytes expected = from_hex(
-        "06 2EACF1 04030201 0001000000000000  0000010000000000  0002000000000000 0003000000000000");
+    const zelt::Bytes expected =
+        from_hex("06 2EACF1 04030201 0001000000000000  0000010000000000  0002000000000000 0003000000000000");
     Feedback feedback{};
     feedback.window_end = 0x10000;
     feedback.range_storage[feedback.range_count++] = {0x200, 0x300};

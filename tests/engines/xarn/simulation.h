@@ -1,11 +1,11 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <list>
 #include <map>
 #include <random>
+
+#include <gtest/gtest.h>
 
 #include "engines/xarn/src/connection.h"
 
@@ -102,7 +102,9 @@ public:
         run_until([] { return false; }, time);
     }
 
-    void inject(End& to, zelt::ByteView datagram) { to.connection->receive(xarn::parse_packet(datagram).value(), now_); }
+    void inject(End& to, zelt::ByteView datagram) {
+        to.connection->receive(xarn::parse_packet(datagram).value(), now_);
+    }
     xarn::Time now() const { return now_; }
 
     Path path;

@@ -1,9 +1,10 @@
-#include <gmock/gmock.h>
 #include <sched.h>
 #include <sys/wait.h>
 
 #include <csignal>
 #include <future>
+
+#include <gmock/gmock.h>
 
 #include "tests/engines/xarn/loopback.h"
 #include "tests/engines/xarn/simulation.h"
@@ -120,7 +121,8 @@ TEST(XarnSocket, ConnectionsOfOneInstanceStayApartAndStraysAreDropped) {
     zelt::Bytes datagram;
     // More handshakes than the server keeps, none of which is finished.
     for (std::uint32_t session = 0; session < 900; ++session) {
-        write_packet(datagram, {session % 3 ? PacketType::kConnect : PacketType::kData, session, 884}, session % 3 == 0);
+        write_packet(datagram, {session % 3 ? PacketType::kConnect : PacketType::kData, session, 884},
+                     session % 3 == 0);
         sendto(stranger.udp.get(), datagram.data(), datagram.size(), 0, &target.any, target.size());
     }
 
@@ -276,7 +278,8 @@ TEST(XarnFork, ASocketIsClosedWhenItsAdopterDies) {
     const XarnServer server;
     const XarnHandle client = server.connect();
     const int accepted = server.accept().release();
-    auto child = in_child([&] { return xarn_socket_adopt(accepted) == 0 && send_stream(accepted, 5) && raise(SIGKILL); });
+    auto child =
+        in_child([&] { return xarn_socket_adopt(accepted) == 0 && send_stream(accepted, 5) && raise(SIGKILL); });
     EXPECT_EQ(receive_stream(client), 5);
     EXPECT_TRUE(test::eventually([&] { return xarn_socket_shutdown(accepted) == -1; }));
 }
