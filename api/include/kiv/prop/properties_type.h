@@ -4,6 +4,7 @@
 // terminal's properties all offer the set by deriving from that class.
 
 #include <memory>
+#include <utility>
 
 #include "kiv/exception.h"
 
@@ -13,11 +14,13 @@ namespace kiv::_prop {
 /// `Self` is the class that derives from this one, and `Root` declares `clone`.
 template <zelt::_rt::TypeText Name, class Self, class Root, class Values>
 class PropertiesType : public Root, public Values {
+    using Clone = decltype(std::declval<const Root&>().clone());
+
 public:
     static std::unique_ptr<Self> create() {
         return zelt::_rt::translate_bad_alloc(Name.text, [] { return std::make_unique<Self>(); });
     }
-    std::unique_ptr<Root> clone() const override {
+    Clone clone() const override {
         return zelt::_rt::translate_bad_alloc(
             Name.text, [this] { return std::make_unique<Self>(static_cast<const Self&>(*this)); });
     }
