@@ -113,16 +113,15 @@ public:
             msg::message_cast<msg::KivpRequestMessage>(message).set_destination_path(zelt::bytes_of(topic));
     }
 
-    void on_msg_completed(msg::KivpMessage&, int) override {
-        if (!asks_)
-            on_negotiated(refusal == reason::kNone, refusal);
-    }
+    void on_msg_completed(msg::KivpMessage&, int) override { count_message(); }
 
     void on_msg_notified(msg::KivpMessage& message, int) override {
         if (message.is_response()) {
-            on_negotiated(!message.has_abort(), message.get_abort_reason());
+            refusal = message.get_abort_reason();
+            count_message();
         } else if (message.is_request()) {
             topic = zelt::text_of(msg::message_cast<msg::KivpRequestMessage>(message).get_destination_path());
+            count_message();
             asked_ = true;
         }
     }
@@ -133,12 +132,19 @@ public:
     void pre_msg_notified(msg::KivpMessage&, int) override {}
 
     std::string topic;
-    /// What the serving side answers.
+    /// What the serving side answers, or has answered.
     Reason refusal = reason::kNone;
     ChatDriver driver;
 
 private:
+    /// The answer may be received before the request is reported as sent, so the result waits for both.
+    void count_message() {
+        if (++messages_ == 2)
+            on_negotiated(refusal == reason::kNone, refusal);
+    }
+
     const bool asks_;
+    std::atomic<int> messages_ = 0;
     std::atomic<bool> asked_ = false;
     std::atomic<bool> spoken_ = false;
 };

@@ -159,7 +159,7 @@ TEST(Session, NegotiatesFurtherOperationsWhileItRuns) {
     server.unreg_op(*answering);
 
     EXPECT_TRUE(chat.finish());
-    EXPECT_THAT(answering->driver.heard(), ElementsAre("aside"));
+    EXPECT_THAT(answering->driver.heard(), ElementsAre("aside")) << chat.log.text();
     EXPECT_THAT(chat.server_op->driver.heard(), ElementsAre("main"));
     EXPECT_EQ(thrown_by<KivpException>([&] { client.attach_and_await_op(refused); }).get_reason(), reason::kNone);
 }
