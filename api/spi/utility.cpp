@@ -161,7 +161,8 @@ KivSpiUtility::ResolvedContext KivSpiUtility::resolve_record_context(KivRecordCo
         .running_record_off = properties.has_result_file_path(),
         .output_path = properties.get_result_file_path(),
     });
-    return {*made, std::move(made)};
+    KivRecordContextImpl& used = *made;
+    return {used, std::move(made)};
 }
 
 void KivSpiUtility::apply_record_context(KivRecordContextImpl& context, _kiv::node::KivnInitiatorProperties& node) {

@@ -60,6 +60,7 @@ void ZeltException::add_message(std::string_view text) {
 }
 
 void ZeltException::update_full_message() {
+    what_.clear();
     full_message_ = message_;
     if (cause_)
         full_message_ += (message_.empty() ? "" : " ") + cause_->full_message_;

@@ -19,7 +19,11 @@ class CodedException : public zelt::_rt::ExceptionType<Name, Base, CodedExceptio
 
 public:
     CodedException() = default;
-    explicit CodedException(const Base& base) { Base::operator=(base); }
+    explicit CodedException(const Base& base) {
+        Base::operator=(base);
+        // Drops a cached `what()`, which names the other type.
+        this->set_message(base.get_message());
+    }
     CodedException(Origin origin, std::uint8_t code, Reason reason) : Type(origin), code_(code), reason_(reason) {}
     CodedException(Origin origin, const Cause& cause, std::uint8_t code, Reason reason)
         : Type(origin, cause), code_(code), reason_(reason) {}
