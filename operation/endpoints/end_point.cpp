@@ -60,6 +60,14 @@ void KivnEndPoint::close_io_handle() {
     get_session().close_io_handles();
 }
 
+void KivnEndPoint::hand_over_transport() {
+    get_session().fork_session();
+}
+
+int KivnEndPoint::wait_for_session_process() {
+    return get_session().wait_for_child();
+}
+
 void KivnEndPoint::detach_transports() {
     get_session().close_transports();
 }

@@ -42,6 +42,10 @@ public:
     void apply_access_rights();
     void revert_access_rights();
     void close_io_handle();
+    /// Would move the connection to a process of its own, which no session supports.
+    void hand_over_transport();
+    /// Waits for that process, and returns its exit status.
+    int wait_for_session_process();
     /// Leaves the connections to another process that holds them too.
     void detach_transports();
     bool are_transports_detached() const;

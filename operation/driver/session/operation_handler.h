@@ -44,7 +44,7 @@ public:
     void put_reason(proto::msg::KivpMessage& message) const;
 
     /// Sets of null members where none were given.
-    const node::KivnListeners& get_listeners() const noexcept { return *listeners_; }
+    node::KivnListeners& get_listeners() const noexcept { return *listeners_; }
     const node::KivnHandlers& get_handlers() const noexcept { return *handlers_; }
 
 protected:

@@ -14,14 +14,16 @@ class KivpSessionNegotiationIntercepter;
 class KivpSessionProperties;
 }  // namespace _kiv::proto
 
+namespace _kiv::driver {
+class Driver;
+}
+
 namespace _kiv::driver::remove::session {
 class KivdRemoveSessionOperationHandler;
 class KivdrSessionNegotiationIntercepter;
 }  // namespace _kiv::driver::remove::session
 
 namespace _kiv::node {
-
-class RemoveDriver;
 
 /// Carries one remove from start to end on one side of a session. The client gets the responder driver, which answers
 /// for every entry; the serving side gets the initiator driver, which finds and removes them.
@@ -67,7 +69,8 @@ public:
     void prepare() override;
     bool poll() override;
     void finish() override;
-    /// The driver's reason; or else that of the last file that failed, or of the first that was passed over.
+    /// The end point's own reason or the driver's; or else that of the last file that failed, or of the first that was
+    /// passed over.
     Reason get_result_reason() const override;
 
     // Before the start these keep it from removing anything, and after the end they change nothing.
@@ -85,20 +88,20 @@ private:
     proto::KivpSessionOperationHandler& get_operation() const override;
     Account report_app_stat() const override;
 
-    RemoveDriver* get_driver() const;
+    driver::Driver* get_driver() const;
 
     // With `course_mutex_` held.
     void setup_drivers();
     void start();
-    void await_driver(RemoveDriver& driver);
+    bool watch();
     void close();
-    void close_unstarted(Reason reason);
+    void close_unstarted();
 
     // Each is used by those below it, and so is destroyed after them.
-    const KivnProperties properties_;
+    const driver::DriverSettings driver_settings_;
     const std::shared_ptr<Handler> handler_;
     const std::unique_ptr<Interceptor> own_interceptor_;
-    std::unique_ptr<RemoveDriver> driver_;
+    std::unique_ptr<driver::Driver> driver_;
     const std::unique_ptr<proto::KivpSession> own_session_;
     Interceptor& interceptor_;
     proto::KivpSession& session_;

@@ -40,6 +40,10 @@ public:
     KIV_TEST(has_destination_list_flags, destinations_, has_flags, std::uint8_t);
     KIV_SET(add_destination_list_flags, destinations_, add_flags, std::uint8_t);
     KIV_SET_IF_PRESENT(remove_destination_list_flags, destinations_, remove_flags, std::uint8_t);
+    bool has_destination_list_room_for(ByteView path) const {
+        return destinations_ ? destinations_->has_room_for(path)
+                             : body::KivpStructDestinationListExtensionBody().has_room_for(path);
+    }
     /// Throws `KivpMessageException`, and keeps the paths it has, when the list is full.
     KIV_SET_CHECKED(add_destination_list_path, destinations_, add_path, ByteView);
     KIV_GET(get_destination_list_paths_count, destinations_, get_paths_count);

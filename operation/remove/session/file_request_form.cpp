@@ -1,0 +1,88 @@
+#include "operation/remove/session/file_request_form.h"
+
+#include "runtime/core/strings.h"
+
+namespace _kiv::driver::remove::session {
+namespace {
+
+using Body = proto::msg::_struct::body::KivpStructRemoveFileRequestExtensionBody;
+
+constexpr std::uint8_t kSeparator = '/';
+
+constexpr std::uint8_t bit_if(bool on, std::uint8_t bit) {
+    return on ? bit : 0;
+}
+
+FileRequestEntry make_entry(const KivdrFile& file, std::uint8_t kind, std::uint8_t own_flags, Reason reason) {
+    const EntryTraits& traits = file.get_traits();
+    FileRequestEntry entry;
+    entry.set_file_indicator_file_index(file.get_file_id());
+    if (file.get_target_index() != 0)
+        entry.set_source_indicator_source_index(file.get_target_index());
+    entry.set_remove_file_request_kind(kind);
+    entry.add_remove_file_request_flags(own_flags | (traits.directory ? Body::kDirectory : Body::kNonDirectory) |
+                                        bit_if(traits.walk_mark1, Body::kFinderProperty1) |
+                                        bit_if(traits.walk_mark2, Body::kFinderProperty2));
+    entry.add_remove_file_request_extra_flags(bit_if(traits.entering_directory, Body::kEnteringDirectory) |
+                                              bit_if(traits.leaving_directory, Body::kLeavingDirectory) |
+                                              bit_if(traits.write_protected, Body::kWriteProtected));
+    if (reason != reason::kNone)
+        entry.set_abort_reason(reason);
+    return entry;
+}
+
+template <class Form>
+FileRequest read_entry(const Form& form, FileId file_id, Driver& converter) {
+    const auto flag = [&](std::uint8_t bit) { return form.has_remove_file_request_flags(bit); };
+    const auto extra_flag = [&](std::uint8_t bit) { return form.has_remove_file_request_extra_flags(bit); };
+
+    FileRequest request{.source_index = form.get_source_indicator_source_index(),
+                        .file_id = file_id,
+                        .traits = {.directory = flag(Body::kDirectory),
+                                   .entering_directory = extra_flag(Body::kEnteringDirectory),
+                                   .leaving_directory = extra_flag(Body::kLeavingDirectory),
+                                   .asks_confirmation = flag(Body::kProtectedAndNotForced),
+                                   .write_protected = extra_flag(Body::kWriteProtected),
+                                   .walk_mark1 = flag(Body::kFinderProperty1),
+                                   .walk_mark2 = flag(Body::kFinderProperty2)},
+                        .outcome = {.deleted = flag(Body::kRemoved), .parent_deleted = flag(Body::kParentRemoved)},
+                        .reason = form.get_abort_reason()};
+    if (form.is_remove_file_request_kind(Body::kNotification)) {
+        request.kind = FileRequest::Kind::kNotification;
+    } else if (form.is_remove_file_request_kind(Body::kConfirmation)) {
+        request.kind = FileRequest::Kind::kConfirmation;
+        request.path =
+            converter.from_transfer_string(form.get_remove_file_request_path(), Driver::Conversion::kLenient);
+        zelt::_rt::zelt_replace_char_by_slash(request.path,
+                                              static_cast<char>(form.get_remove_file_request_path_type()));
+    }
+    return request;
+}
+
+}  // namespace
+
+FileRequestEntry make_confirmation(const KivdrFile& file, Reason reason, Driver& converter) {
+    const std::uint8_t flags = bit_if(file.get_traits().asks_confirmation, Body::kProtectedAndNotForced);
+    FileRequestEntry entry = make_entry(file, Body::kConfirmation, flags, reason);
+    proto::KivpString buffer;
+    entry.set_remove_file_request_path(
+        kSeparator, converter.to_transfer_bytes(file.get_relative_path(), Driver::Conversion::kLenient, buffer));
+    return entry;
+}
+
+FileRequestEntry make_notification(const KivdrFile& file, Reason reason) {
+    const EntryOutcome& outcome = file.get_outcome();
+    return make_entry(file, Body::kNotification,
+                      bit_if(outcome.deleted, Body::kRemoved) | bit_if(outcome.parent_deleted, Body::kParentRemoved),
+                      reason);
+}
+
+FileRequest read_file_request(const FileRequestEntry& entry, Driver& converter) {
+    return read_entry(entry, entry.get_file_indicator_file_index(), converter);
+}
+
+FileRequest read_file_request(const proto::msg::KivpSingleFileRequestMessage& message, Driver& converter) {
+    return read_entry(message, message.get_file_index(), converter);
+}
+
+}  // namespace _kiv::driver::remove::session

@@ -1,0 +1,21 @@
+#pragma once
+
+// An entry as a file request message carries it, both ways.
+
+#include "operation/driver/driver.h"
+#include "operation/remove/driver/file.h"
+#include "protocol/messages/file/file_request.h"
+
+namespace _kiv::driver::remove::session {
+
+using FileRequestEntry = proto::msg::KivpMultipleFileRequestMessage::Entry;
+
+// The path is only shown, since entries are removed by their id; so what an encoding lacks is left out of it.
+
+FileRequestEntry make_confirmation(const KivdrFile& file, Reason reason, Driver& converter);
+FileRequestEntry make_notification(const KivdrFile& file, Reason reason);
+
+FileRequest read_file_request(const FileRequestEntry& entry, Driver& converter);
+FileRequest read_file_request(const proto::msg::KivpSingleFileRequestMessage& message, Driver& converter);
+
+}  // namespace _kiv::driver::remove::session

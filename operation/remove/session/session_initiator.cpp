@@ -1,0 +1,73 @@
+#include "operation/remove/session/session_initiator.h"
+
+#include "protocol/base/exception.h"
+#include "protocol/messages/file/file_response.h"
+
+namespace _kiv::driver::remove::session {
+namespace {
+
+using proto::msg::KivpFileResponseMessage;
+using proto::msg::KivpMultipleFileResponseMessage;
+using proto::msg::KivpRequestMessage;
+using proto::msg::KivpSingleFileResponseMessage;
+using proto::msg::message_cast;
+using proto::msg::MessageKind;
+
+constexpr char kSource[] = "_kiv::driver::remove::session::KivdrSessionInitiator";
+
+/// An answer that says both is a refusal.
+template <class Answer>
+void report_answer(const Answer& answer, FileId file_id, Reason error, InitiatorHandler& handler) {
+    const bool refused = answer.has_file_response_flags(KivpFileResponseMessage::kFailed);
+    if (!refused && !answer.has_file_response_flags(KivpFileResponseMessage::kSucceeded))
+        throw proto::KivpException(kSource);
+    handler.on_file_response(file_id, !refused, refused, refused ? error : reason::kNone);
+}
+
+}  // namespace
+
+KivdrSessionInitiator::KivdrSessionInitiator(Options options)
+    : RemoveSessionAdapter(kSource, options, MessageKind::kFileResponse) {
+    set_queues(requests_, MessageKind::kFileRequest, {&notifications_, &confirmations_});
+}
+
+bool KivdrSessionInitiator::offer_file_request(const KivdrFile& file, Reason reason) {
+    return offer([&] { return confirmations_.offer_file(file, reason, get_converter()); });
+}
+
+bool KivdrSessionInitiator::offer_file_notification(const KivdrFile& file, Reason reason) {
+    return offer([&] { return notifications_.offer_file(file, reason); });
+}
+
+void KivdrSessionInitiator::end_streams(bool wait) {
+    flush_file_requests();
+    flush_file_notifications();
+    while (wait && !wait_until_files_taken()) {
+    }
+}
+
+void KivdrSessionInitiator::event_received(const proto::evt::KivpEvent& event) {
+    const auto* unit = dynamic_cast<const proto::evt::KivpTxUnitSizeEvent*>(&event);
+    if (unit && unit->get_direction() == proto::evt::Direction::kToOperation && unit->get_type() == kUnit)
+        wait_for_driver().notify_block_size(unit->get_size());
+}
+
+void KivdrSessionInitiator::receive_file_message(Message& message, InitiatorHandler& handler) {
+    if (const auto* single = dynamic_cast<const KivpSingleFileResponseMessage*>(&message)) {
+        report_answer(*single, single->get_file_index(), single->get_error_code(), handler);
+        return;
+    }
+    for (const auto& answer : message_cast<KivpMultipleFileResponseMessage>(message))
+        report_answer(answer, answer.get_file_indicator_file_index(), answer.get_error_error_code(), handler);
+}
+
+void KivdrSessionInitiator::receive_request(Message& message, InitiatorHandler& handler) {
+    const auto& request = message_cast<KivpRequestMessage>(message);
+    for (std::size_t i = 0; i < request.get_destination_list_paths_count(); ++i)
+        handler.add_target(get_converter().from_transfer_string(request.get_destination_list_path(i)));
+    if (request.has_destination_list_flags(KivpRequestMessage::kLastTargets))
+        handler.close_targets();
+    RemoveSessionAdapter::receive_request(message, handler);
+}
+
+}  // namespace _kiv::driver::remove::session

@@ -1,0 +1,48 @@
+#include "operation/remove/session/session_responder.h"
+
+namespace _kiv::driver::remove::session {
+namespace {
+
+using proto::msg::KivpMultipleFileRequestMessage;
+using proto::msg::KivpSingleFileRequestMessage;
+using proto::msg::MessageKind;
+
+constexpr char kSource[] = "_kiv::driver::remove::session::KivdrSessionResponder";
+
+}  // namespace
+
+KivdrSessionResponder::KivdrSessionResponder(Options options)
+    : RemoveSessionAdapter(kSource, options, MessageKind::kFileRequest) {
+    set_queues(requests_, MessageKind::kFileResponse, {&responses_});
+}
+
+bool KivdrSessionResponder::offer_file_response(FileId file_id, Reason reason) {
+    return offer([&] { return responses_.create_resp_msg(file_id, reason); });
+}
+
+bool KivdrSessionResponder::offer_target(const std::string& target) {
+    return offer([&] { return requests_.offer_target(target, get_converter()); });
+}
+
+void KivdrSessionResponder::offer_target_finished() {
+    offer([&] {
+        requests_.offer_target_finished();
+        return true;
+    });
+}
+
+bool KivdrSessionResponder::has_open_target_request() {
+    return locked([&] { return requests_.has_open_request(); });
+}
+
+void KivdrSessionResponder::receive_file_message(Message& message, ResponderHandler& handler) {
+    Driver& converter = get_converter();
+    if (const auto* single = dynamic_cast<const KivpSingleFileRequestMessage*>(&message)) {
+        handler.on_file_request(read_file_request(*single, converter));
+        return;
+    }
+    for (const FileRequestEntry& entry : proto::msg::message_cast<KivpMultipleFileRequestMessage>(message))
+        handler.on_file_request(read_file_request(entry, converter));
+}
+
+}  // namespace _kiv::driver::remove::session

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "operation/remove/session/message_queues.h"
+#include "operation/remove/session/session_adapter.h"
+
+namespace _kiv::driver::remove::session {
+
+/// Joins the client's driver to the session: answers and trailing targets go out, questions and results come in.
+class KivdrSessionResponder final : public RemoveSessionAdapter<_session::KivdResponderSessionAdapter<ResponderHandler>,
+                                                                ResponderLink, ResponderHandler> {
+public:
+    explicit KivdrSessionResponder(Options options);
+
+    bool offer_file_response(FileId file_id, Reason reason) override;
+    void wait_while_responses_full() override { wait_for_room(responses_); }
+    void flush_file_responses() override { flush_queue(responses_); }
+
+    bool offer_target(const std::string& target) override;
+    void offer_target_finished() override;
+    bool has_open_target_request() override;
+
+    bool offer_pause_event(bool paused) override { return KivdSessionAdapter::offer_pause_event(paused); }
+
+    /// Answers are bundled as their questions were, whatever size the session proposes.
+    void event_received(const proto::evt::KivpEvent&) override {}
+
+private:
+    void receive_file_message(Message& message, ResponderHandler& handler) override;
+
+    _session::q::KivdSimpleFileResponseMessageQueue responses_;
+    mq::KivdRemoveRequestMessageQueue requests_;
+};
+
+}  // namespace _kiv::driver::remove::session
