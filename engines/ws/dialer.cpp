@@ -1,0 +1,153 @@
+#include "engines/ws/dialer.h"
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "engines/ws/proxy/authorization.h"
+#include "runtime/core/std/random.h"
+#include "runtime/core/strings.h"
+
+namespace _kiv::ws {
+namespace {
+
+using zelt::Descriptor;
+using zelt::retry_interrupted;
+using zelt::SecretText;
+using zelt::_rt::equals_ignore_case;
+
+/// One answer, and a second for a nonce that has gone stale while the user was typing.
+constexpr int kMostAnswers = 2;
+
+using AddressList = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
+
+AddressList resolve(const Address& address) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (const int result = getaddrinfo(address.host.c_str(), std::to_string(address.port).c_str(), &hints, &found))
+        fail(EHOSTUNREACH, address.host + ": " + gai_strerror(result));
+    return {found, freeaddrinfo};
+}
+
+int pending_error(int descriptor) {
+    int error = 0;
+    socklen_t size = sizeof error;
+    return getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
+}
+
+std::string make_client_nonce() {
+    std::array<std::uint8_t, 16> bytes{};
+    if (const int error = zelt_random_bytes(bytes))
+        fail(error, "No random bytes for a nonce");
+    return zelt::_rt::zelt_hex_dump(bytes);
+}
+
+SecretText connect_request(const std::string& target, const SecretText& authorization) {
+    SecretText request("CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n");
+    if (!authorization.empty()) {
+        request.append("Proxy-Authorization: ");
+        request.append(authorization.view());
+        request.append("\r\n");
+    }
+    request.append("\r\n");
+    return request;
+}
+
+}  // namespace
+
+Descriptor Dialer::dial(const Address& server, const WsProxyOptions& route) const {
+    // The name goes into request lines and fields as it is.
+    if (server.host.empty() || std::ranges::any_of(server.host, [](char c) { return is_control(c) || c == ' '; }))
+        fail(EINVAL, "The host name is not valid");
+    std::optional<Proxy> proxy = choose_proxy(route, server.host);
+    return proxy ? tunnel_through(std::move(*proxy), server) : connect_to(server);
+}
+
+Descriptor Dialer::connect_to(const Address& address) const {
+    const AddressList candidates = resolve(address);
+    int error = EHOSTUNREACH;
+    for (const addrinfo* candidate = candidates.get(); candidate; candidate = candidate->ai_next) {
+        Descriptor connection(socket(candidate->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        error = connection && connect(connection.get(), candidate->ai_addr, candidate->ai_addrlen) == 0 ? 0 : errno;
+        if (error == EINPROGRESS) {
+            await(connection.get(), POLLOUT);
+            error = pending_error(connection.get());
+        }
+        if (error == 0)
+            return connection;
+    }
+    fail(error, "No connection to " + address.authority());
+}
+
+Descriptor Dialer::tunnel_through(Proxy proxy, const Address& server) const {
+    const std::string target = server.authority();
+    SecretText authorization;
+    for (int answers = 0;; ++answers) {
+        // A connection for each request: then a refusal's body need not be read, and no prompt outlasts the proxy's
+        // patience.
+        Descriptor connection = connect_to(proxy.address);
+        write(connection.get(), connect_request(target, authorization).bytes());
+        const ProxyReply reply = read_reply(connection.get());
+        if (reply.is_success())
+            return connection;
+        connection.reset();
+        if (!reply.wants_credentials())
+            fail(ECONNREFUSED, "The proxy answered with status " + std::to_string(reply.status));
+
+        const Challenge* const challenge = choose_challenge(reply.challenges);
+        if (!challenge)
+            fail(EACCES, "The proxy offers neither Basic nor Digest authentication");
+        if (answers == kMostAnswers || (answers > 0 && !equals_ignore_case(challenge->parameter("stale"), "true")))
+            fail(EACCES, "The proxy refused the credentials");
+        if (!proxy.credentials)
+            proxy.credentials = ask_(proxy.address.host, std::string(challenge->parameter("realm")));
+        if (!proxy.credentials)
+            fail(EACCES, "The proxy wants credentials");
+        authorization = authorization_for(*challenge, *proxy.credentials, {"CONNECT", target, make_client_nonce()});
+    }
+}
+
+void Dialer::write(int connection, zelt::ByteView bytes) const {
+    while (!bytes.empty()) {
+        await(connection, POLLOUT);
+        const ssize_t count = send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (count >= 0)
+            bytes = bytes.subspan(static_cast<std::size_t>(count));
+        else if (errno != EAGAIN)
+            fail(errno, "The request did not reach the proxy");
+    }
+}
+
+ProxyReply Dialer::read_reply(int connection) const {
+    std::string head;
+    // Byte by byte, since what follows the head belongs to the tunnel.
+    while (!is_whole_head(head) && head.size() < kMaxProxyReplySize) {
+        char byte = 0;
+        const ssize_t count = recv(connection, &byte, 1, 0);
+        if (count > 0)
+            head += byte;
+        else if (count < 0 && errno == EAGAIN)
+            await(connection, POLLIN);
+        else
+            fail(count == 0 ? ECONNRESET : errno, "The proxy did not answer");
+    }
+    std::optional<ProxyReply> reply = parse_proxy_reply(head);
+    if (!reply)
+        fail(EPROTO, "The proxy's answer is not HTTP, or is too long");
+    return std::move(*reply);
+}
+
+void Dialer::await(int descriptor, short events) const {
+    std::array<pollfd, 2> watched{{{descriptor, events, 0}, {cancel_.descriptor(), POLLIN, 0}}};
+    if (retry_interrupted([&] { return poll(watched.data(), watched.size(), -1); }) < 0)
+        fail(errno, "Waiting for the connection failed");
+    if (watched.back().revents != 0)
+        fail(ECANCELED, "The connection was given up");
+}
+
+}  // namespace _kiv::ws

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include "engines/ws/address.h"
+#include "engines/ws/bell.h"
+#include "engines/ws/proxy/choice.h"
+#include "engines/ws/proxy/reply.h"
+
+namespace _kiv::ws {
+
+/// Makes the TCP connection that a client's handshakes run over. It waits for as long as that takes; the bell makes it
+/// fail with ECANCELED.
+class Dialer {
+public:
+    Dialer(const Bell& cancel, WsCredentialCallback ask) : cancel_(cancel), ask_(std::move(ask)) {}
+
+    /// A non-blocking descriptor whose next byte is the server's first, be it direct or a proxy's tunnel.
+    zelt::Descriptor dial(const Address& server, const WsProxyOptions& route) const;
+
+private:
+    zelt::Descriptor connect_to(const Address& address) const;
+    zelt::Descriptor tunnel_through(Proxy proxy, const Address& server) const;
+    void write(int connection, zelt::ByteView bytes) const;
+    ProxyReply read_reply(int connection) const;
+    void await(int descriptor, short events) const;
+
+    const Bell& cancel_;
+    const WsCredentialCallback ask_;
+};
+
+}  // namespace _kiv::ws

@@ -1,0 +1,169 @@
+#include "engines/ws/socket.h"
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include "engines/ws/dialer.h"
+#include "runtime/core/exception.h"
+#include "runtime/core/std/log.h"
+
+namespace _kiv::ws {
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+constexpr char kSource[] = "_kiv::ws::Socket";
+
+std::uint16_t local_port_of(int descriptor) noexcept {
+    // The port is in the same place in an IPv4 address.
+    sockaddr_in6 address{};
+    socklen_t size = sizeof address;
+    getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &size);
+    return ntohs(address.sin6_port);
+}
+
+/// Signals are for the application's threads. It also keeps a write to a broken connection from ending the process.
+void block_signals() noexcept {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
+}  // namespace
+
+Socket::~Socket() {
+    // The call that has failed, and is cleaning up, has yet to return its error.
+    const int error = errno;
+    abandon();
+    if (thread_.joinable())
+        thread_.join();
+    errno = error;
+}
+
+int Socket::connect(const Address& server, const WsCredentialCallback& ask, milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    if (state_ == State::kNew) {
+        start([this, server] {
+            const Dialer dialer(bell_, [this](const std::string& proxy_name, const std::string& realm) {
+                return ask_caller({proxy_name, realm});
+            });
+            connection_ = dialer.dial(server, options_.route);
+            run_client_link(link_ends(server.port), server, options_.tls);
+        });
+    }
+    return await_opening(lock, ask, wait);
+}
+
+int Socket::accept(zelt::Descriptor connection, const WsServerOptions& options) {
+    std::unique_lock lock(mutex_);
+    connection_ = std::move(connection);
+    start([this, options] { run_server_link(link_ends(local_port_of(connection_.get())), options); });
+    if (await_opening(lock, {}, options.handshake_timeout) == 0)
+        return 0;
+    return refuse(errno == EINPROGRESS ? ETIMEDOUT : errno);
+}
+
+ssize_t Socket::send(zelt::ByteView bytes) {
+    return is_open() ? stream_.send(bytes, wait_of(send_timeout_)) : refuse(ENOTCONN);
+}
+
+ssize_t Socket::receive(zelt::MutableByteView buffer) {
+    return is_open() ? stream_.receive(buffer, wait_of(receive_timeout_)) : refuse(ENOTCONN);
+}
+
+void Socket::shutdown() {
+    if (is_open())
+        stream_.shut();
+    else
+        abandon();
+}
+
+int Socket::close() {
+    const bool delivered = !is_open() || stream_.close();
+    abandon();
+    return delivered ? 0 : refuse(ETIMEDOUT);
+}
+
+Stream::Wait Socket::wait_of(microseconds limit) const noexcept {
+    if (non_blocking_)
+        return microseconds::zero();
+    return limit == microseconds::zero() ? std::nullopt : Stream::Wait(limit);
+}
+
+void Socket::start(std::function<void()> work) {
+    thread_ = std::thread(&Socket::serve, this, std::move(work));
+    state_ = State::kOpening;
+}
+
+int Socket::await_opening(std::unique_lock<std::mutex>& lock, const WsCredentialCallback& ask, milliseconds wait) {
+    const auto has_news = [this] { return state_ != State::kOpening || question_; };
+    for (;;) {
+        if (wait == milliseconds::zero())
+            changed_.wait(lock, has_news);
+        else if (!changed_.wait_for(lock, wait, has_news))
+            return refuse(EINPROGRESS);
+        if (state_ != State::kOpening)
+            return is_open() ? 0 : refuse(error_);
+
+        const Question question = *question_;
+        lock.unlock();
+        std::optional<WsCredentials> answer = ask ? ask(question.proxy_name, question.realm) : std::nullopt;
+        lock.lock();
+        answer_ = std::move(answer);
+        question_.reset();
+        changed_.notify_all();
+    }
+}
+
+void Socket::abandon() {
+    stream_.stop();
+    const std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    changed_.notify_all();
+}
+
+void Socket::serve(const std::function<void()>& work) noexcept {
+    block_signals();
+    int error = EIO;
+    try {
+        work();
+    } catch (const std::system_error& failure) {
+        error = failure.code().value();
+        zelt_log_info(kSource, "%s.", failure.what());
+    } catch (...) {
+        zelt::_rt::report_current_exception(kSource);
+    }
+    // Our copy of the descriptor stays open, and must not keep the peer waiting.
+    if (connection_)
+        ::shutdown(connection_.get(), SHUT_WR);
+    stream_.set_ended();
+
+    const std::lock_guard lock(mutex_);
+    if (!is_open()) {
+        error_ = error;
+        state_ = State::kFailed;
+        changed_.notify_all();
+    }
+}
+
+LinkEnds Socket::link_ends(std::uint16_t server_port) {
+    const auto on_open = [this, server_port](std::optional<Cipher> cipher) {
+        const std::lock_guard lock(mutex_);
+        facts_ = {connection_.get(), server_port, std::move(cipher)};
+        state_ = State::kOpen;
+        changed_.notify_all();
+    };
+    return {connection_.get(), stream_, bell_, on_open};
+}
+
+std::optional<WsCredentials> Socket::ask_caller(Question question) {
+    std::unique_lock lock(mutex_);
+    question_ = std::move(question);
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !question_ || abandoned_; });
+    return std::exchange(answer_, std::nullopt);
+}
+
+}  // namespace _kiv::ws

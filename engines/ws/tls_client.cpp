@@ -1,0 +1,102 @@
+#include "engines/ws/tls_client.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include "engines/ws/failure.h"
+#include "runtime/core/std/log.h"
+
+namespace _kiv::ws {
+namespace {
+
+constexpr char kSource[] = "_kiv::ws::TlsClient";
+
+TlsClient& client_of(X509_STORE_CTX* chain) {
+    auto* const session = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(chain, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    return *static_cast<TlsClient*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(session)));
+}
+
+}  // namespace
+
+TlsClient::TlsClient(WsTlsOptions options, const std::string& host)
+    : options_(std::move(options)), context_(SSL_CTX_new(TLS_client_method()), SSL_CTX_free) {
+    if (!context_)
+        fail(ENOMEM, "No TLS context");
+    SSL_CTX_set_options(context(), options_.option_mask);
+    choose_ciphers();
+    load_trust();
+    expect(host);
+    SSL_CTX_set_app_data(context(), this);
+    SSL_CTX_set_verify(context(), SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_cert_verify_callback(context(), verify, nullptr);
+    // What is left in the queue would be taken for the cause of the handshake's first wait.
+    ERR_clear_error();
+}
+
+void TlsClient::choose_ciphers() {
+    if (!options_.cipher_suites.empty() && SSL_CTX_set_ciphersuites(context(), options_.cipher_suites.c_str()) != 1)
+        fail(EINVAL, "No cipher suite of " + options_.cipher_suites + " is known");
+    if (!options_.cipher_list.empty() && SSL_CTX_set_cipher_list(context(), options_.cipher_list.c_str()) != 1)
+        fail(EINVAL, "No cipher of " + options_.cipher_list + " is known");
+}
+
+void TlsClient::load_trust() {
+    const std::string& file = options_.ca_file;
+    // The system's certificates take a while to read, and decide nothing when the issuer does not matter.
+    if (file.empty() && !options_.ignore_unknown_ca)
+        SSL_CTX_set_default_verify_paths(context());
+    else if (!file.empty() && SSL_CTX_load_verify_file(context(), file.c_str()) != 1)
+        zelt_log_warn(kSource, "The CA certificate file %s could not be read.", file.c_str());
+
+    if (!options_.ignore_revocation)
+        X509_VERIFY_PARAM_set_flags(SSL_CTX_get0_param(context()), X509_V_FLAG_CRL_CHECK | X509_V_FLAG_CRL_CHECK_ALL);
+}
+
+void TlsClient::expect(const std::string& host) {
+    if (options_.ignore_name_mismatch)
+        return;
+    X509_VERIFY_PARAM* const checks = SSL_CTX_get0_param(context());
+    X509_VERIFY_PARAM_set_hostflags(checks, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    if (X509_VERIFY_PARAM_set1_ip_asc(checks, host.c_str()) != 1 &&
+        X509_VERIFY_PARAM_set1_host(checks, host.data(), host.size()) != 1)
+        fail(EINVAL, "No certificate can be checked against " + host);
+}
+
+int TlsClient::verify(X509_STORE_CTX* chain, void* /*unused*/) {
+    // In place of the callback that the library has put on the session.
+    X509_STORE_CTX_set_verify_cb(chain, [](int passed, X509_STORE_CTX* checked) {
+        if (passed != 0)
+            return 1;
+        TlsClient& client = client_of(checked);
+        if (const int error = X509_STORE_CTX_get_error(checked); !client.tolerates(error)) {
+            client.objection_ = X509_verify_cert_error_string(error);
+            return 0;
+        }
+        X509_STORE_CTX_set_error(checked, X509_V_OK);
+        return 1;
+    });
+    return X509_verify_cert(chain) == 1;
+}
+
+bool TlsClient::tolerates(int error) const noexcept {
+    switch (error) {
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_CERT_UNTRUSTED:
+        return options_.ignore_unknown_ca;
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return options_.ignore_date;
+    // Revocation is checked where there is a list to check against.
+    case X509_V_ERR_UNABLE_TO_GET_CRL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace _kiv::ws

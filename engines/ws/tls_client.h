@@ -1,0 +1,37 @@
+#pragma once
+
+#include <openssl/types.h>
+
+#include <memory>
+#include <string>
+
+#include "engines/ws/options.h"
+
+namespace _kiv::ws {
+
+/// The TLS settings of one client connection, and its judgement of the server's certificate. The library's own
+/// switches would not do: they lift several checks at once, and know nothing of revocation.
+class TlsClient {
+public:
+    TlsClient(WsTlsOptions options, const std::string& host);
+    TlsClient(const TlsClient&) = delete;
+    TlsClient& operator=(const TlsClient&) = delete;
+
+    SSL_CTX* context() const noexcept { return context_.get(); }
+    /// Why the certificate was refused; null unless it was.
+    const char* objection() const noexcept { return objection_; }
+
+private:
+    void choose_ciphers();
+    void load_trust();
+    void expect(const std::string& host);
+
+    static int verify(X509_STORE_CTX* chain, void* unused);
+    bool tolerates(int error) const noexcept;
+
+    const WsTlsOptions options_;
+    const std::unique_ptr<SSL_CTX, void (*)(SSL_CTX*)> context_;
+    const char* objection_ = nullptr;
+};
+
+}  // namespace _kiv::ws
