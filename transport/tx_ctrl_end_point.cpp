@@ -5,6 +5,7 @@
 #include "protocol/messages/session/signal.h"
 #include "runtime/core/std/log.h"
 #include "transport/socket/tcp_socket.h"
+#include "transport/socket/web_socket.h"
 #include "transport/socket/xarn_socket.h"
 #include "transport/tx_ctrl_end_point_util.h"
 
@@ -33,6 +34,10 @@ std::unique_ptr<KivtTxCtrlEndPoint> KivtTxCtrlEndPoint::create_tcp(int descripto
 
 std::unique_ptr<KivtTxCtrlEndPoint> KivtTxCtrlEndPoint::create_xarn(int handle, std::int64_t creation_value) {
     return std::make_unique<KivtTxCtrlEndPoint>(std::make_unique<KivtXarnUtil>(handle, creation_value));
+}
+
+std::unique_ptr<KivtTxCtrlEndPoint> KivtTxCtrlEndPoint::create_ws(int slot, bool secure) {
+    return std::make_unique<KivtTxCtrlEndPoint>(std::make_unique<KivtWebSocketUtil>(slot, secure));
 }
 
 KivtTxCtrlEndPoint::KivtTxCtrlEndPoint() = default;

@@ -24,6 +24,8 @@ public:
     static std::unique_ptr<KivtTxCtrlEndPoint> create_tcp(int descriptor);
     /// The same for one reference to a connected handle. The value is only kept, for `get_xarn_creation_value`.
     static std::unique_ptr<KivtTxCtrlEndPoint> create_xarn(int handle, std::int64_t creation_value);
+    /// The same for one reference to a connected slot of the WebSocket adapter.
+    static std::unique_ptr<KivtTxCtrlEndPoint> create_ws(int slot, bool secure);
 
     /// Without a transport it has moved nothing and has nothing to close; all else is `ZeltIllegalStateException`.
     KivtTxCtrlEndPoint();

@@ -3,6 +3,7 @@
 #include "engines/xarn/src/xarn_api.h"
 #include "protocol/base/version_manager.h"
 #include "transport/bandwidth/bandwidth_manager.h"
+#include "transport/socket/web_socket.h"
 
 namespace kiv::_mod {
 namespace {
@@ -19,7 +20,7 @@ public:
         return _kiv::proto::version::create_version_manager(serving_side);
     }
 
-    void build_ssl_op_table() override {}
+    void build_ssl_op_table() override { _kiv::transport::KivtWebSocketUtil::build_ssl_op_table(); }
     void enable_xarn_verbose_log() override { xarn_set_verbose_log(1); }
 
     void setup_bandwidth(_kiv::_rt::ProcessRole role) override {

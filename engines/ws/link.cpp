@@ -202,11 +202,8 @@ int Link::dispatch(lws* link, lws_callback_reasons reason, void* /*user*/, void*
 
 bool Link::handle(lws* link, lws_callback_reasons reason, const void* data, std::size_t size) {
     switch (reason) {
-    case LWS_CALLBACK_WSI_CREATE:
-        return !std::exchange(at_decoy_, false) || replace_decoy(link);
-    case LWS_CALLBACK_HTTP:
-        lws_return_http_status(link, HTTP_STATUS_BAD_REQUEST, nullptr);
-        return false;
+    case LWS_CALLBACK_WSI_CREATE: return !std::exchange(at_decoy_, false) || replace_decoy(link);
+    case LWS_CALLBACK_HTTP: lws_return_http_status(link, HTTP_STATUS_BAD_REQUEST, nullptr); return false;
     case LWS_CALLBACK_ESTABLISHED:
     case LWS_CALLBACK_CLIENT_ESTABLISHED:
         open_link_ = link;
@@ -223,18 +220,14 @@ bool Link::handle(lws* link, lws_callback_reasons reason, const void* data, std:
             lws_rx_flow_control(link, 0);
         return true;
     case LWS_CALLBACK_SERVER_WRITEABLE:
-    case LWS_CALLBACK_CLIENT_WRITEABLE:
-        return write();
+    case LWS_CALLBACK_CLIENT_WRITEABLE: return write();
     case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
         if (data)
             complaint_.append(": ").append(static_cast<const char*>(data));
         end();
         return true;
-    case LWS_CALLBACK_WSI_DESTROY:
-        end();
-        return true;
-    default:
-        return true;
+    case LWS_CALLBACK_WSI_DESTROY: end(); return true;
+    default: return true;
     }
 }
 

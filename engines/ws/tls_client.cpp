@@ -86,16 +86,12 @@ bool TlsClient::tolerates(int error) const noexcept {
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-    case X509_V_ERR_CERT_UNTRUSTED:
-        return options_.ignore_unknown_ca;
+    case X509_V_ERR_CERT_UNTRUSTED: return options_.ignore_unknown_ca;
     case X509_V_ERR_CERT_NOT_YET_VALID:
-    case X509_V_ERR_CERT_HAS_EXPIRED:
-        return options_.ignore_date;
+    case X509_V_ERR_CERT_HAS_EXPIRED: return options_.ignore_date;
     // Revocation is checked where there is a list to check against.
-    case X509_V_ERR_UNABLE_TO_GET_CRL:
-        return true;
-    default:
-        return false;
+    case X509_V_ERR_UNABLE_TO_GET_CRL: return true;
+    default: return false;
     }
 }
 

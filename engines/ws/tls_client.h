@@ -1,9 +1,9 @@
 #pragma once
 
-#include <openssl/types.h>
-
 #include <memory>
 #include <string>
+
+#include <openssl/types.h>
 
 #include "engines/ws/options.h"
 

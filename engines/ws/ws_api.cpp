@@ -103,7 +103,8 @@ auto with_socket(int handle, Call call) {
 
 template <class Value>
 int fact_of(int handle, Value Socket::Facts::*fact) {
-    return with_socket(handle, [&](Socket& socket) { return socket.facts() ? socket.facts()->*fact : refuse(ENOTCONN); });
+    return with_socket(handle,
+                       [&](Socket& socket) { return socket.facts() ? socket.facts()->*fact : refuse(ENOTCONN); });
 }
 
 std::optional<std::string> cipher_text_of(int handle, std::string Cipher::*text) {
@@ -180,14 +181,11 @@ int ws_socket_close(int socket) {
 int ws_socket_setsockopt(int socket, int option, const void* value, socklen_t size) {
     return with_socket(socket, [&](Socket& found) {
         switch (option) {
-        case kWsSendTimeout:
-            return set_timeout(found, &Socket::set_send_timeout, option_value<timeval>(value, size));
+        case kWsSendTimeout: return set_timeout(found, &Socket::set_send_timeout, option_value<timeval>(value, size));
         case kWsReceiveTimeout:
             return set_timeout(found, &Socket::set_receive_timeout, option_value<timeval>(value, size));
-        case kWsNonBlocking:
-            return set_non_blocking(found, option_value<std::int32_t>(value, size));
-        default:
-            return refuse(ENOPROTOOPT);
+        case kWsNonBlocking: return set_non_blocking(found, option_value<std::int32_t>(value, size));
+        default: return refuse(ENOPROTOOPT);
         }
     });
 }

@@ -4,15 +4,18 @@
 
 #include "operation/endpoints/application_statistics.h"
 #include "operation/endpoints/connection/socket_utility.h"
+#include "operation/endpoints/connection/web_socket_utility.h"
 #include "operation/endpoints/connection/xarn_utility.h"
 #include "operation/endpoints/exception.h"
 #include "operation/endpoints/point.h"
 #include "product/services/signals.h"
 #include "protocol/base/exception.h"
+#include "protocol/session/interaction/default_handlers.h"
 #include "protocol/session/session.h"
 #include "runtime/core/std/local_time.h"
 #include "runtime/core/strings.h"
 #include "transport/socket/tcp_socket.h"
+#include "transport/socket/web_socket.h"
 #include "transport/socket/xarn_socket.h"
 #include "transport/tx_ctrl_end_point.h"
 #include "transport/xarn_congestion.h"
@@ -36,9 +39,20 @@ proto::ClientInteraction interaction_of(const KivnListeners& listeners, const Ki
             .proxy_authentication = handlers.ws_proxy_authentication};
 }
 
+/// Without a handler of the application's, the session gets one of its own that asks on the terminal.
+KivnEndPointWebSocketUtility::ProxyAuthenticationHandler& proxy_authentication_of(
+    proto::ClientInteraction& interaction) {
+    if (!interaction.proxy_authentication) {
+        interaction.own_proxy_authentication =
+            proto::interaction::handler::KivpWebSocketProxyAuthenticationEventDefaultHandler::create();
+        interaction.proxy_authentication = interaction.own_proxy_authentication.get();
+    }
+    return *interaction.proxy_authentication;
+}
+
 /// Each transport has its branch here.
 std::unique_ptr<KivtTxCtrlEndPoint> connect_transport(const KivnInitiatorProperties& properties,
-                                                      const proto::ClientInteraction& interaction) {
+                                                      proto::ClientInteraction& interaction) {
     const std::string& name = properties.get_transport_name();
     const ConnectTarget target{properties.get_host(), properties.get_port(), interaction.hostname_resolution,
                                interaction.connection};
@@ -50,6 +64,10 @@ std::unique_ptr<KivtTxCtrlEndPoint> connect_transport(const KivnInitiatorPropert
         return KivtTxCtrlEndPoint::create_xarn(
             KivnEndPointXarnUtility::connect(target, properties.get_xarn_port(), settings),
             settings.xarn.creation_value());
+    if (equals_ignore_case(name, transport_name::kWebSocket))
+        return KivtTxCtrlEndPoint::create_ws(
+            KivnEndPointWebSocketUtility::connect(target, settings, &proxy_authentication_of(interaction)),
+            !settings.ws.plain);
     fail_connection(kSource, "Unknown transport type was detected at a node.");
 }
 
@@ -60,7 +78,7 @@ std::string transport_kind_of(const KivnInitiatorProperties& properties) {
     if (equals_ignore_case(name, transport_name::kXarn))
         return transport::KivtXarnUtil::kind_name();
     if (equals_ignore_case(name, transport_name::kWebSocket))
-        return properties.get_ws_plain() ? "WS" : "WSS";
+        return transport::KivtWebSocketUtil::kind_name(!properties.get_ws_plain());
     return {};
 }
 

@@ -71,6 +71,14 @@ std::unique_ptr<KivpServerSession> KivpServerSession::create_xarn(int handle, Ch
                   std::move(security));
 }
 
+std::unique_ptr<KivpServerSession> KivpServerSession::create_ws(int slot, ChannelHandler channel_handler,
+                                                                Properties properties, Interceptor& interceptor,
+                                                                ServerSecurity security) {
+    const bool secure = properties && !properties->get_connection_settings().ws.plain;
+    return create(transport::KivtTxCtrlEndPoint::create_ws(slot, secure), std::move(channel_handler),
+                  std::move(properties), interceptor, std::move(security));
+}
+
 std::unique_ptr<KivpServerSession> KivpServerSession::create_loopback(transport::KivtLocalLoopback& loopback,
                                                                       ChannelHandler channel_handler,
                                                                       Properties properties, Interceptor& interceptor) {

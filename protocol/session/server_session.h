@@ -28,6 +28,8 @@ public:
     static std::unique_ptr<KivpServerSession> create_xarn(int handle, ChannelHandler channel_handler,
                                                           Properties properties, Interceptor& interceptor,
                                                           ServerSecurity security);
+    static std::unique_ptr<KivpServerSession> create_ws(int slot, ChannelHandler channel_handler, Properties properties,
+                                                        Interceptor& interceptor, ServerSecurity security);
     static std::unique_ptr<KivpServerSession> create_loopback(transport::KivtLocalLoopback& loopback,
                                                               ChannelHandler channel_handler, Properties properties,
                                                               Interceptor& interceptor);

@@ -70,6 +70,13 @@ std::unique_ptr<KivpSession> KivpSession::create_xarn(int handle, Properties pro
     return create(std::move(end_point), std::move(properties), interceptor, std::move(interaction));
 }
 
+std::unique_ptr<KivpSession> KivpSession::create_ws(int slot, Properties properties, Interceptor& interceptor,
+                                                    ClientInteraction interaction) {
+    const bool secure = properties && !properties->get_connection_settings().ws.plain;
+    return create(transport::KivtTxCtrlEndPoint::create_ws(slot, secure), std::move(properties), interceptor,
+                  std::move(interaction));
+}
+
 std::unique_ptr<KivpSession> KivpSession::create_loopback(transport::KivtLocalLoopback& loopback, Properties properties,
                                                           Interceptor& interceptor,
                                                           interaction::listener::KivpMessageEventListener* messages) {

@@ -52,6 +52,8 @@ public:
                                                    ClientInteraction interaction = {});
     static std::unique_ptr<KivpSession> create_xarn(int handle, Properties properties, Interceptor& interceptor,
                                                     ClientInteraction interaction = {});
+    static std::unique_ptr<KivpSession> create_ws(int slot, Properties properties, Interceptor& interceptor,
+                                                  ClientInteraction interaction = {});
     static std::unique_ptr<KivpSession> create_loopback(transport::KivtLocalLoopback& loopback, Properties properties,
                                                         Interceptor& interceptor,
                                                         interaction::listener::KivpMessageEventListener* messages = {});

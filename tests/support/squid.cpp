@@ -36,9 +36,8 @@ std::string service_name(std::uint16_t port) {
 Squid::Squid(ProxyAuthentication authentication) {
     // Started by root, it goes on as another user.
     chmod(folder_.make_dir("logs").c_str(), 0777);
-    const std::string settings = kCommonSettings + authentication_settings(authentication) +
-                                 "cache_log " + folder_ / "logs/cache" + "\n" +
-                                 "access_log stdio:" + folder_ / "logs/access" + "\n";
+    const std::string settings = kCommonSettings + authentication_settings(authentication) + "cache_log " +
+                                 folder_ / "logs/cache" + "\n" + "access_log stdio:" + folder_ / "logs/access" + "\n";
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         if (start(settings))
             return;
@@ -88,7 +87,8 @@ bool Squid::start(const std::string& settings) {
     process_.emplace(std::vector<std::string>{"/usr/sbin/squid", "-N", "-n", service_name(port_), "-f", file});
 
     const std::string ready = "local=" + address() + ' ';
-    return eventually([&] { return process_->has_ended() || folder_.read("logs/cache").find(ready) != std::string::npos; }) &&
+    return eventually(
+               [&] { return process_->has_ended() || folder_.read("logs/cache").find(ready) != std::string::npos; }) &&
            !process_->has_ended();
 }
 

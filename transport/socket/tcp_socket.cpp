@@ -31,11 +31,6 @@ int set_wait(int descriptor, microseconds wait) noexcept {
     return set_option(descriptor, SOL_SOCKET, Option, to_timeval(wait));
 }
 
-std::optional<microseconds> round_trip_time(int descriptor) noexcept {
-    const std::optional<TcpInfo> info = TcpInfo::of(descriptor);
-    return info ? std::optional(microseconds(info->rtt)) : std::nullopt;
-}
-
 constexpr SocketBackend kBackend{
     .kind = TransportKind::kTcp,
     .source = kSource,
@@ -49,7 +44,7 @@ constexpr SocketBackend kBackend{
     .close = ::close,
     .set_send_timeout = set_wait<SO_SNDTIMEO>,
     .set_receive_timeout = set_wait<SO_RCVTIMEO>,
-    .round_trip_time = round_trip_time,
+    .round_trip_time = tcp_round_trip_time,
 };
 
 int set_buffer_size(int descriptor, int option, const char* direction, std::int64_t size, const char* context) {
@@ -133,7 +128,7 @@ int KivtSocketUtil::set_congestion_control(int descriptor, const std::string& al
 }
 
 std::uint32_t KivtSocketUtil::get_short_recv_timeout_usec(int descriptor, std::uint32_t seconds) {
-    return static_cast<std::uint32_t>(short_recv_timeout_for(round_trip_time(descriptor), seconds).count());
+    return static_cast<std::uint32_t>(short_recv_timeout_for(tcp_round_trip_time(descriptor), seconds).count());
 }
 
 std::string KivtSocketUtil::get_allowed_congestion_controls() {

@@ -24,6 +24,11 @@ std::optional<TcpInfo> TcpInfo::of(int descriptor) noexcept {
                    .rcv_mss = info.tcpi_rcv_mss};
 }
 
+std::optional<std::chrono::microseconds> tcp_round_trip_time(int descriptor) noexcept {
+    const std::optional<TcpInfo> info = TcpInfo::of(descriptor);
+    return info ? std::optional(std::chrono::microseconds(info->rtt)) : std::nullopt;
+}
+
 void KivtSocketUtilStatistics::set_socket(int descriptor) {
     socket_ = descriptor;
     update_description(KivtSocketUtil::get_local_address_text(descriptor),

@@ -21,6 +21,8 @@ struct TcpInfo {
     std::uint32_t rcv_mss = 0;
 };
 
+std::optional<std::chrono::microseconds> tcp_round_trip_time(int descriptor) noexcept;
+
 /// The counters of a TCP connection; a sample can add the kernel's view of it.
 class KivtSocketUtilStatistics
     : public ipc::RefusesTransfer<"_kiv::transport::KivtSocketUtilStatistics", TransportCounters> {
@@ -37,6 +39,7 @@ public:
     std::uint32_t get_rcv_mss() const noexcept { return info_.rcv_mss; }
 
 protected:
+    int descriptor() const noexcept { return socket_; }
     std::string label() const override;
     std::string describe_link(double average_tx_throughput) const override;
 

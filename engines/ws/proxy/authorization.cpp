@@ -1,9 +1,9 @@
 #include "engines/ws/proxy/authorization.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <utility>
+
+#include <openssl/evp.h>
 
 #include "engines/ws/failure.h"
 #include "runtime/core/std/base64.h"

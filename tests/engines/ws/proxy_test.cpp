@@ -2,7 +2,7 @@
 
 #include "engines/ws/proxy/authorization.h"
 #include "engines/ws/proxy/choice.h"
-#include "tests/engines/ws/sockets.h"
+#include "tests/engines/ws/pair.h"
 #include "tests/support/pki.h"
 #include "tests/support/squid.h"
 

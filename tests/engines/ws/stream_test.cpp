@@ -3,7 +3,7 @@
 
 #include <gmock/gmock.h>
 
-#include "tests/engines/ws/sockets.h"
+#include "tests/engines/ws/pair.h"
 #include "tests/support/pki.h"
 
 namespace {
@@ -43,8 +43,9 @@ protected:
         if (!GetParam())
             return;
         attempt.client.tls = {.ca_file = pki.make_ca("root")};
-        attempt.server = {pki.make_certificate("server", {.issuer = "root", .extensions = "subjectAltName = IP:127.0.0.1"}),
-                          pki.rsa_key()};
+        attempt.server = {
+            pki.make_certificate("server", {.issuer = "root", .extensions = "subjectAltName = IP:127.0.0.1"}),
+            pki.rsa_key()};
     }
 
     /// Runs a script with python3-websockets, which gets the port or 0, the CA file, the certificate and the key.

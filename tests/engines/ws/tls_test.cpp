@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "tests/engines/ws/sockets.h"
+#include "tests/engines/ws/pair.h"
 #include "tests/support/pki.h"
 
 namespace {
@@ -45,7 +45,8 @@ TEST_F(WsTls, EachSwitchLiftsItsOwnCheckAndNoOther) {
     const std::string trust = pki.join("trust", {ca, pki.make_crl("root")});
 
     for (const auto& [certificate, faults] : cases) {
-        for (const unsigned lifted : {faults, kAll - kIssuer + 0u, kAll - kName + 0u, kAll - kDate + 0u, kAll - kRevocation + 0u}) {
+        for (const unsigned lifted :
+             {faults, kAll - kIssuer + 0u, kAll - kName + 0u, kAll - kDate + 0u, kAll - kRevocation + 0u}) {
             const WsPair pair = connect({.ignore_unknown_ca = (lifted & kIssuer) != 0,
                                          .ignore_revocation = (lifted & kRevocation) != 0,
                                          .ignore_name_mismatch = (lifted & kName) != 0,

@@ -1,0 +1,105 @@
+#include "operation/endpoints/connection/web_socket_utility.h"
+
+#include "engines/ws/proxy/choice.h"
+#include "engines/ws/ws_api.h"
+#include "runtime/core/scope_exit.h"
+#include "runtime/core/std/log.h"
+#include "transport/socket/web_socket.h"
+
+namespace _kiv::node {
+namespace {
+
+using transport::KivtWebSocketUtil;
+using Listener = ConnectProgress::Listener;
+
+constexpr char kSource[] = "_kiv::node::KivnEndPointWebSocketUtility";
+
+constexpr std::size_t kLongestCredential = 255;
+/// A signal does not interrupt the adapter's wait as it does the kernel's, so that wait is short.
+constexpr std::chrono::seconds kConnectWait{1};
+
+WsClientOptions options_of(const proto::WebSocketConnectionSettings& settings) {
+    const WsTlsOptions tls{.option_mask = KivtWebSocketUtil::get_openssl_opts(settings.options),
+                           .ignore_unknown_ca = settings.ignore_unknown_ca,
+                           .ignore_revocation = settings.ignore_revocation,
+                           .ignore_name_mismatch = settings.ignore_certificate_cn_invalid,
+                           .ignore_date = settings.ignore_certificate_date_invalid,
+                           .cipher_suites = settings.cipher_suites,
+                           .cipher_list = settings.cipher_list,
+                           .ca_file = settings.ca_certificate_file};
+    return {.tls = settings.plain ? std::nullopt : std::optional(tls),
+            .route = {.proxy = settings.proxy, .no_proxy = settings.no_proxy, .direct = settings.proxy_direct}};
+}
+
+void describe_cipher(int slot, ConnectProgress::Event& event) {
+    event.set_wss_cipher_name(KivtWebSocketUtil::get_cipher_name(slot));
+    event.set_wss_cipher_desc(KivtWebSocketUtil::get_cipher_description(slot));
+    zelt_log_debug(kSource, "connect wss_cipher_name %s, wss_cipher_desc %s", event.get_wss_cipher_name().c_str(),
+                   event.get_wss_cipher_desc().c_str());
+}
+
+}  // namespace
+
+int KivnEndPointWebSocketUtility::connect(const ConnectTarget& target, const proto::ConnectionSettings& settings,
+                                          ProxyAuthenticationHandler* handler) {
+    zelt_log_debug(kSource, "connect ws_proxy direct=%d %s %s", settings.ws.proxy_direct,
+                   ws::without_credentials(settings.ws.proxy).c_str(), settings.ws.no_proxy.c_str());
+    const int slot = ws_socket_new(options_of(settings.ws));
+    if (slot < 0)
+        fail_connection(kSource, "WebSocket instance failed.");
+    zelt::ScopeExit close_on_failure([slot] { ws_socket_close(slot); });
+    ConnectProgress progress(target, target.host);
+
+    progress.report(&Listener::on_connecting);
+    if (const ConnectResult result = connect_with_timeout(slot, target, settings.timeout, handler); !result.connected)
+        progress.fail_to_connect(kSource, result.error_number);
+    if (target.connection_listener)
+        describe_cipher(slot, progress.get_event());
+    progress.report(&Listener::on_connected);
+
+    progress.report(&Listener::on_socket_opened);
+    if (!setup(slot, settings.timeout))
+        fail_connection(kSource, "socket setup failed.");
+    progress.report(&Listener::on_socket_setup);
+    close_on_failure.dismiss();
+    return slot;
+}
+
+ConnectResult KivnEndPointWebSocketUtility::connect_with_timeout(int slot, const ConnectTarget& target,
+                                                                 std::uint32_t timeout_seconds,
+                                                                 ProxyAuthenticationHandler* handler) {
+    const WsCredentialCallback ask = [handler](const std::string& proxy_name, const std::string& realm) {
+        return ws_auth_callback(proxy_name, realm, handler);
+    };
+    const std::chrono::seconds wait = timeout_seconds == 0 ? std::chrono::seconds::zero() : kConnectWait;
+    return node::connect_with_timeout({kSource, "socket", ""}, timeout_seconds,
+                                      [&] { return ws_socket_connect(slot, target.host, target.port, ask, wait); });
+}
+
+bool KivnEndPointWebSocketUtility::setup(int slot, std::uint32_t timeout_seconds) {
+    return KivtWebSocketUtil::set_socket_timeout(slot, timeout_seconds, kConnectCallSeconds, kConnectContext) == 0;
+}
+
+std::optional<WsCredentials> ws_auth_callback(
+    const std::string& proxy_name, const std::string& realm,
+    KivnEndPointWebSocketUtility::ProxyAuthenticationHandler* handler) noexcept {
+    if (!handler)
+        return std::nullopt;
+    try {
+        proto::interaction::KivpWebSocketProxyAuthenticationEvent event;
+        event.set_name(proxy_name);
+        event.set_realm(realm);
+        zelt_log_debug(kSource, "ws_auth_callback name=%s realm=%s", proxy_name.c_str(), realm.c_str());
+        const auto answer = handler->handle_event(event);
+        if (!answer || answer->get_user_name().size() > kLongestCredential ||
+            answer->get_password().size() > kLongestCredential)
+            return std::nullopt;
+        zelt_log_debug(kSource, "ws_auth_callback username_pw_set.");
+        return WsCredentials{answer->get_user_name(), answer->get_password()};
+    } catch (...) {
+        zelt::_rt::report_current_exception(kSource);
+        return std::nullopt;
+    }
+}
+
+}  // namespace _kiv::node
