@@ -52,10 +52,9 @@ TEST(Adapters, SortResultsByKindAndOutcome) {
         adapter.write_error(record);
         KivdrRemoveOutputListenerAPI(nullptr).write_error(record);
     }
-    EXPECT_THAT(listener.heard,
-                ElementsAre("on_file_completed", "on_file_failed", "on_file_error", "on_enter_completed",
-                            "on_enter_failed", "on_enter_error", "on_leave_completed", "on_leave_failed",
-                            "on_leave_error"));
+    EXPECT_THAT(listener.heard, ElementsAre("on_file_completed", "on_file_failed", "on_file_error",
+                                            "on_enter_completed", "on_enter_failed", "on_enter_error",
+                                            "on_leave_completed", "on_leave_failed", "on_leave_error"));
 }
 
 struct Operations : kiv::evt::session::KivOperationEventListener {
@@ -121,7 +120,8 @@ TEST(Adapters, GiveTheTrafficSinceThePreviousSample) {
     live.end_tx(1000);
     live.end_rx(10);
 
-    KivtSocketStatisticsListenerAPI(&listener).on_statistics({.elapsed = std::chrono::seconds(1)}, live, previous, false);
+    KivtSocketStatisticsListenerAPI(&listener).on_statistics({.elapsed = std::chrono::seconds(1)}, live, previous,
+                                                             false);
     EXPECT_EQ(listener.last.get_tx_bytes(), 1000U);
     EXPECT_EQ(listener.last.get_rx_bytes(), 10U);
     EXPECT_EQ(listener.last.get_tx_throughput(), 8000.0);

@@ -120,7 +120,7 @@ TEST_F(Library, RotatesTheLogBySize) {
 }
 
 TEST_F(Library, LetsTheMultiRunSwitchDecideWhatIsRecorded) {
-    const std::pair<const char*, const char*> cases[] = {{"", "T"},   {"thru", "T"}, {"full", "ATR"},
+    const std::pair<const char*, const char*> cases[] = {{"", "T"},    {"thru", "T"}, {"full", "ATR"},
                                                          {"AR", "AR"}, {"L", ""},     {"ar", ""}};
     for (const auto& [letters, expected] : cases) {
         const auto context = KivLibrary::new_record_context({.multi_run = true,
@@ -129,7 +129,8 @@ TEST_F(Library, LetsTheMultiRunSwitchDecideWhatIsRecorded) {
                                                              .transport_statistics = true,
                                                              .running_record_off = true});
         EXPECT_EQ(std::string(context->is_application_statistics_on() ? "A" : "") +
-                      (context->is_transport_statistics_on() ? "T" : "") + (context->is_running_record_off() ? "" : "R"),
+                      (context->is_transport_statistics_on() ? "T" : "") +
+                      (context->is_running_record_off() ? "" : "R"),
                   expected)
             << letters;
         EXPECT_THAT(context->get_id(), testing::MatchesRegex(R"(kiv\.mr\.[0-9]{8}_[0-9]{6}_[0-9]{3}\.[0-9]+)"));

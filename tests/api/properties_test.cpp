@@ -1,10 +1,11 @@
+#include "kiv/terminal/properties.h"
+
 #include <gmock/gmock.h>
 
 #include "api/spi/request.h"
 #include "api/spi/utility.h"
 #include "kiv/command/other_command_properties.h"
 #include "kiv/terminal/operation_properties.h"
-#include "kiv/terminal/properties.h"
 #include "operation/driver/algorithm_names.h"
 #include "tests/support/thrown.h"
 
@@ -162,7 +163,8 @@ TEST(Properties, RestoringDefaultsKeepsSomeValues) {
     transfer.set_switch<45>(false);
     transfer.restore_defaults();
     transfer.restore_transfer_defaults();
-    EXPECT_EQ(transfer.get_atomic_like_saving_suffix() + transfer.get_atomic_like_saving_partial_directory(), ".tmpkept");
+    EXPECT_EQ(transfer.get_atomic_like_saving_suffix() + transfer.get_atomic_like_saving_partial_directory(),
+              ".tmpkept");
     EXPECT_TRUE(transfer.get_run_until());
     EXPECT_EQ(transfer.get_text<1>() + transfer.get_text<2>(), "kept");
     EXPECT_TRUE(transfer.is_switch<45>());
