@@ -1,0 +1,101 @@
+#include <gmock/gmock.h>
+
+#include "operation/endpoints/connection/socket_utility.h"
+#include "operation/endpoints/exception.h"
+#include "operation/endpoints/utility.h"
+#include "product/services/signals.h"
+#include "protocol/base/exception.h"
+#include "runtime/core/scope_exit.h"
+#include "tests/support/captured_log.h"
+#include "tests/support/listening_socket.h"
+#include "tests/support/thrown.h"
+
+namespace _kiv::node {
+namespace {
+
+using proto::interaction::KivpConnectionEvent;
+using testing::ElementsAre;
+
+struct Steps : proto::interaction::listener::KivpConnectionEventListener {
+    void on_connect_started(const KivpConnectionEvent& event) override { seen += event.get_address(); }
+    void on_socket_created(const KivpConnectionEvent&) override { seen += " created"; }
+    void on_socket_opened(const KivpConnectionEvent&) override { seen += " opened"; }
+    void on_socket_setup(const KivpConnectionEvent&) override { seen += " set"; }
+    void on_connecting(const KivpConnectionEvent&) override { seen += " connecting"; }
+    void on_connected(const KivpConnectionEvent&) override { seen += " connected"; }
+    void on_connect_failed(const KivpConnectionEvent& event) override { error_number = event.get_errno(); }
+
+    std::string seen;
+    int error_number = -1;
+};
+
+struct Connecting : testing::Test {
+    zelt::Descriptor connect() {
+        return KivnEndPointSocketUtility::connect({"127.0.0.1", server.port, nullptr, &steps}, {.timeout = 60});
+    }
+
+    const test::CapturedLog log;
+    test::ListeningSocket server;
+    Steps steps;
+    const ConnectingSocket socket{"test", "socket", ""};
+};
+
+TEST_F(Connecting, ReportsEveryStep) {
+    EXPECT_TRUE(connect());
+    EXPECT_EQ(steps.seen, "127.0.0.1 created opened set connecting connected");
+}
+
+TEST_F(Connecting, ARefusalCarriesItsErrorAndTheReason) {
+    shutdown(server.socket.get(), SHUT_RDWR);
+    const auto failure = test::thrown_by<KivnException>([&] { connect(); });
+
+    EXPECT_EQ(failure.get_message(), "connect failed.");
+    EXPECT_EQ(dynamic_cast<const proto::KivpException&>(failure.get_cause()).get_reason(), reason::kConnectFailed);
+    EXPECT_EQ(steps.error_number, ECONNREFUSED);
+}
+
+TEST_F(Connecting, GoesOnWhileTheConnectionIsInProgress) {
+    std::vector<int> errors = {EAGAIN, EINTR, EALREADY, EINPROGRESS};
+    const auto attempt = [&] { return errors.empty() ? 0 : (errno = errors.back(), errors.pop_back(), -1); };
+
+    EXPECT_EQ(connect_with_timeout(socket, 0, attempt).error_number, EINPROGRESS);
+    EXPECT_TRUE(connect_with_timeout(socket, 60, attempt).connected);
+}
+
+TEST_F(Connecting, ASignalOrTheTimeOutEndsItWithoutAnError) {
+    const auto never = [] { return usleep(20'000), errno = EALREADY, -1; };
+    const ConnectResult timed_out = connect_with_timeout(socket, 1, never);
+    EXPECT_FALSE(timed_out.connected || timed_out.error_number != 0);
+
+    const zelt::ScopeExit forget([] { _std::signal::store_signal(0); });
+    _std::signal::store_signal(SIGINT);
+    const ConnectResult stopped = connect_with_timeout(socket, 3600, never);
+    EXPECT_FALSE(stopped.connected || stopped.error_number != 0);
+}
+
+TEST(SessionProperties, OfferWhatTheNodeNamesInItsOrder) {
+    KivnInitiatorProperties node;
+    node.set_disable_data_integrity_checking(true);
+    EXPECT_EQ(KivnEndPointUtility::create_session_properties(2, node, {})->get_integrity_flags_offer(), 0);
+
+    node.set_acceptable_crypt_methods({"AES256/GCM", "AES128/CBC"});
+    node.set_ignore_unknown_ca(true);
+    node.set_compress(true);
+    node.set_content_compress(true);
+    node.set_compress_level(6);
+    const auto session = KivnEndPointUtility::create_session_properties(2, node, {});
+    EXPECT_THAT(session->get_ciphers(), ElementsAre(51, 2));
+    EXPECT_EQ(session->get_cipher_flags_offer(), 0xC0);
+    EXPECT_EQ(session->get_integrity_flags_offer(), 0x80);
+    EXPECT_EQ(session->get_compress_levels_offer(), 128);
+    EXPECT_EQ(session->get_compress_flags_offer(), 0x40);
+    const auto& checks = session->get_server_verification().certificate;
+    EXPECT_TRUE(checks.ignore_unknown_ca && !checks.ignore_common_name && !checks.ignore_date &&
+                !checks.ignore_revocation);
+
+    node.add_transport_char_encoding("EBCDIC");
+    EXPECT_THROW(KivnEndPointUtility::create_session_properties(2, node, {}), KivnException);
+}
+
+}  // namespace
+}  // namespace _kiv::node
