@@ -89,6 +89,7 @@ void KivnEndPoint::fail_session(Reason reason) {
     } else {
         session.no_further_op();
         session.abort(reason);
+        session.shutdown(!is_serving(), {.in_error = true});
         session.join();
     }
 }

@@ -78,6 +78,8 @@ public:
 
     /// The last operation has exchanged its FINs, or the session is aborted and has nothing left to send.
     virtual bool can_close_transport() = 0;
+    /// The session is not aborted, and an operation cannot end without more from the peer.
+    virtual bool is_input_awaited() = 0;
     /// Tells the operations, then aborts the session.
     virtual void on_transport_failure(Reason reason) noexcept = 0;
 

@@ -284,6 +284,10 @@ bool KivpSessionHandler::can_close_transport() {
     return is_failure_code(finished.result) ? finished.result == DriverResult::kNoDriver : finished.value;
 }
 
+bool KivpSessionHandler::is_input_awaited() {
+    return !is_aborted() && op_manager_->is_fin_resp_awaited();
+}
+
 void KivpSessionHandler::abort(Reason reason) {
     Reason earlier = reason::kNone;
     if (reason == reason::kNone || !abort_reason_.compare_exchange_strong(earlier, reason))

@@ -107,6 +107,7 @@ public:
     void notify_msg(msg::KivpMessage& message) override;
     void on_end_of_receiving() override;
     bool can_close_transport() override;
+    bool is_input_awaited() override;
     void on_transport_failure(Reason reason) noexcept override;
     msg::filter::KivpMessageEncryptionFilter* setup_secure_msg_filter() override;
     msg::filter::KivpMessageDecryptionFilter* get_decryption_filter() override;

@@ -97,7 +97,8 @@ bool KivdrrFileResponder::ask(const KivdrrFile& file) {
 
     link.offer_pause_event(true);
     const zelt::ScopeExit resume([&] { link.offer_pause_event(false); });
-    const bool yes = manager_.confirm(file);
+    // A yes that comes after an abort could overtake its signal.
+    const bool yes = manager_.confirm(file) && !manager_.is_aborted();
     confirmed_once_ |= yes;
     return yes;
 }

@@ -18,6 +18,8 @@ using zelt::_rt::format_text;
 using zelt::_rt::throw_internal_error;
 
 constexpr char kSource[] = "_kiv::proto::KivpSessionReceiver";
+/// Lets the sender report an abort of ours that the peer has answered by closing, so that its reason stands.
+constexpr std::chrono::milliseconds kAbortGrace{250};
 
 }  // namespace
 
@@ -66,8 +68,10 @@ void KivpSessionReceiver::route(msg::MessageRef<> message) {
     sink_->push_msg(std::move(message));
 }
 
-/// The peer may close as soon as it has its last answer, while this side is still finishing.
+/// The peer may close as soon as it has its last answer, while this side is still finishing. One that has closed
+/// earlier has died, and the user need not sit out the time-out to hear of it.
 void KivpSessionReceiver::wait_on_eos() {
+    sink_->wait_until_delivered();
     const seconds timeout(end_point_.get_timeout());
     const auto start = transport::Clock::now();
     if (timeout != seconds(0) && !should_end())
@@ -75,6 +79,8 @@ void KivpSessionReceiver::wait_on_eos() {
                        channel_.get_channel_id());
 
     for (filter::IdleWait idle; !should_end(); wakeup_.wait_for(idle.next())) {
+        if (transport::time_since(start) >= kAbortGrace && host_.is_input_awaited())
+            throw KivtIOException(kSource, "The stream has ended in the middle of an operation.");
         const auto elapsed = std::chrono::floor<seconds>(transport::time_since(start));
         if (timeout != seconds(0) && elapsed >= timeout)
             throw KivtIOException(

@@ -176,6 +176,11 @@ bool KivpSessionOperationManager::has_negotiating_op() const {
     return negotiating_ != nullptr;
 }
 
+bool KivpSessionOperationManager::is_fin_resp_awaited() const {
+    const std::lock_guard lock(mutex_);
+    return !std::ranges::all_of(registry_, &Handler::is_fin_resp_received);
+}
+
 Handler* KivpSessionOperationManager::wait_for_next_op() {
     // The host's answers come from this registry, so it is asked without the lock.
     while (!has_negotiating_op() && check_idling_timeout() && host_.may_continue() && !host_.has_no_further_op())

@@ -57,6 +57,8 @@ public:
     bool is_empty() const;
     bool has_registered_ops() const;
     bool has_negotiating_op() const;
+    /// Whether a registered operation still lacks the last message that the peer sends it.
+    bool is_fin_resp_awaited() const;
 
     /// The handler in the negotiating slot, as soon as there is one; null when no operation will come.
     KivpSessionOperationHandler* wait_for_next_op();

@@ -41,9 +41,10 @@ struct Statistics : testing::Test {
 TEST_F(Statistics, ARecordIsOneLineUnderTheHeader) {
     record_app_stat(parameters, {march_fifth(9), march_fifth(11), std::chrono::seconds(2), 0xA001, "host", "bad\nuser",
                                  "kdel", 0x12, 2000, 1000, 3, 4, "UTF8", "sec", "None", "TCP", "here", "there", 77});
-    EXPECT_THAT(lines(), ElementsAre(StartsWith("Start Date_Time, End Date_Time, Exit, "),
-                                     "2024/03/05 07:08:09, 2024/03/05 07:08:11, A001, host, bad?user, kdel [2.2], 2000, "
-                                     "1000, 3, 4, 4000.000000, UTF8, sec, None, TCP, here, there, 77"));
+    EXPECT_THAT(lines(),
+                ElementsAre(StartsWith("Start Date_Time, End Date_Time, Exit, "),
+                            "2024/03/05 07:08:09, 2024/03/05 07:08:11, A001, host, bad?user, kdel [2.2], 2000, "
+                            "1000, 3, 4, 4000.000000, UTF8, sec, None, TCP, here, there, 77"));
 }
 
 TEST_F(Statistics, WritersThatMeetLoseNoRecordAndWriteOneHeader) {
@@ -87,8 +88,8 @@ TEST_F(Statistics, ARunWithoutAnEndPointIsRecordedWhenRecordsAreWanted) {
 
 TEST(CallbackScript, GetsItsArgumentsAndNothingOfOurEnvironment) {
     const test::TempDir dir;
-    const std::string script =
-        dir.write("script", "#!/bin/sh\nprintf '%s\\n' \"$@\" > out\n/usr/bin/tr '\\0' ' ' < /proc/$$/environ >> out\n");
+    const std::string script = dir.write(
+        "script", "#!/bin/sh\nprintf '%s\\n' \"$@\" > out\n/usr/bin/tr '\\0' ' ' < /proc/$$/environ >> out\n");
     chmod(script.c_str(), 0755);
 
     run_callback_script({script, 0x9FFD, march_fifth(9), march_fifth(11), "peer", "a; b", "kdel", "params", ""},

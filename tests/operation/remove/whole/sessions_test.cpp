@@ -87,10 +87,12 @@ protected:
                                            proto::Reason given_up = reason::kNone) {
         proto::KivpSession& client = *pair.client.session;
         proto::KivpSession& server = *pair.server.session;
-        const auto asking = std::make_shared<Handler>(sides.client_interceptor->get_links(), request, nullptr, nullptr, opseq);
+        const auto asking =
+            std::make_shared<Handler>(sides.client_interceptor->get_links(), request, nullptr, nullptr, opseq);
         const auto serving = std::make_shared<Handler>(sides.server_interceptor->get_links(), opseq);
         auto accepted = std::async(std::launch::async, [&] { server.attach_and_await_op(serving); });
-        EXPECT_TRUE(eventually([&] { return sides.server_interceptor->get_session_handler().get_op_manager().has_negotiating_op(); }));
+        EXPECT_TRUE(eventually(
+            [&] { return sides.server_interceptor->get_session_handler().get_op_manager().has_negotiating_op(); }));
         client.attach_and_await_op(asking);
         accepted.get();
 
@@ -114,11 +116,12 @@ TEST_F(OwnSessions, RemovesOverAnEncryptedAndCompressedSession) {
 
     const proto::KivpSession& session = *pair.client.session;
     EXPECT_EQ(KivnEndPointUtility::describe_cipher(session), "AES/CTR/NoPadding");
-    EXPECT_EQ(KivnEndPointUtility::describe_digest(session, {.file = true}), "SHA256 [MAC File / B128 K256 HmacSHA256]");
+    EXPECT_EQ(KivnEndPointUtility::describe_digest(session, {.file = true}),
+              "SHA256 [MAC File / B128 K256 HmacSHA256]");
     EXPECT_EQ(KivnEndPointUtility::describe_compression(session), "Default [Header]");
 
-    EXPECT_THAT(run({Side::kClient, std::move(pair.client.session), std::move(sides.client_interceptor), sides.client_op,
-                     sides.request},
+    EXPECT_THAT(run({Side::kClient, std::move(pair.client.session), std::move(sides.client_interceptor),
+                     sides.client_op, sides.request},
                     {Side::kServing, std::move(pair.server.session), std::move(sides.server_interceptor),
                      sides.server_op, sides.serving}),
                 ElementsAre(0, 0));
@@ -151,8 +154,8 @@ public:
 };
 
 removal::KivdrLoader::Drivers load(Interceptor& interceptor, Handler& handler, const node::KivnProperties& properties) {
-    auto session = std::make_unique<KivdrSessionDriver>(interceptor, handler,
-                                                        KivdrSessionDriver::Serving{handler.is_initiator()});
+    auto session =
+        std::make_unique<KivdrSessionDriver>(interceptor, handler, KivdrSessionDriver::Serving{handler.is_initiator()});
     handler.load_driver(session->get_entry_table());
     return removal::KivdrLoader::load(std::move(session), properties.get_driver_settings(),
                                       interceptor.get_string_converter());

@@ -93,6 +93,7 @@ public:
     void on_end_of_receiving() override {
         locked([&] { record_.received_at_end = record_.received.size(); });
     }
+    bool is_input_awaited() override { return false; }
     bool can_close_transport() override { return finished_ || is_aborted(); }
     void on_transport_failure(Reason reason) noexcept override {
         locked([&] { record_.transport_failures.push_back(reason); });
