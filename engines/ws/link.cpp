@@ -298,9 +298,12 @@ void run_client_link(const LinkEnds& ends, const Address& server, const std::opt
 void run_server_link(const LinkEnds& ends, const WsServerOptions& options) {
     lws_context_creation_info settings{};
     settings.port = CONTEXT_PORT_NO_LISTEN_SERVER;
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> unused(nullptr, SSL_CTX_free);
     if (!options.certificate_file.empty()) {
-        // A server has no use for the system's certificates, and reading them takes longer than the handshake.
-        settings.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_DISABLE_OS_CA_CERTS;
+        // Or the library makes a client's context of its own, reads the system's certificates into it, and leaks it.
+        unused.reset(SSL_CTX_new(TLS_client_method()));
+        settings.provided_client_ssl_ctx = unused.get();
+        settings.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
         settings.ssl_cert_filepath = options.certificate_file.c_str();
         settings.ssl_private_key_filepath = options.key_file.c_str();
     }
