@@ -10,6 +10,7 @@
 #include "operation/endpoints/application_statistics.h"
 #include "transport/statistics/listener.h"
 #include "transport/statistics/tcp_statistics.h"
+#include "transport/statistics/ws_statistics.h"
 
 namespace kiv::_mod {
 namespace stat {
@@ -103,6 +104,9 @@ public:
 using KivtSocketStatisticsListenerAPI =
     TransportStatisticsAdapter<"kiv::_mod::KivtSocketStatisticsListenerAPI", _kiv::transport::TcpStatisticsTraits,
                                kiv::stat::KivTcpStatisticsListener, stat::KivTcpStatisticsAPI>;
+using KivtWebSocketStatisticsListenerAPI =
+    TransportStatisticsAdapter<"kiv::_mod::KivtWebSocketStatisticsListenerAPI", _kiv::transport::WsStatisticsTraits,
+                               kiv::stat::KivWsStatisticsListener, stat::KivWsStatisticsAPI>;
 
 class KivnApplicationStatisticsListenerAPI final
     : public Adapter<"kiv::_mod::KivnApplicationStatisticsListenerAPI", KivnApplicationStatisticsListenerAPI,

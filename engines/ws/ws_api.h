@@ -23,6 +23,7 @@ const char* ws_get_version() noexcept;
 const char* ws_get_api_version() noexcept;
 
 /// Has libwebsockets pass its lines of the levels in the mask to `emit`, from any thread, and not to standard error.
+/// It has one buffer for them, so lines that two connections write at the same moment may come out mixed.
 void ws_set_log_level(int level_mask, void (*emit)(int level, const char* line)) noexcept;
 
 /// An unconnected client socket. EMFILE when all 128 are in use.

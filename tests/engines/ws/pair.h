@@ -9,6 +9,9 @@
 
 namespace test {
 
+/// The library formats all log lines in one buffer, for which the two ends of a pair would race.
+inline const bool kWsLogIsOff = (ws_set_log_level(0, nullptr), true);
+
 /// One reference to a socket of the adapter, or -1.
 class WsHandle {
 public:
