@@ -22,9 +22,17 @@ endfunction()
 # kiv_library(<name> [PUBLIC <layer>...] [PRIVATE <third-party library>...])
 function(kiv_library name)
     kiv_folder_sources(sources)
+    list(REMOVE_ITEM sources main.cpp)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>")
     target_link_libraries(${name} ${ARGN})
+endfunction()
+
+# kiv_program(<name> <library>...)
+# The folder's main.cpp; the rest of the folder is a library, so that tests can reach it.
+function(kiv_program name)
+    add_executable(${name} main.cpp)
+    target_link_libraries(${name} PRIVATE ${ARGN})
 endfunction()
 
 # kiv_test(<name> [THREADED] LIBRARIES <library>...)

@@ -53,7 +53,6 @@ private:
     static std::span<const _common::prop::Option<KivCLIRemoveCommandProperties>> own_options();
 
     void apply_targets(kiv::command::KivRemoveCommandProperties& request) const;
-    void apply_transport(kiv::command::KivRemoveCommandProperties& request) const;
 
     bool force_ = false;
     bool recursive_ = false;

@@ -1,0 +1,235 @@
+// Where the configuration and the command line become a request of the public API.
+
+#include "cli/kdel/request.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "auth/stores/cert_store.h"
+#include "auth/stores/key_store.h"
+#include "cli/kdel/remove_configuration.h"
+#include "cli/kdel/remove_options.h"
+#include "kiv/command/remove_command_properties.h"
+
+namespace _kiv::_cli::kdel {
+namespace {
+
+using _common::prop::ClientKeys;
+using zelt::_rt::ZeltIllegalArgumentException;
+using Request = kiv::command::KivRemoveCommandProperties;
+
+constexpr char kConfigurationSource[] = "_kiv::_cli::kdel::KivCLIRemoveConfigurationProperties";
+
+/// The request's numbers are signed; a setting too large for one must not come out negative or small.
+template <class Number>
+Number capped(std::uint64_t value) {
+    return static_cast<Number>(std::min<std::uint64_t>(value, std::numeric_limits<Number>::max()));
+}
+
+std::int64_t limit_of(std::uint64_t bytes) {
+    return bytes >= INT64_MAX ? kiv::kNoLimit : static_cast<std::int64_t>(bytes);
+}
+
+std::int64_t bit_rate_of(std::uint64_t bytes_per_second) {
+    return bytes_per_second > INT64_MAX / 8 ? kiv::kNoLimit : static_cast<std::int64_t>(bytes_per_second * 8);
+}
+
+std::int32_t encoding_code(std::string_view name) {
+    constexpr std::pair<std::string_view, std::int32_t> kEncodings[] = {{"UTF8", kiv::kEncodingUtf8},
+                                                                        {"UTF16", kiv::kEncodingUtf16},
+                                                                        {"UTF32", kiv::kEncodingUtf32},
+                                                                        {"US-ASCII", kiv::kEncodingUsAscii}};
+    for (const auto& [known, code] : kEncodings) {
+        if (name == known)
+            return code;
+    }
+    zelt::_rt::throw_internal_error(kConfigurationSource);
+}
+
+void apply_offers(const ClientKeys& keys, Request& request) {
+    request.clear_transport_char_encodings();
+    request.clear_acceptable_digest_methods();
+    request.clear_acceptable_crypt_methods();
+    try {
+        for (const std::string& name : keys.transport_char_encoding->words())
+            request.add_transport_char_encoding(encoding_code(name));
+        for (const std::string& name : keys.acceptable_digest_method->words())
+            request.add_acceptable_digest_method(Request::to_digest_method(name));
+        for (const std::string& name : keys.acceptable_crypt_method->words())
+            request.add_acceptable_crypt_method(Request::to_crypt_method(name));
+    } catch (const ZeltIllegalArgumentException& unknown) {
+        // The configuration has admitted the name, so this is not the user's mistake.
+        throw zelt::_rt::ZeltIllegalStateException(kConfigurationSource, unknown);
+    }
+    request.set_disable_data_integrity_checking(keys.disable_data_integrity_checking.get());
+    request.set_accept_data_integrity_checking_on_rejection(keys.accept_data_integrity_checking_on_rejection.get());
+    request.set_compress_level(keys.compress_level.get());
+    request.set_header_compress(keys.header_compress.get());
+    request.set_content_compress(keys.content_compress.get());
+}
+
+void apply_limits(const ClientKeys& keys, Request& request) {
+    request.set_max_send_rate(bit_rate_of(keys.max_send_rate.get()));
+    request.set_max_receive_rate(bit_rate_of(keys.max_receive_rate.get()));
+    request.set_disable_rate_control(keys.disable_rate_control.get());
+    request.set_max_buffer_size(limit_of(keys.max_buffer_size.get()));
+    request.set_max_send_file_size(limit_of(keys.max_send_file_size.get()));
+    request.set_max_receive_file_size(limit_of(keys.max_receive_file_size.get()));
+    request.set_init_header_block_size(capped<std::int64_t>(keys.init_header_block_size.get()));
+    request.set_init_content_block_size(capped<std::int64_t>(keys.init_content_block_size.get()));
+    request.set_max_header_block_size(capped<std::int64_t>(keys.max_header_block_size.get()));
+    request.set_max_content_block_size(capped<std::int64_t>(keys.max_content_block_size.get()));
+    request.set_max_request_file_entry_at_once(capped<std::int32_t>(keys.max_request_file_entry_at_once.get()));
+    request.set_transport_timeout(capped<std::int32_t>(keys.transport_timeout.get()));
+    request.set_file_lock(keys.file_lock.get());
+    request.set_file_lock_retries(capped<std::int32_t>(keys.file_lock_retries.get()));
+    request.set_file_lock_retry_interval(capped<std::int32_t>(keys.file_lock_retry_interval.get()));
+}
+
+void apply_login(const ClientKeys& keys, Request& request) {
+    request.set_private_key_search_dir(keys.private_key_search_dir.path());
+    request.set_private_key_file(keys.private_key_file.path());
+    request.set_local_password_authentication(keys.local_password_authentication.get());
+    request.set_pam_authentication(keys.pam_authentication.get());
+    request.set_win_logon_user_authentication(keys.win_logon_user_authentication.get());
+    request.set_pubkey_authentication(keys.pubkey_authentication.get());
+    request.set_pubkey_authentication_prior(keys.pubkey_authentication_prior.get());
+}
+
+void apply_trust(const ClientKeys& keys, Request& request) {
+    security::KivsKeyStore::load_system_key_store(keys.ca_certificate_file.path(), keys.ca_certificate_path.path());
+    security::KivsCertStore::load_system_cert_store(keys.ca_certificate_file.path(), keys.ca_certificate_path.path(),
+                                                    keys.ca_revocation_file.path(), keys.ca_revocation_path.path());
+
+    request.set_ocsp_revocation_enabled(keys.ocsp_revocation_enabled.get());
+    request.set_require_server_certificate_security(keys.require_server_certificate_security.get());
+    request.set_reject_fallback_server_certificate_security(keys.reject_fallback_server_certificate_security.get());
+    request.set_ignore_certificate_cn_invalid(keys.ignore_certificate_cn_invalid.get());
+    request.set_ignore_certificate_date_invalid(keys.ignore_certificate_date_invalid.get());
+    request.set_ignore_unknown_ca(keys.ignore_unknown_ca.get());
+    request.set_ignore_revocation(keys.ignore_revocation.get());
+
+    const auto& checking = *keys.strict_host_key_checking;
+    request.set_strict_host_key_checking(checking.is_no()    ? kiv::kHostKeyCheckingNo
+                                         : checking.is_ask() ? kiv::kHostKeyCheckingAsk
+                                                             : kiv::kHostKeyCheckingYes);
+}
+
+void apply_statistics(const ClientKeys& keys, Request& request) {
+    request.set_application_statistics_log(keys.application_stat_log->is_enabled());
+    request.set_application_statistics_log_rolling(rolling_of(*keys.application_stat_log));
+    request.set_application_statistics_log_security_ex(keys.application_stat_log_security_ex.get());
+    request.set_transport_statistics_log(keys.transport_stat_log->is_enabled());
+    request.set_transport_statistics_log_rolling(rolling_of(*keys.transport_stat_log));
+    request.set_transport_statistics_log_option(keys.transport_stat_log->has_amount_of_cache());
+    request.set_disable_internal_performance_profiling(keys.disable_internal_performance_profiling.get());
+}
+
+void apply_transport_tuning(const ClientKeys& keys, Request& request) {
+    request.set_udp_transport_extension_buffer_size(
+        capped<std::int64_t>(keys.udp_transport_extension_buffer_size.get()));
+    request.set_udp_transport_pace_control(keys.udp_transport_pace_control.get());
+    request.set_udp_transport_target_throughput(capped<std::int64_t>(keys.udp_transport_target_throughput.get()));
+
+    request.set_wss_ignore_certificate_cn_invalid(keys.wss_ignore_certificate_cn_invalid.get());
+    request.set_wss_ignore_certificate_date_invalid(keys.wss_ignore_certificate_date_invalid.get());
+    request.set_wss_ignore_unknown_ca(keys.wss_ignore_unknown_ca.get());
+    request.set_wss_ignore_revocation(keys.wss_ignore_revocation.get());
+    if (keys.wss_ca_certificate_file)
+        request.set_wss_ca_certificate_file(keys.wss_ca_certificate_file.get());
+    if (keys.wss_options)
+        request.set_wss_options(keys.wss_options.get());
+    if (keys.wss_cipher_suites)
+        request.set_wss_cipher_suites(keys.wss_cipher_suites.get());
+    if (keys.wss_cipher_list)
+        request.set_wss_cipher_list(keys.wss_cipher_list.get());
+}
+
+void apply_xarn(const _common::prop::KivCLIXarnProperty& xarn, Request& request) {
+    request.set_transport_type(kiv::kTransportXarn);
+    if (xarn.has_cong_control())
+        request.set_xarn_congestion_mode(xarn.get_cong_control());
+    request.set_xarn_port(xarn.has_port() ? xarn.get_port() : request.get_port());
+    request.set_xarn_send_buffer_size(xarn.get_sending_buffer_size());
+    request.set_xarn_receive_buffer_size(xarn.get_receiving_buffer_size());
+    request.set_xarn_mss(xarn.get_mss());
+}
+
+void apply_websocket(const KivCLIRemoveCommandProperties& options, Request& request) {
+    request.set_transport_type(kiv::kTransportWebSocket);
+    request.set_ws_plain(options.is_websocket_plain());
+    if (options.is_wss_no_check_certificate()) {
+        request.set_wss_ignore_certificate_cn_invalid(true);
+        request.set_wss_ignore_certificate_date_invalid(true);
+        request.set_wss_ignore_unknown_ca(true);
+        request.set_wss_ignore_revocation(true);
+    }
+    request.set_ws_proxy_direct(options.is_ws_proxy_direct());
+    if (options.get_ws_proxy())
+        request.set_ws_proxy(*options.get_ws_proxy());
+}
+
+}  // namespace
+
+kiv::KivLogRollingConfiguration rolling_of(const _common::prop::KivCLIRollingSupportedLogProperty& log) {
+    if (log.is_rolling_in_file_size())
+        return {log.get_rolling_file_size(), log.get_rolling_file_size_number_of_backups()};
+    if (log.is_rolling_in_date_pattern())
+        return kiv::KivLogRollingConfiguration(log.get_rolling_date_pattern());
+    return {};
+}
+
+void KivCLIRemoveConfigurationProperties::apply_to_command(Request& request) const {
+    apply_offers(*this, request);
+    apply_limits(*this, request);
+    apply_login(*this, request);
+    apply_trust(*this, request);
+    apply_statistics(*this, request);
+    apply_transport_tuning(*this, request);
+}
+
+void KivCLIRemoveCommandProperties::apply_to_command(Request& request) const {
+    apply_targets(request);
+    request.set_force(force_);
+    request.set_recursive(recursive_);
+    request.set_del_empty_dir(dir_);
+    request.set_prompt_every(prompt_every_);
+    request.set_prompt_once(prompt_once_);
+
+    if (get_xarn())
+        apply_xarn(*get_xarn(), request);
+    else if (is_websocket())
+        apply_websocket(*this, request);
+    else
+        request.set_transport_type(kiv::kTransportTcp);
+
+    const auto file_count = capped<std::int32_t>(get_no_diskio_file_count());
+    request.set_no_diskio(has_no_diskio(), file_count,
+                          file_count == 0 ? 0 : capped<std::int64_t>(get_no_diskio_file_size()));
+
+    if (get_user())
+        request.set_user(*get_user());
+    if (get_password())
+        request.set_password(get_password()->view());
+    if (get_stat_log_file())
+        request.set_statistics_log_path(*get_stat_log_file());
+    request.set_result_file_path(!get_kiv_out().empty(), get_kiv_out());
+    request.set_no_earlier_server_compatibility(is_no_earlier_serv_compat());
+}
+
+void KivCLIRemoveCommandProperties::apply_targets(Request& request) const {
+    if (!targets_.has_first())
+        throw ZeltIllegalArgumentException(kSource, "No path specified is found.");
+    if (!get_first_target().is_remote())
+        throw ZeltIllegalArgumentException(kSource, "The target path is not remote.");
+    request.set_host(get_first_target().get_host(), get_first_target().get_port());
+
+    for (const _common::TargetFilePath& target : targets_) {
+        if (!target.get_path().empty())
+            request.add_target(target.get_path());
+    }
+    if (request.get_target_count() == 0)
+        throw ZeltIllegalArgumentException(kSource, "No valid target path is found.");
+}
+
+}  // namespace _kiv::_cli::kdel

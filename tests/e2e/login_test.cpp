@@ -1,0 +1,152 @@
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include "tests/e2e/fixture.h"
+#include "tests/support/eventually.h"
+
+namespace test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+constexpr char kRefused[] = "EXIT 72 REASON 9008";
+constexpr char kNotTrusted[] = "EXIT 79 REASON 900A";
+
+class Login : public EndToEnd {
+protected:
+    /// Tries to remove a file, which must then be gone exactly if the run says so.
+    Outcome attempt(const Words& options = {}, std::string_view typed = {}) {
+        tree.write("a");
+        const Outcome outcome = kdel(options + Words{at("a")}, typed);
+        EXPECT_EQ(tree.has("a"), outcome.status != 0);
+        return outcome;
+    }
+
+    static std::string option(const std::string& line) { return "--config-option=" + line; }
+    const std::string password = std::string("--password=") + kPassword;
+};
+
+class PasswordLogin : public Login, public testing::WithParamInterface<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Kind, PasswordLogin, testing::Values("plain", "hashed", "encrypted", "digest"),
+                         [](const auto& kind) { return kind.param; });
+
+TEST_P(PasswordLogin, AdmitsOnlyTheUserWithThePassword) {
+    start_server({"--auth=" + GetParam()});
+    EXPECT_TRUE(succeeded(attempt({password})));
+    EXPECT_TRUE(ended(attempt({"--password=wrong"}), kRefused));
+    EXPECT_TRUE(ended(attempt({}, "\n"), kRefused));
+    // With every method off, the client's answer is empty.
+    EXPECT_TRUE(ended(attempt({password, option("LocalPasswordAuthentication no")}), kRefused));
+
+    const Outcome typed = attempt({}, std::string(kPassword) + "\n");
+    EXPECT_TRUE(succeeded(typed));
+    EXPECT_THAT(typed.out, AllOf(HasSubstr("alice@127.0.0.1's password:"), Not(HasSubstr(kPassword))));
+
+    start_server({"--auth=" + GetParam(), "--user=bob"});
+    EXPECT_TRUE(ended(attempt({password}), kRefused));
+}
+
+TEST_F(Login, AKeyMustBeAmongTheAuthorizedOnes) {
+    const std::string damaged = "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n";
+    const std::string line = shell("ssh-keygen -y -f " + pki.rsa_key());
+    start_server({"--auth=rsa", "--authorized-keys=" + home.write("authorized", damaged + line)});
+
+    EXPECT_TRUE(succeeded(attempt()));
+    EXPECT_TRUE(ended(attempt({option("PrivateKeyFile " + pki.rsa_key("stranger"))}), kRefused));
+    EXPECT_TRUE(ended(attempt({option("PubkeyAuthentication no"), password}), kRefused));
+}
+
+TEST_F(Login, AnEncryptedKeyAsksForItsPassPhrase) {
+    start_server({"--auth=rsa"});
+    shell("openssl pkey -in " + pki.rsa_key() + " -traditional -aes256 -passout pass:phrase -out .kiv/id_rsa",
+          home.path());
+    EXPECT_TRUE(succeeded(attempt({}, "phrase\n")));
+    EXPECT_TRUE(ended(attempt({}, "wrong\n"), kRefused));
+}
+
+TEST_F(Login, ACertificateMustNameTheUserExactly) {
+    const std::string key = pki.rsa_key("user");
+    start_server({"--auth=rsa", "--user-ca=" + pki.make_ca("root")});
+    pki.make_ca("other");
+    const std::tuple<const char*, const char*, bool> cases[] = {{"/CN=alice", "root", true},
+                                                                {"/CN=Alice", "root", false},
+                                                                {"/CN=*", "root", false},
+                                                                {"/CN=alice", "other", false}};
+    for (int number = 0; const auto& [subject, issuer, admitted] : cases) {
+        const std::string name = "user" + std::to_string(++number);
+        pki.make_certificate(name, {.issuer = issuer, .subject = subject, .key = key});
+        const Outcome outcome = attempt({option("PrivateKeyFile " + pki.join(name + ".key", {key}))});
+        EXPECT_TRUE(admitted ? succeeded(outcome) : ended(outcome, kRefused)) << subject << " from " << issuer;
+    }
+}
+
+TEST_F(Login, AnInterruptAtThePasswordQuestionRemovesNothing) {
+    start_server({"--auth=encrypted"});
+    tree.write("a");
+    const auto client = start_kdel({at("a")});
+    ASSERT_TRUE(client->await_output("alice@127.0.0.1's password:"));
+    client->signal(SIGINT);
+    EXPECT_TRUE(ended(client->wait(), "EXIT 99 REASON 9FFD"));
+    EXPECT_TRUE(tree.has("a"));
+}
+
+TEST_F(Login, AHostKeyIsLearntOnlyAsTheUserAllows) {
+    const Words strict{option("StrictHostKeyChecking yes")};
+    const Words ask{option("StrictHostKeyChecking ask")};
+    EXPECT_TRUE(ended(attempt(strict), kNotTrusted));
+    EXPECT_TRUE(ended(attempt(ask, "no\n"), kNotTrusted));
+    EXPECT_FALSE(home.has(".kiv/known_hosts"));
+
+    EXPECT_TRUE(succeeded(attempt(ask, "yes\n")));
+    const std::string learnt = home.read(".kiv/known_hosts");
+    EXPECT_THAT(learnt, StartsWith("127.0.0.1 kiv-rsa MIIBCgKCAQEA"));
+    EXPECT_TRUE(succeeded(attempt(strict)));
+
+    start_server({"--host-key=" + with_public_half(pki.rsa_key("impostor"))});
+    EXPECT_TRUE(ended(attempt(strict), kNotTrusted));
+    EXPECT_EQ(home.read(".kiv/known_hosts"), learnt);
+    EXPECT_TRUE(succeeded(attempt({option("StrictHostKeyChecking no")})));
+    EXPECT_NE(home.read(".kiv/known_hosts"), learnt);
+}
+
+TEST_F(Login, AServerCertificateMustComeFromATrustedAuthority) {
+    const std::string trusted = option("CACertificateFile " + pki.make_ca("root"));
+    const std::string certificate = pki.make_certificate("127.0.0.1", {.issuer = "root"});
+    start_server({"--host-key=" + home.write("host.key", read_file(pki.rsa_key())), "--certificate=" + certificate});
+
+    EXPECT_TRUE(succeeded(attempt({trusted})));
+    EXPECT_FALSE(home.has(".kiv/known_hosts"));
+    EXPECT_EQ(attempt().status, 79);
+    pki.revoke("127.0.0.1");
+    EXPECT_EQ(attempt({trusted, option("CARevocationFile " + pki.make_crl("root"))}).status, 79);
+}
+
+TEST_F(Login, EachCipherFamilyCarriesARemove) {
+    const Words ciphers{"AES256/GCM", "AES128/CBC", "AES192/CBC/VMAC64", "AES256/CTR/HMAC", "AES128/CTR/VMAC", "PLAIN"};
+    std::string list;
+    for (const std::string& cipher : ciphers)
+        list += cipher + ",";
+    start_server({"--ciphers=" + list});
+
+    for (const std::string& cipher : ciphers)
+        EXPECT_TRUE(succeeded(attempt({option("AcceptableCryptMethod " + cipher)}))) << cipher;
+    EXPECT_TRUE(ended(attempt({option("AcceptableCryptMethod AES192/GCM")}), "EXIT 79 REASON 9009"));
+}
+
+TEST_F(Login, ASilentClientIsDropped) {
+    start_server({"--timeout=1"});
+    const zelt::Descriptor connection(socket(AF_INET, SOCK_STREAM, 0));
+    const sockaddr_in address{AF_INET, htons(port()), {htonl(INADDR_LOOPBACK)}, {}};
+    ASSERT_EQ(connect(connection.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_TRUE(eventually([&] {
+        char greeting[4096];
+        return recv(connection.get(), greeting, sizeof greeting, MSG_DONTWAIT) == 0;
+    }));
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,209 @@
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "tests/e2e/fixture.h"
+#include "tests/support/eventually.h"
+
+namespace test {
+namespace {
+
+using testing::Each;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::SizeIs;
+using testing::StartsWith;
+
+class Remove : public EndToEnd {
+protected:
+    Remove() {
+        tree.write("a");
+        tree.write("d/sub/b");
+    }
+
+    const Words untouched{"a", "d/", "d/sub/", "d/sub/b"};
+};
+
+TEST_F(Remove, OneFile) {
+    const Outcome outcome = kdel({at("a")});
+    EXPECT_TRUE(succeeded(outcome));
+    EXPECT_THAT(results(), ElementsAre("TARGET 127.0.0.1:" + std::to_string(port()) + ":" + (tree / "a"),
+                                       "OK 0000 FR 00000001 a", "EXIT 0 REASON 0000"));
+    EXPECT_THAT(tree.list(), ElementsAre("d/", "d/sub/", "d/sub/b"));
+    EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(Remove, ATreeButNotWhatItsLinksLeadTo) {
+    const TempDir outside;
+    outside.write("precious");
+    tree.make_link("d/link", outside.path());
+    tree.make_link("d/dangling", "nowhere");
+
+    EXPECT_TRUE(succeeded(kdel({"-R", at("d")})));
+    EXPECT_THAT(entries(), ElementsAre("OK 0000 FR ./dangling", "OK 0000 FR ./link", "OK 0000 FR ./sub/b"));
+    EXPECT_THAT(tree.list(), ElementsAre("a"));
+    EXPECT_THAT(outside.list(), ElementsAre("precious"));
+}
+
+TEST_F(Remove, AnEmptyDirectoryButNotItsEmptiedParent) {
+    tree.make_dir("parent/empty");
+    EXPECT_TRUE(succeeded(kdel({"-d", at("parent/empty")})));
+    EXPECT_THAT(tree.list("parent"), IsEmpty());
+
+    EXPECT_NE(kdel({"-d", at("d")}).status, 0);
+    EXPECT_TRUE(tree.has("d/sub/b"));
+}
+
+TEST_F(Remove, NamesRelativeToTheRootAndNamesWithAnAtSign) {
+    tree.write("bob@example.com");
+    const Words host{"--host=127.0.0.1", "--port=" + std::to_string(port()), "--user=alice"};
+    EXPECT_TRUE(succeeded(kdel(host + Words{"a", "d/sub/b", tree / "bob@example.com"})));
+    EXPECT_THAT(entries(),
+                ElementsAre("OK 0000 FR TARGET0 a", "OK 0000 FR TARGET1 b", "OK 0000 FR TARGET2 bob@example.com"));
+    EXPECT_THAT(tree.list(), ElementsAre("d/", "d/sub/"));
+}
+
+TEST_F(Remove, MoreTargetsThanOneMessageHolds) {
+    populate("many", 3001);
+    Words targets{at("many/file0")};
+    for (int i = 1; i < 3000; ++i)
+        targets.push_back(also("many/file" + std::to_string(i)));
+
+    EXPECT_TRUE(succeeded(kdel(targets)));
+    EXPECT_THAT(entries(), SizeIs(3000));
+    EXPECT_THAT(tree.list("many"), ElementsAre("file3000"));
+}
+
+TEST_F(Remove, MoreFilesThanMayBeUnderWayAtOnce) {
+    populate("d/many", 12000);
+    EXPECT_TRUE(succeeded(kdel({"-R", at("d")})));
+    EXPECT_THAT(entries(), AllOf(SizeIs(12001), Each(StartsWith("OK 0000 FR "))));
+    EXPECT_THAT(tree.list(), ElementsAre("a"));
+}
+
+TEST_F(Remove, AsksAboutEveryEntry) {
+    const Outcome outcome = kdel({"-R", "-i", at("d")}, "y\ny\nY\nyes\ny\n");
+    EXPECT_TRUE(succeeded(outcome));
+    EXPECT_THAT(outcome.out, HasSubstr("Enter into direcotry to remove : ./ ? [yes/no] "
+                                       "Enter into direcotry to remove : ./sub/ ? [yes/no] "
+                                       "Remove file : ./sub/b ? [yes/no] "
+                                       "Remove directory : ./sub/ ? [yes/no] "
+                                       "Remove directory : ./ ? [yes/no] "));
+    EXPECT_THAT(tree.list(), ElementsAre("a"));
+}
+
+TEST_F(Remove, NothingInsideADeclinedDirectory) {
+    const Outcome outcome = kdel({"-R", "-i", at("d")}, "n\ny\ny\ny\ny\n");
+    EXPECT_TRUE(ended(outcome, "EXIT 90 REASON 2C03"));
+    EXPECT_EQ(outcome.out.find("[yes/no]"), outcome.out.rfind("[yes/no]"));
+    EXPECT_THAT(entries(), AllOf(SizeIs(5), Each(StartsWith("OK 2C03 "))));
+    EXPECT_EQ(tree.list(), untouched);
+}
+
+TEST_F(Remove, AsksOnceOrNotAtAll) {
+    populate("many", 3);
+    EXPECT_TRUE(ended(kdel({"-I", at("a")}), "EXIT 90 REASON 2C03"));
+    EXPECT_TRUE(succeeded(kdel({"-R", "-I", at("many")}, "y\n")));
+    EXPECT_TRUE(succeeded(kdel({"-R", "-i", "-f", at("d")})));
+    EXPECT_THAT(tree.list(), ElementsAre("a"));
+}
+
+TEST_F(Remove, AWriteProtectedFileOnlyWhenToldTo) {
+    chmod((tree / "a").c_str(), 0444);
+    start_unprivileged_server();
+
+    const Outcome declined = kdel({at("a")}, "n\n");
+    EXPECT_TRUE(ended(declined, "EXIT 90 REASON 2C03"));
+    EXPECT_THAT(declined.out, HasSubstr("Remove write-protected file : a ? [yes/no] "));
+    EXPECT_TRUE(tree.has("a"));
+
+    EXPECT_TRUE(succeeded(kdel({"-f", at("a")})));
+    EXPECT_FALSE(tree.has("a"));
+}
+
+TEST_F(Remove, ABenchmarkTouchesNothing) {
+    EXPECT_TRUE(succeeded(kdel({"-n", "1000:0", "-R", at("d")})));
+    EXPECT_THAT(entries(), AllOf(SizeIs(1000), Each(StartsWith("OK 0000 FR ./file_nodiskio_"))));
+    EXPECT_TRUE(succeeded(kdel({"-n", "0:0", "-R", at("d"), also("a")})));
+    EXPECT_EQ(tree.list(), untouched);
+}
+
+TEST_F(Remove, WhatCannotBeRemovedIsAFailure) {
+    const TempDir outside;
+    outside.write("precious");
+    tree.make_link("link", outside.path());
+    const std::pair<Words, const char*> cases[] = {
+        {{at("missing")}, "EXIT 90 REASON A001"},
+        {{"-f", at("missing")}, "EXIT 90 REASON A001"},
+        {{"-R", at("*")}, "EXIT 90 REASON A001"},
+        {{at("d")}, "EXIT 90 REASON A009"},
+        {{at("link/precious")}, "EXIT 90 REASON AFFE"},
+        {{"-R", at("../" + outside.path().substr(outside.path().rfind('/') + 1))}, "EXIT 90 REASON AFFE"},
+    };
+    for (const auto& [arguments, last_line] : cases)
+        EXPECT_TRUE(ended(kdel(arguments), last_line)) << arguments.back();
+    EXPECT_NE(kdel({"-R", at("d/\xFF")}).status, 0);
+
+    EXPECT_EQ(tree.list(), untouched + Words{"link"});
+    EXPECT_THAT(outside.list(), ElementsAre("precious"));
+}
+
+TEST_F(Remove, AFileInAReadOnlyDirectoryStaysAndTheRestGoes) {
+    tree.write("d/other");
+    chmod((tree / "d/sub").c_str(), 0555);
+    start_unprivileged_server();
+
+    EXPECT_EQ(kdel({"-Rf", at("d")}).status, 90);
+    EXPECT_THAT(entries(), testing::IsSupersetOf({"NG A003 FR ./sub/b", "OK 0000 FR ./other"}));
+    EXPECT_EQ(tree.list(), untouched);
+}
+
+TEST_F(Remove, AClosedPortIsAConnectionFailure) {
+    const std::string target = at("a");
+    stop_server();
+    EXPECT_TRUE(ended(kdel({target}), "EXIT 71 REASON B002"));
+}
+
+TEST_F(Remove, AServerThatDiesIsATransportFailure) {
+    const auto client = start_kdel({"--config-option=TransportTimeout 2", "-i", at("a")});
+    ASSERT_TRUE(client->await_output("[yes/no]"));
+    kill_server();
+    client->type("y\n");
+    EXPECT_TRUE(ended(client->wait(), "EXIT 73 REASON BFFC"));
+    EXPECT_EQ(tree.list(), untouched);
+}
+
+TEST_F(Remove, AnInterruptEndsAnOpenQuestion) {
+    const auto client = start_kdel({"-i", at("a")});
+    ASSERT_TRUE(client->await_output("[yes/no]"));
+    client->signal(SIGINT);
+    EXPECT_TRUE(ended(client->wait(), "EXIT 99 REASON 9FFD"));
+    EXPECT_EQ(tree.list(), untouched);
+}
+
+TEST_F(Remove, AnInterruptEndsARunningOperation) {
+    const auto client = start_kdel({"-n", "2000000000:0", "-R", at("d")});
+    ASSERT_TRUE(eventually([&] { return !entries().empty(); }));
+    client->signal(SIGINT);
+    EXPECT_TRUE(ended(client->wait(), "EXIT 99 REASON 9FFD"));
+}
+
+TEST_F(Remove, LeavesItsRecordsWhereItIsTold) {
+    EXPECT_EQ(kdel({"--log-file=log", "--kiv-out=out", "--config-option=TransportStatLog yes", at("a")}).status, 0);
+    EXPECT_THAT(work.list(), ElementsAre(".kiv.statistics.application", ".kiv.statistics.transport.tcp", "log", "out"));
+    EXPECT_THAT(lines_of(work.read(".kiv.statistics.application")),
+                ElementsAre(StartsWith("Start Date_Time, End Date_Time, Exit"), HasSubstr("alice")));
+
+    const TempDir records;
+    EXPECT_EQ(kdel({"--multi-run=" + (records / "r") + ":FULL", "-R", at("d")}).status, 0);
+    const auto is_named = [](const char* ending) {
+        return testing::MatchesRegex(std::string("kiv\\.mr\\.[0-9]{8}_[0-9]{6}_[0-9]{3}\\.[0-9]+\\.") + ending);
+    };
+    EXPECT_THAT(records.list("r"),
+                ElementsAre(is_named("lock"), is_named("log"), is_named("out"), is_named("statistics.application"),
+                            is_named("statistics.transport.tcp")));
+    EXPECT_FALSE(work.has(".kiv.out"));
+}
+
+}  // namespace
+}  // namespace test

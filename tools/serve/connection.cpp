@@ -1,0 +1,81 @@
+#include "tools/serve/connection.h"
+
+#include "auth/handlers/server_cert_signer.h"
+#include "operation/driver/algorithm_names.h"
+#include "operation/remove/node/end_point.h"
+#include "protocol/session/channel/channel_handler.h"
+#include "protocol/session/server_session.h"
+#include "runtime/core/std/log.h"
+#include "tools/serve/authenticator.h"
+#include "transport/tx_ctrl_end_point.h"
+
+namespace _kiv::serve {
+namespace {
+
+using proto::KivpServerSession;
+using proto::KivpSessionProperties;
+
+constexpr char kSource[] = "_kiv::serve::Connection";
+
+// Large enough that messages cost little beside their entries, small enough that both sides work at the same time.
+constexpr std::uint32_t kEntriesPerMessage = 500;
+constexpr std::uint64_t kBlockSize = 50 << 10;
+
+std::unique_ptr<KivpSessionProperties> session_properties(const Settings& settings) {
+    auto properties = std::make_unique<KivpSessionProperties>();
+    for (const char* encoding : {"UTF8", "UTF16", "UTF32", "US-ASCII"})
+        properties->add_encoding(driver::encoding_to_code_page(encoding));
+    for (const char* digest : {"SHA256", "SHA512", "SHA384", "SHA224", "SHA160"})
+        properties->add_digest_alg(driver::digest_to_code(digest));
+    for (const std::uint8_t cipher : settings.ciphers)
+        properties->add_cipher(cipher);
+
+    properties->set_server_cert_option(true);
+    properties->set_reject_integrity_disable(true);
+    properties->set_idle_timeout(settings.timeout_seconds);
+    properties->add_docroot({"root", settings.root, {.remove = true}});
+    properties->set_curdir(settings.root);
+    return properties;
+}
+
+node::KivnResponderProperties node_properties(const Settings& settings) {
+    node::KivnResponderProperties properties;
+    properties.set_transport_timeout(settings.timeout_seconds);
+    properties.set_max_request_file_entry_at_once(kEntriesPerMessage);
+    properties.set_init_header_block_size(kBlockSize);
+    properties.set_max_header_block_size(kBlockSize);
+    return properties;
+}
+
+}  // namespace
+
+Connection::Connection(const Settings& settings)
+    : settings_(settings),
+      properties_(session_properties(settings)),
+      credentials_(KivpServerSession::prepare_credentials(*properties_)) {}
+
+Connection::~Connection() = default;
+
+void Connection::serve(std::unique_ptr<transport::KivtTxCtrlEndPoint> transport,
+                       const zelt::Bytes& peer_address) noexcept try {
+    Authenticator authenticator(settings_, peer_address);
+    properties_->set_peer_inet_address(peer_address);
+
+    const auto open_session = [&](std::unique_ptr<KivpSessionProperties> properties, auto& interceptor) {
+        auto session =
+            KivpServerSession::create(std::move(transport), proto::KivpSessionChannelDefaultHandler::create(),
+                                      std::move(properties), interceptor, {authenticator, std::move(credentials_)});
+        session->set_transport_timeout(settings_.timeout_seconds);
+        return session;
+    };
+    const auto remove =
+        node::KivnEndPointRemove::accept(node_properties(settings_), std::move(properties_), open_session);
+    if (!settings_.account.empty())
+        remove->apply_access_rights();
+    remove->run();
+    zelt_log_info(kSource, "A remove has ended with the reason %04X.", remove->get_result_reason());
+} catch (...) {
+    zelt::_rt::report_current_exception(kSource);
+}
+
+}  // namespace _kiv::serve

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include "protocol/session/properties/session_properties.h"
+#include "protocol/session/setup.h"
+#include "tools/serve/settings.h"
+
+namespace _kiv::transport {
+class KivtTxCtrlEndPoint;
+}
+
+namespace _kiv::serve {
+
+/// One client's session, from the greeting to the end of its remove. It is made before the client comes, because the
+/// session's fresh key pair takes longer than all the rest of a login.
+class Connection {
+public:
+    explicit Connection(const Settings& settings);
+    ~Connection();
+
+    /// Once. Whatever goes wrong is logged.
+    void serve(std::unique_ptr<transport::KivtTxCtrlEndPoint> transport, const zelt::Bytes& peer_address) noexcept;
+
+private:
+    const Settings& settings_;
+    std::unique_ptr<proto::KivpSessionProperties> properties_;
+    proto::ServerCredentials credentials_;
+};
+
+}  // namespace _kiv::serve

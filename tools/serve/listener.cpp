@@ -1,0 +1,44 @@
+#include "tools/serve/listener.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/core/exception.h"
+
+namespace _kiv::serve {
+
+SocketAddress SocketAddress::of(const Settings& settings) {
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(settings.address.c_str(), std::to_string(settings.port).c_str(), &hints, &found) != 0)
+        throw zelt::_rt::ZeltIllegalArgumentException("_kiv::serve::SocketAddress", "no address " + settings.address);
+
+    SocketAddress address{.length = found->ai_addrlen};
+    std::memcpy(&address.storage, found->ai_addr, found->ai_addrlen);
+    freeaddrinfo(found);
+    return address;
+}
+
+std::uint16_t SocketAddress::port() const noexcept {
+    return ntohs(family() == AF_INET6 ? reinterpret_cast<const sockaddr_in6&>(storage).sin6_port
+                                      : reinterpret_cast<const sockaddr_in&>(storage).sin_port);
+}
+
+zelt::Bytes SocketAddress::bytes() const {
+    if (family() == AF_INET6)
+        return zelt::copy_of(reinterpret_cast<const sockaddr_in6&>(storage).sin6_addr.s6_addr);
+    const in_addr& address = reinterpret_cast<const sockaddr_in&>(storage).sin_addr;
+    return zelt::copy_of({reinterpret_cast<const std::uint8_t*>(&address), sizeof address});
+}
+
+void announce(const Settings& settings, std::uint16_t port) {
+    const bool is_ipv6 = settings.address.find(':') != std::string::npos;
+    std::printf(is_ipv6 ? "listening on [%s]:%u\n" : "listening on %s:%u\n", settings.address.c_str(), port);
+    std::fflush(stdout);
+}
+
+}  // namespace _kiv::serve

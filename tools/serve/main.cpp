@@ -1,0 +1,64 @@
+// kiv-serve: the least program that serves removes. For the tests, the demo and the benchmark; it is no daemon.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "api/library/system_layers.h"
+#include "auth/stores/cert_store.h"
+#include "auth/stores/key_store.h"
+#include "product/services/system.h"
+#include "runtime/core/scope_exit.h"
+#include "runtime/core/std/files.h"
+#include "runtime/core/std/log.h"
+#include "runtime/core/std/log_file.h"
+#include "tools/serve/listener.h"
+
+namespace _kiv::serve {
+namespace {
+
+using _rt::KivSystem;
+using security::KivsKeyStore;
+
+constexpr int kUsageError = 2;
+
+void load_keys(const Settings& settings) {
+    KivsKeyStore::load_server_key_store(settings.host_key, settings.certificate, /*chain_path=*/{}, settings.user_ca);
+    security::KivsCertStore::load_system_cert_store(settings.user_ca, {}, {}, {});
+    if (!KivsKeyStore::is_server_key_available())
+        throw zelt::_rt::ZeltIllegalArgumentException(
+            "kiv-serve", "no private key in " + settings.host_key + ", or neither a certificate nor its .pub file");
+}
+
+void run(const Settings& settings) {
+    zelt_set_umask_from_process();
+    zelt_log_set_file("!");
+    zelt_ilog_disable();
+    if (settings.verbose)
+        zelt_log_set_level(zelt::_std::LogLevel::kDebug);
+
+    // By hand, because the library's start-up would clear the serving-side switch.
+    _rt::KivUtility::start_standard_libraries(kiv::_mod::system_layers());
+    KivSystem::set_serving_side(true);
+    KivSystem::create(kiv::_mod::system_layers());
+    const zelt::ScopeExit teardown([] { _rt::KivUtility::finish_standard_libraries(KivSystem::teardown()); });
+
+    load_keys(settings);
+    serve_tcp(settings);
+}
+
+}  // namespace
+}  // namespace _kiv::serve
+
+int main(int argc, char** argv) {
+    namespace serve = _kiv::serve;
+    try {
+        serve::run(serve::Settings::from_command_line(argc, argv));
+        return EXIT_SUCCESS;
+    } catch (const zelt::_rt::ZeltIllegalArgumentException& refusal) {
+        std::fprintf(stderr, "kiv-serve: %s\n%s", refusal.get_full_message().c_str(), serve::Settings::usage());
+        return serve::kUsageError;
+    } catch (const zelt::_rt::ZeltException& failure) {
+        std::fprintf(stderr, "kiv-serve: %s\n", failure.get_full_message().c_str());
+        return EXIT_FAILURE;
+    }
+}

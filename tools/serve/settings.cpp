@@ -1,0 +1,143 @@
+#include "tools/serve/settings.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "auth/tokens/token_io.h"
+#include "cli/options.h"
+#include "operation/driver/algorithm_names.h"
+#include "runtime/core/scope_exit.h"
+#include "runtime/core/std/users.h"
+#include "runtime/core/strings.h"
+
+namespace _kiv::serve {
+namespace {
+
+namespace prop = _cli::_common::prop;
+using auth::token::TokenType;
+using Text = std::string_view;
+
+/// The settings, and what the command line says before it is worked out.
+struct Arguments : Settings {
+    static constexpr char kSource[] = "kiv-serve";
+
+    std::string password_file;
+    std::string kind_names;
+    std::string cipher_names = "AES256/GCM,AES256/CTR/VMAC,AES256/CBC,AES128/CBC";
+};
+
+void require(bool condition, const std::string& complaint) {
+    if (!condition)
+        throw zelt::_rt::ZeltIllegalArgumentException(Arguments::kSource, complaint);
+}
+
+template <class Value, std::size_t Count>
+Value named(const std::pair<Text, Value> (&table)[Count], Text name) {
+    const auto* found = std::ranges::find(table, name, &std::pair<Text, Value>::first);
+    require(found != std::end(table), "unknown name " + std::string(name));
+    return found->second;
+}
+
+constexpr std::pair<Text, Transport> kTransports[] = {{"tcp", Transport::kTcp}};
+constexpr std::pair<Text, TokenType> kTokenKinds[] = {{"plain", TokenType::kPlain},
+                                                      {"hashed", TokenType::kHashed},
+                                                      {"encrypted", TokenType::kEncrypted},
+                                                      {"rsa", TokenType::kRsa},
+                                                      {"digest", TokenType::kChallengeResponse}};
+
+using enum prop::OptionSyntax::Kind;
+// clang-format off
+constexpr prop::Option<Arguments> kOptions[] = {
+    {{"--root", kValue},            [](Arguments& a, Text v) { a.root = v; }},
+    {{"--host-key", kValue},        [](Arguments& a, Text v) { a.host_key = v; }},
+    {{"--certificate", kValue},     [](Arguments& a, Text v) { a.certificate = v; }},
+    {{"--user", kValue},            [](Arguments& a, Text v) { a.user = v; }},
+    {{"--password-file", kValue},   [](Arguments& a, Text v) { a.password_file = v; }},
+    {{"--authorized-keys", kValue}, [](Arguments& a, Text v) { a.authorized_keys = std::filesystem::absolute(v); }},
+    {{"--user-ca", kValue},         [](Arguments& a, Text v) { a.user_ca = v; }},
+    {{"--auth", kValue},            [](Arguments& a, Text v) { a.kind_names = v; }},
+    {{"--as", kValue},              [](Arguments& a, Text v) { a.account = v; }},
+    {{"--ciphers", kValue},         [](Arguments& a, Text v) { a.cipher_names = v; }},
+    {{"--transport", kValue},       [](Arguments& a, Text v) { a.transport = named(kTransports, v); }},
+    {{"--listen", kValue},          [](Arguments& a, Text v) { a.address = v; }},
+    {{"--port", kValue},            [](Arguments& a, Text v) { a.port = prop::parse::uint16(v); }},
+    {{"--timeout", kValue},         [](Arguments& a, Text v) { a.timeout_seconds = prop::parse::uint32(v); }},
+    {{"--verbose", kSwitch},        [](Arguments& a, Text) { a.verbose = true; }},
+};
+// clang-format on
+
+void apply(Text word, Arguments& arguments) {
+    const Text name = word.substr(0, word.find('='));
+    // An empty value would quietly mean that the option was not given, and `--as=` that root removes the files.
+    const char* value = word.size() > name.size() + 1 ? word.data() + name.size() + 1 : nullptr;
+    try {
+        require(prop::apply_option<Arguments>(kOptions, arguments, name, value), "unknown option " + std::string(name));
+    } catch (const zelt::_rt::ZeltNullPointerException&) {
+        require(false, std::string(name) + " needs a value");
+    }
+}
+
+zelt::SecretBytes digest_of_first_line(const std::string& path) {
+    std::string password;
+    const zelt::ScopeExit wipe([&] { zelt::_rt::zelt_string_wipe(password); });
+    std::ifstream file(path);
+    std::getline(file, password);
+    zelt::_rt::zelt_chomp(password);
+    require(!password.empty(), "no password on the first line of " + path);
+    return auth::token::secret_sha256({zelt::bytes_of(password)});
+}
+
+void work_out_login(Arguments& arguments) {
+    const bool has_password = !arguments.password_file.empty();
+    const bool has_keys = !arguments.authorized_keys.empty() || !arguments.user_ca.empty();
+    require(has_password || has_keys, "nobody could log in: give --password-file, --authorized-keys or --user-ca");
+    if (has_password)
+        arguments.password_digest = digest_of_first_line(arguments.password_file);
+
+    if (arguments.kind_names.empty())
+        arguments.kind_names = std::string(has_keys ? "rsa," : "") + (has_password ? "encrypted" : "");
+    for (const std::string& name : prop::split_words(arguments.kind_names, ",")) {
+        const TokenType kind = named(kTokenKinds, name);
+        require(kind == TokenType::kRsa ? has_keys : has_password, "nothing to check --auth=" + name + " against");
+        arguments.token_kinds.push_back(kind);
+    }
+    require(arguments.account.empty() || zelt_get_uid_gid_by_name(arguments.account),
+            "no account " + arguments.account);
+}
+
+std::uint8_t cipher_named(const std::string& name) {
+    const auto known = driver::crypt_method_names();
+    const auto found = std::ranges::find(known, zelt::_rt::to_upper(name), &driver::NamedCode::name);
+    require(found != known.end(), "unknown cipher " + name);
+    return static_cast<std::uint8_t>(found->code);
+}
+
+}  // namespace
+
+Settings Settings::from_command_line(int argc, char** argv) {
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i)
+        apply(argv[i], arguments);
+    require(!arguments.root.empty() && !arguments.host_key.empty() && !arguments.user.empty(),
+            "--root, --host-key and --user are required");
+
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::canonical(arguments.root, error);
+    require(!error && std::filesystem::is_directory(root, error), "no directory " + arguments.root);
+    arguments.root = root;
+
+    work_out_login(arguments);
+    for (const std::string& name : prop::split_words(arguments.cipher_names, ","))
+        arguments.ciphers.push_back(cipher_named(name));
+    return arguments;
+}
+
+const char* Settings::usage() noexcept {
+    return "Usage: kiv-serve --root=DIR --host-key=FILE --user=NAME [--password-file=FILE] [--authorized-keys=FILE]\n"
+           "                 [--user-ca=FILE] [--auth=plain,hashed,encrypted,rsa,digest] [--ciphers=NAME,...]\n"
+           "                 [--certificate=FILE] [--transport=tcp] [--listen=ADDRESS] [--port=N]\n"
+           "                 [--as=ACCOUNT] [--timeout=SECONDS] [--verbose]\n";
+}
+
+}  // namespace _kiv::serve
