@@ -25,6 +25,8 @@ struct ListeningSocket {
     }
 
     zelt::Descriptor accept() const { return zelt::Descriptor(accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC)); }
+    /// Ends an `accept` that another thread waits in, and refuses further clients.
+    void stop() const { shutdown(socket.get(), SHUT_RDWR); }
 
     zelt::Descriptor socket;
     std::uint16_t port = 0;

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "tests/support/eventually.h"
-#include "tests/support/tcp_listener.h"
+#include "tests/support/listening_socket.h"
 
 namespace test {
 namespace {
@@ -81,7 +81,7 @@ std::string Squid::authentication_settings(ProxyAuthentication authentication) c
 }
 
 bool Squid::start(const std::string& settings) {
-    port_ = TcpListener().port();
+    port_ = ListeningSocket().port;
     const std::string file = folder_.write("squid.conf", settings + "http_port " + address() + '\n');
     chmod(file.c_str(), 0644);
     process_.emplace(std::vector<std::string>{"/usr/sbin/squid", "-N", "-n", service_name(port_), "-f", file});

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engines/ws/ws_api.h"
-#include "tests/support/tcp_listener.h"
+#include "tests/support/listening_socket.h"
 
 namespace test {
 
@@ -57,8 +57,8 @@ struct WsAttempt {
 /// Both ends of a connection over the loopback interface, or the client's error.
 struct WsPair {
     explicit WsPair(const WsAttempt& attempt = {}) : client(ws_socket_new(attempt.client)) {
-        const TcpListener listener;
-        port = listener.port();
+        const ListeningSocket listener;
+        port = listener.port;
         auto accepted = std::async(std::launch::async, [&] {
             zelt::Descriptor connection = listener.accept();
             return connection ? ws_socket_accept(connection.release(), attempt.server) : -1;

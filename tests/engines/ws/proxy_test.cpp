@@ -97,7 +97,7 @@ TEST(WsProxyAuthorization, MatchesTheExamplesOfTheRfcs) {
 
 /// Gives each connection the next reply; returns the client's error and the requests.
 std::pair<int, std::vector<std::string>> converse(const std::vector<std::string>& replies) {
-    const test::TcpListener proxy;
+    const test::ListeningSocket proxy;
     auto requests = std::async(std::launch::async, [&] {
         std::vector<std::string> seen;
         for (const std::string& reply : replies) {
@@ -109,7 +109,7 @@ std::pair<int, std::vector<std::string>> converse(const std::vector<std::string>
         }
         return seen;
     });
-    const WsHandle client(ws_socket_new({.route = {.proxy = "me:secret@127.0.0.1:" + std::to_string(proxy.port())}}));
+    const WsHandle client(ws_socket_new({.route = {.proxy = "me:secret@127.0.0.1:" + std::to_string(proxy.port)}}));
     const int error = ws_socket_connect(client, "::1", 874, {}) == 0 ? 0 : errno;
     proxy.stop();
     return {error, requests.get()};

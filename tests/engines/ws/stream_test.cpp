@@ -128,7 +128,7 @@ async def main():
 }
 
 TEST_P(WsStream, ItsServerTalksToAnIndependentClient) {
-    const test::TcpListener listener;
+    const test::ListeningSocket listener;
     test::Process client = python(R"(
 async def main():
     tls = ssl.create_default_context(cafile=ca) if ca else None
@@ -137,7 +137,7 @@ async def main():
         await peer.send([b"x" * 200000, b"end"])
         print(peer.subprotocol, await peer.recv())
 )",
-                                  listener.port());
+                                  listener.port);
     const WsHandle server(ws_socket_accept(listener.accept().release(), attempt.server));
     EXPECT_TRUE(server.receive(200'003) == std::string(200'000, 'x') + "end");
     EXPECT_TRUE(server.send_all("thanks"));
@@ -193,23 +193,23 @@ TEST(WsSocket, OnlyTheLastReferenceClosesAndSlotsAreLimited) {
 
 TEST(WsSocket, AConnectionThatIsNotMadeSaysWhy) {
     const WsClientOptions direct{.route = {.direct = true}};
-    const std::uint16_t unused_port = test::TcpListener().port();
+    const std::uint16_t unused_port = test::ListeningSocket().port;
     EXPECT_EQ(error_of(ws_socket_connect(WsHandle(ws_socket_new(direct)), "127.0.0.1", unused_port, {})), ECONNREFUSED);
     EXPECT_EQ(error_of(ws_socket_connect(WsHandle(ws_socket_new(direct)), "a\r\nb", 80, {})), EINVAL);
 
     // Silent at first, then a web server that points elsewhere.
-    const test::TcpListener listener;
+    const test::ListeningSocket listener;
     const WsHandle client(ws_socket_new(direct));
-    EXPECT_EQ(error_of(ws_socket_connect(client, "127.0.0.1", listener.port(), {}, 20ms)), EINPROGRESS);
+    EXPECT_EQ(error_of(ws_socket_connect(client, "127.0.0.1", listener.port, {}, 20ms)), EINPROGRESS);
     const zelt::Descriptor connection = listener.accept();
     zelt::write_all(connection.get(), zelt::bytes_of("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
-                                                     std::to_string(listener.port()) + "/\r\n\r\n"));
-    EXPECT_EQ(error_of(ws_socket_connect(client, "127.0.0.1", listener.port(), {})), EPROTO);
+                                                     std::to_string(listener.port) + "/\r\n\r\n"));
+    EXPECT_EQ(error_of(ws_socket_connect(client, "127.0.0.1", listener.port, {})), EPROTO);
 }
 
 TEST(WsSocket, AcceptGivesUpOnAClientThatIsSilentOrWantsSomethingElse) {
-    const test::TcpListener listener;
-    const std::string connect = "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(listener.port()) + "; ";
+    const test::ListeningSocket listener;
+    const std::string connect = "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(listener.port) + "; ";
     const test::Process silent({"bash", "-c", connect + "cat <&3"});
     EXPECT_EQ(error_of(ws_socket_accept(listener.accept().release(), {.handshake_timeout = 20ms})), ETIMEDOUT);
     const test::Process browser({"bash", "-c", connect + R"(printf 'GET / HTTP/1.1\r\nHost: a\r\n\r\n' >&3; cat <&3)"});

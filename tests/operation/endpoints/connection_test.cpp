@@ -1,13 +1,18 @@
+#include <future>
+
 #include <gmock/gmock.h>
 
 #include "operation/endpoints/connection/socket_utility.h"
+#include "operation/endpoints/connection/web_socket_utility.h"
 #include "operation/endpoints/exception.h"
 #include "operation/endpoints/utility.h"
 #include "product/services/signals.h"
 #include "protocol/base/exception.h"
 #include "runtime/core/scope_exit.h"
+#include "tests/engines/ws/pair.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/listening_socket.h"
+#include "tests/support/pki.h"
 #include "tests/support/thrown.h"
 
 namespace _kiv::node {
@@ -22,10 +27,14 @@ struct Steps : proto::interaction::listener::KivpConnectionEventListener {
     void on_socket_opened(const KivpConnectionEvent&) override { seen += " opened"; }
     void on_socket_setup(const KivpConnectionEvent&) override { seen += " set"; }
     void on_connecting(const KivpConnectionEvent&) override { seen += " connecting"; }
-    void on_connected(const KivpConnectionEvent&) override { seen += " connected"; }
+    void on_connected(const KivpConnectionEvent& event) override {
+        seen += " connected";
+        cipher = event.get_wss_cipher_name();
+    }
     void on_connect_failed(const KivpConnectionEvent& event) override { error_number = event.get_errno(); }
 
     std::string seen;
+    std::string cipher;
     int error_number = -1;
 };
 
@@ -46,7 +55,7 @@ TEST_F(Connecting, ReportsEveryStep) {
 }
 
 TEST_F(Connecting, ARefusalCarriesItsErrorAndTheReason) {
-    shutdown(server.socket.get(), SHUT_RDWR);
+    server.stop();
     const auto failure = test::thrown_by<KivnException>([&] { connect(); });
 
     EXPECT_EQ(failure.get_message(), "connect failed.");
@@ -71,6 +80,55 @@ TEST_F(Connecting, ASignalOrTheTimeOutEndsItWithoutAnError) {
     _std::signal::store_signal(SIGINT);
     const ConnectResult stopped = connect_with_timeout(socket, 3600, never);
     EXPECT_FALSE(stopped.connected || stopped.error_number != 0);
+}
+
+TEST_F(Connecting, OverWebSocketSetsUpLastAndNamesTheCipher) {
+    test::Pki pki;
+    const WsServerOptions tls{pki.make_certificate("elsewhere"), pki.rsa_key()};
+    auto accepted = std::async(std::launch::async, [&] { return ws_socket_accept(server.accept().release(), tls); });
+    const proto::ConnectionSettings settings{.ws = {.ignore_certificate_cn_invalid = true,
+                                                    .cipher_suites = "TLS_AES_128_GCM_SHA256",
+                                                    .ca_certificate_file = tls.certificate_file,
+                                                    .proxy_direct = true}};
+    const test::WsHandle client(
+        KivnEndPointWebSocketUtility::connect({"127.0.0.1", server.port, nullptr, &steps}, settings, nullptr));
+    const test::WsHandle peer(accepted.get());
+    EXPECT_EQ(steps.seen, " connecting connected opened set");
+    EXPECT_EQ(steps.cipher, "TLS_AES_128_GCM_SHA256");
+}
+
+TEST_F(Connecting, ASilentProxyRunsIntoTheTimeOutAndItsPasswordIsNotLogged) {
+    zelt_log_set_level(zelt::_std::LogLevel::kDebug);
+    const std::string proxy = "127.0.0.1:" + std::to_string(server.port);
+    const auto failure = test::thrown_by<KivnException>([&] {
+        return KivnEndPointWebSocketUtility::connect({"files", 874, nullptr, &steps},
+                                                     {.timeout = 1, .ws = {.proxy = "me:hunter2@" + proxy}}, nullptr);
+    });
+    EXPECT_EQ(failure.get_message(), "connect failed.");
+    EXPECT_THAT(log.text(),
+                testing::AllOf(testing::HasSubstr("connect ws_proxy direct=0 " + proxy),
+                               testing::HasSubstr("was timed out"), testing::Not(testing::HasSubstr("hunter2"))));
+}
+
+TEST(ProxyCredentials, ComeFromTheHandlerUnlessTheyAreTooLongOrItFails) {
+    using Response = proto::interaction::KivpWebSocketProxyAuthenticationEventResponse;
+    struct Echo : KivnEndPointWebSocketUtility::ProxyAuthenticationHandler {
+        std::unique_ptr<Response> handle_event(
+            const proto::interaction::KivpWebSocketProxyAuthenticationEvent& event) override {
+            if (event.get_name().empty())
+                throw std::runtime_error("No terminal.");
+            return Response::create(event.get_name(), event.get_realm());
+        }
+    } echo;
+
+    const std::string longest(255, 'x');
+    const WsCredentials answer = ws_auth_callback(longest, "secret", &echo).value();
+    EXPECT_EQ(answer.user, longest);
+    EXPECT_EQ(answer.password.view(), "secret");
+    EXPECT_FALSE(ws_auth_callback(longest + 'x', "secret", &echo));
+    EXPECT_FALSE(ws_auth_callback("me", longest + 'x', &echo));
+    EXPECT_FALSE(ws_auth_callback("", "secret", &echo));
+    EXPECT_FALSE(ws_auth_callback("me", "secret", nullptr));
 }
 
 TEST(SessionProperties, OfferWhatTheNodeNamesInItsOrder) {
