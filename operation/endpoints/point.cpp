@@ -31,30 +31,37 @@ void KivnPoint::set_runtime_limit(std::chrono::seconds limit) {
 }
 
 void KivnPoint::check_run_until() {
-    if (run_until_) {
-        check_calendar_time();
-    } else if (runtime_limit_ && get_elapsed() >= *runtime_limit_) {
+    if (take_expiry())
         stop(reason::kApplicationAborted);
-        runtime_limit_.reset();
-    }
 }
 
-void KivnPoint::check_calendar_time() {
+bool KivnPoint::take_expiry() {
+    if (run_until_)
+        return take_calendar_expiry();
+    if (!runtime_limit_ || get_elapsed() < *runtime_limit_)
+        return false;
+    runtime_limit_.reset();
+    return true;
+}
+
+bool KivnPoint::take_calendar_expiry() {
     const std::tm until = *run_until_;
     const std::time_t end = zelt_mktime(until);
     const std::time_t now = std::time(nullptr);
     if (end == -1)
-        return;
+        return false;
 
     if (now >= end) {
-        stop(reason::kApplicationAborted);
         run_until_.reset();
-    } else if (now != last_checked_) {
+        return true;
+    }
+    if (now != last_checked_) {
         zelt_log_debug(kSource, "check_run_until update_last_checked (%lld < %lld (%d/%d/%d %d:%d:%d)).",
                        static_cast<long long>(now), static_cast<long long>(end), until.tm_year + 1900, until.tm_mon + 1,
                        until.tm_mday, until.tm_hour, until.tm_min, until.tm_sec);
         last_checked_ = now;
     }
+    return false;
 }
 
 void KivnPoint::set_local_reason(Reason reason) noexcept {

@@ -79,6 +79,9 @@ public:
     Reason get_local_reason() const noexcept { return local_reason_; }
 
 protected:
+    /// True, once, when the time is up. For a loop of the point's own, which can abort but not stop.
+    bool take_expiry();
+
     /// Collects and prints when the investigation log is on, and tells whether it is. Failures are only logged.
     bool print_statistics(KivnPointStatistics& statistics) const noexcept;
 
@@ -89,7 +92,7 @@ protected:
     std::chrono::microseconds get_elapsed() const noexcept;
 
 private:
-    void check_calendar_time();
+    bool take_calendar_expiry();
 
     const std::time_t start_time_ = std::time(nullptr);
     const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();

@@ -180,6 +180,8 @@ bool KivnEndPointRemove::watch() {
     if (!driver_->is_running())
         return false;
     check_signal_and_abort(*this);
+    if (take_expiry())
+        abort(reason::kApplicationAborted);
 
     // A session that one of its own threads has aborted tells no driver, which would wait for the peer for ever.
     if (session_.is_aborted()) {

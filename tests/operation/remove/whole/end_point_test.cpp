@@ -32,11 +32,13 @@ protected:
             return eventually([&] { return question.is_cancelled(); });
         };
         client = connect();
+        client->set_runtime_limit(time_limit);
         client->run();
         server.wait();
         EXPECT_THAT(left(), ElementsAre("a"));
     }
 
+    std::chrono::seconds time_limit{-1};
     std::unique_ptr<node::KivnEndPointRemove> client;
 };
 
@@ -44,6 +46,12 @@ TEST_F(AtAPrompt, AnAbortEndsBothSidesWithItsReason) {
     run_and([&] { client->abort(kGivenUp); });
     EXPECT_EQ(client->get_result_reason(), kGivenUp);
     EXPECT_EQ(server.get(), kGivenUp);
+}
+
+TEST_F(AtAPrompt, ATimeLimitAborts) {
+    time_limit = std::chrono::seconds(1);
+    run_and([] {});
+    EXPECT_EQ(client->get_result_reason(), reason::kApplicationAborted);
 }
 
 TEST_F(AtAPrompt, ASignalAborts) {
