@@ -6,6 +6,8 @@
 #include "api/library/system_layers.h"
 #include "auth/stores/cert_store.h"
 #include "auth/stores/key_store.h"
+#include "engines/ws/ws_api.h"
+#include "product/services/log.h"
 #include "product/services/system.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/files.h"
@@ -33,6 +35,7 @@ void run(const Settings& settings) {
     zelt_set_umask_from_process();
     zelt_log_set_file("!");
     zelt_ilog_disable();
+    ws_set_log_level(_std::websock::kLogLevelMask, _std::websock::lws_log_emit);
     if (settings.verbose)
         zelt_log_set_level(zelt::_std::LogLevel::kDebug);
 

@@ -39,7 +39,8 @@ Value named(const std::pair<Text, Value> (&table)[Count], Text name) {
     return found->second;
 }
 
-constexpr std::pair<Text, Transport> kTransports[] = {{"tcp", Transport::kTcp}};
+constexpr std::pair<Text, Transport> kTransports[] = {
+    {"tcp", Transport::kTcp}, {"ws", Transport::kWs}, {"wss", Transport::kWss}};
 constexpr std::pair<Text, TokenType> kTokenKinds[] = {{"plain", TokenType::kPlain},
                                                       {"hashed", TokenType::kHashed},
                                                       {"encrypted", TokenType::kEncrypted},
@@ -60,6 +61,8 @@ constexpr prop::Option<Arguments> kOptions[] = {
     {{"--as", kValue},              [](Arguments& a, Text v) { a.account = v; }},
     {{"--ciphers", kValue},         [](Arguments& a, Text v) { a.cipher_names = v; }},
     {{"--transport", kValue},       [](Arguments& a, Text v) { a.transport = named(kTransports, v); }},
+    {{"--tls-certificate", kValue}, [](Arguments& a, Text v) { a.web_socket.certificate_file = v; }},
+    {{"--tls-key", kValue},         [](Arguments& a, Text v) { a.web_socket.key_file = v; }},
     {{"--listen", kValue},          [](Arguments& a, Text v) { a.address = v; }},
     {{"--port", kValue},            [](Arguments& a, Text v) { a.port = prop::parse::uint16(v); }},
     {{"--timeout", kValue},         [](Arguments& a, Text v) { a.timeout_seconds = prop::parse::uint32(v); }},
@@ -106,6 +109,14 @@ void work_out_login(Arguments& arguments) {
             "no account " + arguments.account);
 }
 
+void check_tls_files(const Settings& settings) {
+    for (const std::string& file : {settings.web_socket.certificate_file, settings.web_socket.key_file}) {
+        require(file.empty() != (settings.transport == Transport::kWss),
+                "--transport=wss, --tls-certificate and --tls-key go together");
+        require(file.empty() || std::ifstream(file).is_open(), "cannot read " + file);
+    }
+}
+
 std::uint8_t cipher_named(const std::string& name) {
     const auto known = driver::crypt_method_names();
     const auto found = std::ranges::find(known, zelt::_rt::to_upper(name), &driver::NamedCode::name);
@@ -127,6 +138,7 @@ Settings Settings::from_command_line(int argc, char** argv) {
     require(!error && std::filesystem::is_directory(root, error), "no directory " + arguments.root);
     arguments.root = root;
 
+    check_tls_files(arguments);
     work_out_login(arguments);
     for (const std::string& name : prop::split_words(arguments.cipher_names, ","))
         arguments.ciphers.push_back(cipher_named(name));
@@ -136,7 +148,8 @@ Settings Settings::from_command_line(int argc, char** argv) {
 const char* Settings::usage() noexcept {
     return "Usage: kiv-serve --root=DIR --host-key=FILE --user=NAME [--password-file=FILE] [--authorized-keys=FILE]\n"
            "                 [--user-ca=FILE] [--auth=plain,hashed,encrypted,rsa,digest] [--ciphers=NAME,...]\n"
-           "                 [--certificate=FILE] [--transport=tcp] [--listen=ADDRESS] [--port=N]\n"
+           "                 [--certificate=FILE] [--transport=tcp|ws|wss] [--listen=ADDRESS] [--port=N]\n"
+           "                 [--tls-certificate=FILE --tls-key=FILE]\n"
            "                 [--as=ACCOUNT] [--timeout=SECONDS] [--verbose]\n";
 }
 

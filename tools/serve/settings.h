@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "auth/tokens/auth_token.h"
+#include "engines/ws/options.h"
 #include "runtime/core/secret.h"
 
 namespace _kiv::serve {
 
-enum class Transport { kTcp };
+enum class Transport { kTcp, kWs, kWss };
 
 /// What the command line of `kiv-serve` says, checked and completed.
 struct Settings {
@@ -31,6 +32,7 @@ struct Settings {
 
     std::vector<std::uint8_t> ciphers;
     Transport transport = Transport::kTcp;
+    WsServerOptions web_socket;  ///< Names a certificate for wss, and only then.
     std::string address = "127.0.0.1";
     std::uint16_t port = 0;
     std::uint32_t timeout_seconds = 180;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "engines/ws/ws_api.h"
 #include "product/services/signals.h"
 #include "runtime/core/descriptor.h"
 #include "tools/serve/connection.h"
@@ -14,6 +15,7 @@
 namespace _kiv::serve {
 namespace {
 
+using transport::KivtTxCtrlEndPoint;
 using zelt::Descriptor;
 using zelt::_rt::ErrorCode;
 using zelt::_rt::ZeltStdException;
@@ -36,7 +38,15 @@ int taken_signal() {
     return SIGRTMIN;
 }
 
-/// A worker's whole life. Until it has a client, SIGTERM simply ends it.
+/// A WebSocket has a thread, which no fork would pass on; so it is the worker that answers the handshake.
+std::unique_ptr<KivtTxCtrlEndPoint> open_transport(const Settings& settings, int socket) {
+    if (settings.transport == Transport::kTcp)
+        return KivtTxCtrlEndPoint::create_tcp(socket);
+    return KivtTxCtrlEndPoint::create_ws(checked(ws_socket_accept(socket, settings.web_socket), "WebSocket handshake"),
+                                         settings.transport == Transport::kWss);
+}
+
+/// A worker's whole life. Until its session begins, SIGTERM simply ends it.
 void work(const Settings& settings, Descriptor listener, pid_t parent) {
     Connection connection(settings);
     SocketAddress peer;
@@ -46,11 +56,12 @@ void work(const Settings& settings, Descriptor listener, pid_t parent) {
     } while (socket < 0 && (errno == EINTR || errno == ECONNABORTED));
     checked(socket, "accept");
 
-    _std::signal::install_handlers(_std::signal::store_signal);
     listener.reset();
     sigqueue(parent, taken_signal(), {});
     try {
-        connection.serve(transport::KivtTxCtrlEndPoint::create_tcp(socket), peer.bytes());
+        auto end_point = open_transport(settings, socket);
+        _std::signal::install_handlers(_std::signal::store_signal);
+        connection.serve(std::move(end_point), peer.bytes());
     } catch (...) {
         zelt::_rt::report_current_exception(kSource);
     }

@@ -1,0 +1,126 @@
+#include <signal.h>
+
+#include "tests/e2e/fixture.h"
+#include "tests/support/squid.h"
+
+namespace test {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+constexpr char kNoConnection[] = "EXIT 71 REASON B002";
+
+/// The parameter is the transport's name.
+class WebSocket : public EndToEnd, public testing::WithParamInterface<std::string> {
+protected:
+    WebSocket() {
+        tree.write("a");
+        server_options = {"--transport=" + GetParam()};
+        client_options = {"--" + GetParam()};
+        if (GetParam() == "wss") {
+            client_options.push_back("--config-option=WSSCACertificateFile " + pki.make_ca("root"));
+            server_options = server_options + certified("server", {.issuer = "root"});
+        }
+    }
+
+    /// The server's options for a new certificate, which names its address unless told otherwise.
+    Words certified(const std::string& name, CertificateOptions options) {
+        if (options.extensions.empty())
+            options.extensions = "subjectAltName = IP:127.0.0.1";
+        return {"--tls-certificate=" + pki.make_certificate(name, options), "--tls-key=" + pki.rsa_key()};
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, WebSocket, testing::Values("ws", "wss"), [](const auto& row) { return row.param; });
+
+TEST_P(WebSocket, RemovesALargeTreeAndKeepsStatistics) {
+    populate("many", 5000);
+    const Outcome outcome = kdel({"-R", "--config-option=TransportStatLog yes", at("many")});
+    EXPECT_TRUE(succeeded(outcome));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_THAT(entries(), SizeIs(5000));
+    EXPECT_THAT(tree.list(), ElementsAre("a"));
+    EXPECT_THAT(shell("cat .kiv.statistics.transport.ws*", work.path()),
+                HasSubstr("Foreign 127.0.0.1:" + std::to_string(port()) + "\nDate_Time, Tx (bytes)"));
+}
+
+TEST_P(WebSocket, AsksAndReportsFailures) {
+    tree.write("b");
+    EXPECT_EQ(kdel({at("missing")}).status, 90);
+    kdel({"-i", at("a"), also("b")}, "no\nyes\n");
+    EXPECT_THAT(tree.list(), ElementsAre("a"));
+}
+
+TEST_P(WebSocket, ASignalOrALostServerEndsARunThatWaits) {
+    const auto interrupted = start_kdel({"-i", at("a")});
+    ASSERT_TRUE(interrupted->await_output("[yes/no]"));
+    interrupted->signal(SIGINT);
+    EXPECT_TRUE(ended(interrupted->wait(), "EXIT 99 REASON 9FFD"));
+
+    const auto deserted = start_kdel({"-i", at("a")});
+    ASSERT_TRUE(deserted->await_output("[yes/no]"));
+    kill_server();
+    deserted->type("yes\n");
+    EXPECT_NE(deserted->wait().status, 0);
+    EXPECT_TRUE(ended(kdel({at("a")}), kNoConnection));
+    EXPECT_TRUE(tree.has("a"));
+}
+
+TEST_P(WebSocket, TakesTheProxyOfTheEnvironmentUnlessToldToGoDirect) {
+    const Squid squid;
+    environment = Words{"http_proxy=http://" + squid.address()} + environment;
+    EXPECT_TRUE(succeeded(kdel({at("a")})));
+    EXPECT_TRUE(squid.has_tunnelled_to(port()));
+
+    tree.write("a");
+    environment = Words{"http_proxy=127.0.0.1:1"} + environment;
+    EXPECT_TRUE(ended(kdel({at("a")}), kNoConnection));
+    EXPECT_TRUE(succeeded(kdel({"--ws-proxy-direct", at("a")})));
+}
+
+TEST_P(WebSocket, AsksForAProxysCredentialsAndNeedsTheRightOnes) {
+    for (const ProxyAuthentication scheme : {ProxyAuthentication::kBasic, ProxyAuthentication::kDigest}) {
+        const Squid squid(scheme);
+        const Words arguments{"--ws-proxy=" + squid.address(), at("a")};
+        const std::string user = Squid::kUser + std::string("\n");
+        tree.write("a");
+        EXPECT_TRUE(ended(kdel(arguments, user + "wrong\n"), kNoConnection));
+        EXPECT_TRUE(tree.has("a"));
+
+        const Outcome outcome = kdel(arguments, user + Squid::kPassword + "\n");
+        EXPECT_TRUE(succeeded(outcome));
+        EXPECT_THAT(outcome.out, HasSubstr("Login as for an HTTP proxy (127.0.0.1) of Tests only:"));
+        EXPECT_THAT(tree.list(), IsEmpty());
+    }
+}
+
+class SecureWebSocket : public WebSocket {};
+
+INSTANTIATE_TEST_SUITE_P(, SecureWebSocket, testing::Values("wss"), [](const auto& row) { return row.param; });
+
+TEST_P(SecureWebSocket, AFaultyCertificateRemovesNothingUnlessItsCheckIsOff) {
+    const Squid squid;
+    const std::pair<std::string, CertificateOptions> cases[] = {
+        {"WSSIgnoreUnknownCA", {}},
+        {"WSSIgnoreCertificateDateInvalid", {.issuer = "root", .validity = Validity::kExpired}},
+        {"WSSIgnoreCertificateCNInvalid", {.issuer = "root", .extensions = "subjectAltName = DNS:elsewhere"}},
+    };
+    for (const auto& [key, certificate] : cases) {
+        SCOPED_TRACE(key);
+        start_server(certified(key, certificate));
+        tree.write("a");
+        tree.write("b");
+        EXPECT_TRUE(ended(kdel({at("a")}), kNoConnection));
+        EXPECT_TRUE(ended(kdel({"--ws-proxy=" + squid.address(), at("a")}), kNoConnection));
+        EXPECT_TRUE(tree.has("a"));
+
+        EXPECT_TRUE(succeeded(kdel({"--config-option=" + key + " yes", at("a")})));
+        EXPECT_TRUE(succeeded(kdel({"--wss-no-check-certificate", at("b")})));
+    }
+}
+
+}  // namespace
+}  // namespace test
