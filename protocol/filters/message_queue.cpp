@@ -112,6 +112,11 @@ std::uint32_t KivpFilterMessageOrderedQueue::get_next_sequence() const {
     return next_sequence_;
 }
 
+void KivpFilterMessageOrderedQueue::set_next_sequence(std::uint32_t sequence) {
+    const std::lock_guard lock(mutex_);
+    next_sequence_ = sequence;
+}
+
 void KivpFilterMessageOrderedQueue::shutdown() {
     const std::lock_guard lock(mutex_);
     if (!messages_.empty())

@@ -62,6 +62,8 @@ public:
     std::size_t get_count() const;
     static constexpr std::uint32_t get_capacity() noexcept { return INT32_MAX; }
     std::uint32_t get_next_sequence() const;
+    /// Before the first message.
+    void set_next_sequence(std::uint32_t sequence);
     /// Drops the messages and refuses all further ones.
     void shutdown();
 

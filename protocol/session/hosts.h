@@ -25,6 +25,9 @@ class KivpSessionProperties;
 namespace evt {
 class KivpEvent;
 }
+namespace filter {
+class KivpSessionChannelBondingFilter;
+}
 namespace msg::filter {
 class KivpMessageDecryptionFilter;
 class KivpMessageEncryptionFilter;
@@ -61,6 +64,8 @@ public:
     virtual KivpSessionChannelHandler& get_channel_handler() const = 0;
     virtual KivpSessionPauseHandler& get_pause_handler() = 0;
     virtual KivpSessionPrimaryChannel& get_primary_channel() const = 0;
+    /// Null unless the session has secondary channels.
+    virtual filter::KivpSessionChannelBondingFilter* get_bonding_filter() const { return nullptr; }
 
     /// Fills the slots, which are empty, with what is to be sent next, and returns how many. One thread at a time.
     virtual std::size_t take_next_msgs(msg::MessageSlots& slots) = 0;

@@ -60,6 +60,7 @@ public:
     /// In the child: lets go of the line to the parent.
     void close_io_handles();
     bool is_in_child() const noexcept { return in_child_; }
+    bool is_in_parent() const noexcept { return child_.pid != 0 && !in_child_; }
     /// In the parent: returns the child's exit code. Throws `ZeltStdException` when a signal has ended or stopped it.
     int wait_for_child();
 

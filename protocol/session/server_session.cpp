@@ -11,6 +11,7 @@
 #include "protocol/session/channel/primary_channel.h"
 #include "protocol/session/negotiation/exchange.h"
 #include "protocol/session/negotiation/server_negotiation.h"
+#include "protocol/session/secondary/binding.h"
 #include "protocol/session/session_handler.h"
 #include "runtime/core/std/log.h"
 
@@ -113,6 +114,8 @@ void KivpServerSession::negotiate() {
     const auto hello = channel.recv_hello_msg();
     if (!hello)
         throw KivpException(kSource, "Hello message was not received.");
+    if (hello->has_secondary_channel_request())
+        throw KivpSecondaryChannelBoundException(kSource, bind_secondary(channel, *hello));
     channel.confirm_primary();
     exchange.notify(*hello, [&] { server.notify_hello_msg(*hello); });
     exchange.take_turn();
@@ -137,6 +140,10 @@ void KivpServerSession::negotiate() {
 
     const auto second = server.prepare_second_resp_msg();
     exchange.send(*second, {}, [&] { server.complete_second_resp(*second); });
+}
+
+bool KivpServerSession::is_bound_as_secondary() const {
+    return handler_ && !handler_->get_primary_channel().find_transport();
 }
 
 void KivpServerSession::set_transport_timeout(std::uint32_t seconds) {

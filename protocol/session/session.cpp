@@ -12,6 +12,7 @@
 #include "protocol/session/negotiation/client_negotiation.h"
 #include "protocol/session/negotiation/exchange.h"
 #include "protocol/session/operation/operation_manager.h"
+#include "protocol/session/secondary/cluster.h"
 #include "protocol/session/session_handler.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/log.h"
@@ -195,9 +196,18 @@ void KivpSession::accept_op(Operation& operation, const std::shared_ptr<Operatio
 
 void KivpSession::start() {
     KivpSessionPrimaryChannel& channel = handler_->get_primary_channel();
+    filter::KivpSessionChannelBondingFilter* const bonding = handler_->get_bonding_filter();
+    if (bonding) {
+        const std::uint64_t configured = get_properties().get_chbond_outbound_capacity();
+        bonding->set_buffer_size(configured != 0 ? configured : get_properties().get_ses_buffer_size_decided());
+    }
     channel.setup();
     channel.start();
     event_handler_->start();
+    if (bonding) {
+        start_secondary_channels();
+        bonding->start();
+    }
 }
 
 bool KivpSession::wait_for_op_completion(const Operation& operation) {
@@ -217,15 +227,18 @@ void KivpSession::no_further_op() {
 void KivpSession::shutdown(bool close_transport, transport::CloseOptions options) {
     handler_->no_further_op();
     handler_->get_primary_channel().shutdown(close_transport, options);
+    handler_->shutdown_sch(options);
 }
 
 void KivpSession::abort(Reason reason) {
     handler_->get_primary_channel().abort(reason);
+    handler_->shutdown_sch({});
 }
 
 void KivpSession::join() {
     handler_->get_primary_channel().join();
     event_handler_->join();
+    handler_->join_sch();
 }
 
 void KivpSession::start_recording(std::chrono::seconds interval,
@@ -239,8 +252,11 @@ std::chrono::seconds KivpSession::get_interval() const {
 
 KivpSession::Result KivpSession::record(bool force) {
     const Result result = handler_->get_primary_channel().record(force);
-    if (result.sampled)
-        progress();
+    if (!result.sampled)
+        return result;
+    if (auto* const cluster = handler_->get_sch_cluster())
+        cluster->record(force);
+    progress();
     return result;
 }
 
@@ -274,6 +290,8 @@ void KivpSession::set_bwmgt_all(std::int64_t send_limit, std::int64_t recv_limit
     settings.send_limit = send_limit;
     settings.recv_limit = recv_limit;
     channel.set_bwmgt(settings);
+    if (auto* const cluster = handler_->get_sch_cluster())
+        cluster->set_bwmgt(send_limit, recv_limit);
 }
 
 void KivpSession::set_xarn_cong_mode(std::string_view name) {
@@ -319,7 +337,10 @@ std::string KivpSession::get_mac_name() const {
 }
 
 std::size_t KivpSession::get_channel_count() const {
-    return handler_->get_primary_channel().find_transport() ? 1 : 0;
+    if (!handler_->get_primary_channel().find_transport())
+        return 0;
+    const auto* const cluster = handler_->get_sch_cluster();
+    return 1 + (cluster ? cluster->count_negotiated() : 0);
 }
 
 void KivpSession::set_channels_established_info(KivpProtocolChannelsEstablishedInfo& tcp,
@@ -336,6 +357,8 @@ void KivpSession::set_channels_established_info(KivpProtocolChannelsEstablishedI
     count(tcp, channel.is_tcp_bound());
     count(xarn, channel.is_xarn_bound());
     count(ws, channel.is_ws_bound());
+    if (const auto* const cluster = handler_->get_sch_cluster())
+        cluster->set_channels_established_info(tcp, xarn, ws);
 }
 
 transport::ConnectionTexts KivpSession::get_connection_text() const {
@@ -345,6 +368,8 @@ transport::ConnectionTexts KivpSession::get_connection_text() const {
 msg::KivpTransportStatistics KivpSession::get_transport_statistics() const {
     msg::KivpTransportStatistics statistics;
     handler_->get_primary_channel().get_transport_statistics(statistics);
+    if (const auto* const cluster = handler_->get_sch_cluster())
+        cluster->fill_transport_statistics(statistics);
     return statistics;
 }
 
@@ -354,10 +379,42 @@ SessionStatistics KivpSession::get_statistics() const {
 
 void KivpSession::close_transports() {
     handler_->get_primary_channel().just_close_transport();
+    if (auto* const cluster = handler_->get_sch_cluster())
+        cluster->close_transports();
 }
 
 bool KivpSession::are_transports_closed() const {
-    return handler_->get_primary_channel().is_transport_closed();
+    const auto* const cluster = handler_->get_sch_cluster();
+    return handler_->get_primary_channel().is_transport_closed() && (!cluster || cluster->are_transports_closed());
+}
+
+const KivpSessionIdentifier* KivpSession::get_session_identifier() const {
+    const auto* const cluster = handler_->get_sch_cluster();
+    return cluster ? &cluster->get_session_identifier() : nullptr;
+}
+
+std::optional<std::chrono::system_clock::time_point> KivpSession::get_secondary_ready_time() const {
+    const auto* const cluster = handler_->get_sch_cluster();
+    return cluster ? cluster->get_all_ready_time() : std::nullopt;
+}
+
+void KivpSession::start_secondary_channels() {
+    if (handler_->get_sch_cluster())
+        handler_->start_sch_cluster();
+}
+
+void KivpSession::bind_secondary(const BindRequest& request) {
+    serving_handler().bind_secondary_channel(request);
+}
+
+void KivpSession::wait_for_secondary_binding() {
+    if (auto* const cluster = serving_handler().get_sch_cluster())
+        cluster->wait_for_all_sch_bound();
+}
+
+void KivpSession::unbind_secondary_transports() {
+    if (auto* const cluster = handler_->get_sch_cluster())
+        cluster->unbind_transports();
 }
 
 KivpSessionHandler& KivpSession::serving_handler() const {

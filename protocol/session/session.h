@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "protocol/base/reason.h"
 #include "protocol/messages/transport_statistics.h"
 #include "protocol/session/properties/session_properties.h"
+#include "protocol/session/secondary/registry.h"
 #include "protocol/session/setup.h"
 #include "protocol/session/statistics.h"
 #include "transport/end_point.h"
@@ -129,6 +131,29 @@ public:
     /// Gives up this process's hold on the sockets, and leaves the connections to the process that has another.
     void close_transports();
     bool are_transports_closed() const;
+
+    /// Null unless the session has secondary channels.
+    const KivpSessionIdentifier* get_session_identifier() const;
+    /// When they were all found bound or started; nothing before that.
+    std::optional<std::chrono::system_clock::time_point> get_secondary_ready_time() const;
+    /// The step of `start` that opens them or, on the serving side, starts those that are bound and do not run yet.
+    void start_secondary_channels();
+
+    // A server registers the session's end point, so that the threads that accept connections can bind them, and waits
+    // for them all before it starts the session.
+    /// Throws `KivpSecondaryChannelBindException` when no channel takes the connection.
+    void bind_secondary(const BindRequest& request);
+    void wait_for_secondary_binding();
+    void unbind_secondary_transports();
+
+    // The process's registry, which any thread may call. It ignores an end point without an identifier. Its failures
+    // are `KivpException`s, among them a wait of 30 seconds for an end point's lock.
+    static void reg_ep(RegisteredEndPoint& end_point);
+    /// Waits until nobody holds the end point.
+    static void unreg_ep(RegisteredEndPoint& end_point);
+    static EndPointSearch find_ep(const KivpSessionIdentifier& identifier);
+    /// Waits for an end point that is busy; null when there is none.
+    static HeldEndPoint acquire_ep(const KivpSessionIdentifier& identifier);
 
     // Only on the serving side. See `KivpSessionPrivilegeSeparationManager`.
     void fork_session();

@@ -7,6 +7,7 @@
 #include "protocol/session/negotiation/client_negotiation.h"
 #include "protocol/session/negotiation/server_negotiation.h"
 #include "protocol/session/operation/operation_manager.h"
+#include "protocol/session/secondary/cluster.h"
 #include "runtime/core/std/log.h"
 #include "transport/local_loopback.h"
 
@@ -51,7 +52,10 @@ KivpSessionHandler::KivpSessionHandler(Parts parts, ClientInteraction interactio
       pause_(std::make_unique<KivpSessionPauseHandler>(*this)),
       op_manager_(std::make_unique<KivpSessionOperationManager>(*this, *pause_, interaction_.operations)) {}
 
-KivpSessionHandler::~KivpSessionHandler() = default;
+KivpSessionHandler::~KivpSessionHandler() {
+    if (sch_cluster_)
+        teardown_sch();
+}
 
 std::unique_ptr<KivpSessionHandler> KivpSessionHandler::create_client(Parts parts, ClientInteraction interaction) {
     std::unique_ptr<KivpSessionHandler> handler(new KivpSessionHandler(std::move(parts), std::move(interaction)));
@@ -104,10 +108,6 @@ transport::ConnectionTexts KivpSessionHandler::get_connection_text() const {
 
 std::uint32_t KivpSessionHandler::get_transport_timeout() const {
     return get_primary_channel().get_transport_timeout();
-}
-
-bool KivpSessionHandler::has_sch_cluster() const {
-    return !negotiation_->get_secondary_channels().channels.empty();
 }
 
 interaction::listener::KivpMessageEventListener* KivpSessionHandler::get_msg_event_listener() const {

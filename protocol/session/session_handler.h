@@ -5,11 +5,13 @@
 #include <memory>
 #include <mutex>
 
+#include "protocol/filters/bonding_filter.h"
 #include "protocol/session/hosts.h"
 #include "protocol/session/privilege_separation_manager.h"
 #include "protocol/session/setup.h"
 #include "protocol/session/statistics.h"
 #include "runtime/core/wakeup.h"
+#include "transport/end_point.h"
 
 namespace _kiv::driver {
 class KivdStringConverter;
@@ -24,9 +26,12 @@ namespace _kiv::proto {
 class ClientNegotiation;
 class KivpSessionOperationHandler;
 class KivpSessionOperationManager;
+class KivpSessionSecondaryChannelCluster;
 class Negotiation;
 class OperationRef;
 class ServerNegotiation;
+struct BindRequest;
+struct SecondaryChannelOffer;
 
 namespace msg {
 class KivpNopMessage;
@@ -40,6 +45,7 @@ class KivpSignalMessage;
 class KivpSessionHandler final : public ChannelHost,
                                  public OperationHost,
                                  public ipc::RefusesTransfer<"_kiv::proto::KivpSessionHandler">,
+                                 public filter::BondedSession,
                                  private KivpSessionPrivilegeSeparationManager::Channels {
 public:
     using Operation = KivpSessionOperationHandler;
@@ -80,6 +86,17 @@ public:
     /// Why the negotiation failed or else why the session was aborted; 0 when neither has happened.
     Reason get_reason() const;
 
+    /// Makes the offered channels, none of them connected yet, and the filter that bonds them with the primary one.
+    void create_sch_cluster(const SecondaryChannelOffer& offer);
+    /// Null unless the session has secondary channels.
+    KivpSessionSecondaryChannelCluster* get_sch_cluster() const noexcept { return sch_cluster_.get(); }
+    // These two throw `ZeltIllegalStateException` without them.
+    void start_sch_cluster();
+    void bind_secondary_channel(const BindRequest& request);
+    // These two include the bonding filter, and do nothing without them.
+    void shutdown_sch(transport::CloseOptions options);
+    void join_sch();
+
     /// Takes on the user's identity, and queues the results of the client's environment commands.
     void apply_user_rights();
     KivpSessionPrivilegeSeparationManager& get_privsep() noexcept { return privsep_; }
@@ -100,6 +117,7 @@ public:
     KivpSessionChannelHandler& get_channel_handler() const override { return *channel_handler_; }
     KivpSessionPauseHandler& get_pause_handler() override { return *pause_; }
     KivpSessionPrimaryChannel& get_primary_channel() const override;
+    filter::KivpSessionChannelBondingFilter* get_bonding_filter() const override { return bonding_filter_.get(); }
     std::size_t take_next_msgs(msg::MessageSlots& slots) override;
     void wait_for_op(std::chrono::microseconds longest) override;
     void msg_sent(msg::KivpMessage& message) override;
@@ -136,8 +154,12 @@ public:
 private:
     KivpSessionHandler(Parts parts, ClientInteraction interaction);
 
-    bool has_sch_cluster() const override;
+    bool has_sch_cluster() const override { return sch_cluster_ != nullptr; }
     std::uint32_t get_transport_timeout() const override;
+
+    KivpSessionSecondaryChannelCluster& require_sch_cluster() const;
+    void give_data_key_to_cluster();
+    void teardown_sch() noexcept;
 
     bool is_running() const { return is_established() && !is_aborted(); }
     template <class Condition>
@@ -180,6 +202,8 @@ private:
 
     std::unique_ptr<KivpSessionPauseHandler> pause_;
     std::unique_ptr<KivpSessionOperationManager> op_manager_;
+    std::unique_ptr<filter::KivpSessionChannelBondingFilter> bonding_filter_;
+    std::unique_ptr<KivpSessionSecondaryChannelCluster> sch_cluster_;
     /// Last, so that its threads have ended before anything that they use is destroyed.
     std::unique_ptr<KivpSessionPrimaryChannel> primary_channel_;
 };

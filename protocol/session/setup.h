@@ -11,6 +11,8 @@
 
 namespace _kiv::proto {
 
+class ChannelConnector;
+
 /// Whom a client's session asks and tells. Each may be null, and otherwise outlives the session.
 struct ClientInteraction {
     /// Null asks on the terminal.
@@ -20,7 +22,8 @@ struct ClientInteraction {
     interaction::listener::KivpOperationEventListener* operations = nullptr;
     interaction::listener::KivpSessionEventListener* session = nullptr;
 
-    // For connecting secondary channels.
+    // For connecting secondary channels. Without a connector the session does without them.
+    const ChannelConnector* connector = nullptr;
     interaction::listener::KivpConnectionEventListener* connection = nullptr;
     interaction::listener::KivpHostnameResolutionEventListener* hostname_resolution = nullptr;
     interaction::handler::KivpWebSocketProxyAuthenticationEventHandler* proxy_authentication = nullptr;

@@ -104,6 +104,7 @@ void KivpSessionChannel::start_recording(std::chrono::seconds interval,
     } else {
         end_point_->start_recording(interval, parameters);
     }
+    recording_ = true;
     if (!server_side_)
         channel_handler().on_transport_stat_recording_setup(*this, describe_recording());
 }
@@ -175,12 +176,23 @@ void KivpSessionChannel::create_pipeline(KivpMessageEncryptionFilter* encryption
     if (is_xarn_bound())
         apply_xarn_cong_mode();
     pipeline_ = std::make_unique<ChannelPipeline>(host_, *this, encryption, decryption);
+    bonding_ = host_.get_bonding_filter();
+    if (bonding_)
+        bonding_->add_channel(*this);
+    if (is_secondary())
+        pipeline_->log_setup();
+}
+
+void KivpSessionChannel::set_chbond_filter(filter::MessageSource& source, filter::MessageSink& sink) {
+    pipeline_->set_chbond_filter(source, sink);
 }
 
 void KivpSessionChannel::create_pipeline_with_own_filters() {
     const KivpSessionProperties& properties = host_.get_properties();
     const CipherSpec cipher = properties.get_cipher_spec();
-    if (cipher.cipher <= cipher_id::kPlain || (!cipher.header_encrypt && !cipher.content_encrypt))
+    // A secondary channel has filters whenever the negotiation had, like the primary one that inherits those.
+    const bool is_wanted = cipher.header_encrypt || cipher.content_encrypt || is_secondary();
+    if (cipher.cipher <= cipher_id::kPlain || !is_wanted)
         return create_pipeline(nullptr, nullptr);
 
     const KivpChannelContext context = host_.get_channel_context();
@@ -198,10 +210,6 @@ void KivpSessionChannel::create_pipeline_with_own_filters() {
         throw KivpException(kSource, cause);
     }
     create_pipeline(own_encryption_.get(), own_decryption_.get());
-}
-
-void KivpSessionChannel::destroy_pipeline() noexcept {
-    pipeline_.reset();
 }
 
 void KivpSessionChannel::apply_xarn_cong_mode() {
@@ -223,15 +231,16 @@ void KivpSessionChannel::start() {
 
 void KivpSessionChannel::shutdown(bool close, transport::CloseOptions options) {
     channel_handler().on_shutting_down(*this);
-    const auto close_end_point = [&] {
-        if (!end_point_)
-            return;
-        // An orderly close waits for the sender, and would wait for ever for one that never ran.
-        if (!pipeline_ || !pipeline_->is_sending())
-            end_point_->set_sender_finished();
-        end_point_->close_if(close, options);
-    };
-    take_step(close_end_point, &Handler::on_shutdown, &Handler::on_shutdown_failed);
+    take_step([&] { close_end_point(close, options); }, &Handler::on_shutdown, &Handler::on_shutdown_failed);
+}
+
+void KivpSessionChannel::close_end_point(bool close, transport::CloseOptions options) {
+    if (!end_point_)
+        return;
+    // An orderly close waits for the sender, and would wait for ever for one that never ran.
+    if (!pipeline_ || !pipeline_->is_sending())
+        end_point_->set_sender_finished();
+    end_point_->close_if(close, options);
 }
 
 void KivpSessionChannel::abort(Reason reason) {
@@ -243,7 +252,14 @@ void KivpSessionChannel::abort(Reason reason) {
 void KivpSessionChannel::join() {
     join_threads();
     mark_joined();
+    if (bonding_)
+        bonding_->on_channel_joined(*this);
     channel_handler().on_joined(*this);
+}
+
+void KivpSessionChannel::teardown() {
+    if (pipeline_)
+        pipeline_->teardown();
 }
 
 void KivpSessionChannel::start_threads() {
@@ -282,17 +298,21 @@ void KivpSessionChannel::just_close_transport() {
         end_point_->just_close();
 }
 
-void KivpSessionChannel::on_transport_failure(Reason reason, FailedChannel which) {
+void KivpSessionChannel::on_transport_failure(Reason reason, FailedChannel which) noexcept {
     if (which == FailedChannel::kThis) {
         zelt_log_info(kSource, "A channel on session is not working by transport failure (channel=%u, reason=0x%04X).",
                       id_, reason);
+        if (bonding_)
+            bonding_->on_channel_failure(reason);
         return;
     }
-    // Marked first, so that the receiver does not take the close for a failure of its own.
-    terminate_threads();
-    close_transport({.in_error = true});
-    join_threads();
-    mark_joined();
+    try {
+        // Marked first, so that the receiver does not take the close for a failure of its own.
+        terminate_threads();
+        close_transport({.in_error = true});
+    } catch (...) {
+        zelt::_rt::report_current_exception(kSource);
+    }
     zelt_log_debug(kSource, "no_transport_work_anymore ch_shutdown [by_another_ch_fail] (channel=%u, reason=0x%04X).",
                    id_, reason);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/filters/bonding_filter.h"
 #include "protocol/messages/transport_statistics.h"
 #include "protocol/session/channel/channel_handler.h"
 #include "protocol/session/hosts.h"
@@ -27,20 +28,19 @@ struct FilterRates {
 /// One connection of a session, with the threads that move its messages. The thread that drives the session sets it
 /// up, starts it, shuts it down or aborts it, and joins it. Destroying one whose threads still run closes its transport
 /// and ends them, so all that they call in the session must outlive it.
-class KivpSessionChannel {
+class KivpSessionChannel : public filter::BondedChannel {
 public:
     KivpSessionChannel(const KivpSessionChannel&) = delete;
     KivpSessionChannel& operator=(const KivpSessionChannel&) = delete;
-    virtual ~KivpSessionChannel();
+    ~KivpSessionChannel() override;
 
     /// 0 for the primary channel.
     std::uint16_t get_channel_id() const noexcept { return id_; }
     virtual bool is_primary() const noexcept = 0;
-    virtual bool is_secondary() const noexcept = 0;
     bool is_server_side() const noexcept { return server_side_; }
-    /// Whether it carries every kind but data chunks.
-    bool can_send_header() const noexcept { return can_send_header_; }
-    bool can_send_content() const noexcept { return can_send_content_; }
+    bool is_bonded() const noexcept { return bonding_ != nullptr; }
+    bool can_send_header() const noexcept final { return can_send_header_; }
+    bool can_send_content() const noexcept final { return can_send_content_; }
     bool get_encryption() const noexcept;
     bool get_compression() const noexcept;
 
@@ -68,6 +68,7 @@ public:
     void set_xarn_cong_mode(std::string_view name);
 
     void start_recording(std::chrono::seconds interval, const util::KivuStatisticsRecorderParameters& parameters);
+    bool is_recording() const noexcept { return recording_; }
     std::chrono::seconds get_recording_interval() const;
     /// The time left is never 0, and never more than 128 ms.
     util::KivuStatisticsRecorder::Result record(bool force);
@@ -85,21 +86,23 @@ public:
     /// Tells the peer if it can be told, and aborts the session in any case.
     void abort(Reason reason);
     void join();
+    /// Ends and joins the threads that still run, and closes the transport to do so.
+    void teardown();
     bool is_joined() const noexcept { return joined_; }
 
     /// The peer's end of stream is near: from now on the receiver looks at the session between short waits.
-    void set_eos_wait();
+    void set_eos_wait() final;
     /// Closes on the client side only; a server waits for its client to do so.
     void close_transport(transport::CloseOptions options);
     /// Gives up this process's copy of the socket.
     void just_close_transport();
     bool is_transport_closed() const { return end_point_ && end_point_->is_closed(); }
 
-    // For a session of several channels: this one has failed, or must end because another has.
-    enum class FailedChannel { kThis, kAnother };
-    void on_transport_failure(Reason reason, FailedChannel which);
+    /// For a bonded session: this channel has failed, or must end because one has. It waits for no thread, since it is
+    /// called on one of them.
+    void on_transport_failure(Reason reason, FailedChannel which) noexcept final;
     /// Ends the session as if a stage of this channel had failed.
-    void on_run_failed(Reason reason) noexcept;
+    void on_run_failed(Reason reason) noexcept final;
 
 protected:
     KivpSessionChannel(ChannelHost& host, std::uint16_t id, bool server_side);
@@ -111,7 +114,8 @@ protected:
                          msg::filter::KivpMessageDecryptionFilter* decryption);
     /// The same with a pair of its own, made from the session's key when a cipher was negotiated.
     void create_pipeline_with_own_filters();
-    void destroy_pipeline() noexcept;
+    /// The closing step of `shutdown`.
+    void close_end_point(bool close, transport::CloseOptions options);
 
     void start_threads();
     void stop_threads();
@@ -136,10 +140,13 @@ private:
     template <class Step>
     void take_step(Step step, Report done, FailureReport failed);
     void apply_xarn_cong_mode();
+    void set_chbond_filter(filter::MessageSource& source, filter::MessageSink& sink) final;
 
     std::uint16_t id_;
     bool server_side_;
+    std::atomic<bool> recording_ = false;
     std::atomic<bool> joined_ = false;
+    filter::KivpSessionChannelBondingFilter* bonding_ = nullptr;
     std::unique_ptr<msg::filter::KivpMessageEncryptionFilter> own_encryption_;
     std::unique_ptr<msg::filter::KivpMessageDecryptionFilter> own_decryption_;
     std::unique_ptr<ChannelPipeline> pipeline_;

@@ -1,5 +1,7 @@
 #include "protocol/session/channel/channel_thread.h"
 
+#include <thread>
+
 #include "protocol/base/transport_exception.h"
 #include "protocol/messages/session/signal.h"
 #include "runtime/core/std/log.h"
@@ -8,6 +10,9 @@ namespace _kiv::proto {
 namespace {
 
 using zelt::_rt::report_current_exception;
+
+/// A peer that closes its channels may be seen to do so on one before its FIN or its abort has come on another.
+constexpr std::chrono::milliseconds kGraceForLastWord{64};
 
 Reason reason_of_current_exception() noexcept {
     try {
@@ -27,7 +32,7 @@ Reason reason_of_current_exception() noexcept {
 
 }  // namespace
 
-ChannelThread::ChannelThread(const Names& names, ChannelHost& host, const KivpSessionChannel& channel)
+ChannelThread::ChannelThread(const Names& names, ChannelHost& host, KivpSessionChannel& channel)
     : SessionThread(names),
       host_(host),
       channel_(channel),
@@ -47,9 +52,32 @@ void ChannelThread::run() {
 }
 
 void ChannelThread::fail(Reason reason) noexcept {
+    if (channel_.is_bonded() && is_expected_when_bonded(reason))
+        return;
     notify_transport_unavailable(reason);
-    if (reason != reason::kTransportFailed)
-        return send_abort_signal(source(), end_point_, host_, reason);
+    if (reason == reason::kTransportFailed)
+        close_end_point();
+    else
+        send_abort_signal(source(), end_point_, host_, reason);
+    if (channel_.is_bonded())
+        channel_.on_transport_failure(reason, KivpSessionChannel::FailedChannel::kThis);
+}
+
+/// Whether the session has ended anyway: by another channel's failure, or by what another channel has brought.
+bool ChannelThread::is_expected_when_bonded(Reason reason) noexcept {
+    if (is_marked() || reason != reason::kTransportFailed)
+        return is_marked();
+    try {
+        if (!host_.can_close_transport())
+            std::this_thread::sleep_for(kGraceForLastWord);
+        return is_marked() || host_.can_close_transport();
+    } catch (...) {
+        report_current_exception(source());
+        return false;
+    }
+}
+
+void ChannelThread::close_end_point() noexcept {
     try {
         end_point_.close();
     } catch (...) {

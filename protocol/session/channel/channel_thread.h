@@ -12,21 +12,26 @@ public:
 
 protected:
     /// The channel has its end point or its loopback peer, and keeps it.
-    ChannelThread(const Names& names, ChannelHost& host, const KivpSessionChannel& channel);
+    ChannelThread(const Names& names, ChannelHost& host, KivpSessionChannel& channel);
 
     virtual void run_loop() = 0;
     /// Tells the neighbours, however the loop ended.
     virtual void finish_run() noexcept = 0;
     virtual void notify_transport_unavailable(Reason reason) noexcept { host_.on_transport_failure(reason); }
 
-    /// Tells the session, then the peer; a transport that has failed is closed instead.
+    /// Tells the session, then the peer; a transport that has failed is closed instead. Then it ends the channels
+    /// that are bonded with this one.
     void fail(Reason reason) noexcept;
 
     ChannelHost& host_;
-    const KivpSessionChannel& channel_;
+    KivpSessionChannel& channel_;
     transport::KivtEndPoint& end_point_;
     /// Null when nobody listens, and on a loopback.
     interaction::listener::KivpMessageEventListener* const listener_;
+
+private:
+    bool is_expected_when_bonded(Reason reason) noexcept;
+    void close_end_point() noexcept;
 };
 
 /// Sends the session-level signal, and tells the session that it went out. A failure is only logged.

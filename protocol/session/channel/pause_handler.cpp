@@ -47,6 +47,11 @@ bool KivpSessionPauseHandler::is_paused_locally() const {
     return paused_locally_;
 }
 
+bool KivpSessionPauseHandler::is_paused_by_either_side() const {
+    const std::lock_guard lock(mutex_);
+    return is_paused();
+}
+
 void KivpSessionPauseHandler::pause(PauseSide side) {
     const std::lock_guard lock(mutex_);
     const bool was_paused = is_paused();

@@ -42,6 +42,7 @@ public:
     void set_end_point(transport::KivtEndPoint* end_point);
 
     bool is_paused_locally() const;
+    bool is_paused_by_either_side() const;
     // Local ones must alternate, or they throw `ZeltIllegalStateException`. Remote ones nest.
     void pause(PauseSide side);
     void unpause(PauseSide side);

@@ -29,6 +29,15 @@ StageFlags flags_of(const CompressionSpec& compression) {
     return flags;
 }
 
+const void* address_of(const auto& part) noexcept {
+    return &part;
+}
+
+template <class Stage>
+const void* address_of(const std::optional<Stage>& stage) noexcept {
+    return stage ? &*stage : nullptr;
+}
+
 }  // namespace
 
 void SessionLink::take_queued_msgs(msg::MessageSlots& slots) {
@@ -45,7 +54,7 @@ void SessionLink::end_input() noexcept {
     }
 }
 
-ChannelPipeline::ChannelPipeline(ChannelHost& host, const KivpSessionChannel& channel,
+ChannelPipeline::ChannelPipeline(ChannelHost& host, KivpSessionChannel& channel,
                                  msg::filter::KivpMessageEncryptionFilter* encryption,
                                  msg::filter::KivpMessageDecryptionFilter* decryption)
     : end_point_(*channel.find_transport()),
@@ -80,7 +89,27 @@ ChannelPipeline::ChannelPipeline(ChannelHost& host, const KivpSessionChannel& ch
     incoming_.push_back(&receiver_);
 }
 
-ChannelPipeline::~ChannelPipeline() {
+void ChannelPipeline::set_chbond_filter(filter::MessageSource& source, filter::MessageSink& sink) {
+    const auto link = [&](auto& first, const char* first_name, auto& last, const char* last_name) {
+        first.set_source(source);
+        zelt_log_debug(kSource, "set_chbond_filter done (%p, %s=%p).", address_of(source), first_name, address_of(first));
+        last.set_sink(sink);
+        zelt_log_debug(kSource, "set_chbond_filter done (%p, %s=%p).", address_of(source), last_name, address_of(last));
+    };
+    if (compressor_)
+        link(*compressor_, "compressor", *decompressor_, "decompressor");
+    else if (encrypter_)
+        link(*encrypter_, "encrypter", *decrypter_, "decrypter");
+    else
+        link(sender_, "sender", receiver_, "receiver");
+}
+
+void ChannelPipeline::log_setup() const {
+    zelt_log_debug(kSource, "setup done (%p, %p, %p, %p, %p, %p).", address_of(sender_), address_of(receiver_),
+                   address_of(encrypter_), address_of(decrypter_), address_of(compressor_), address_of(decompressor_));
+}
+
+void ChannelPipeline::teardown() {
     const auto any_running = [](const auto& threads) {
         return std::ranges::any_of(threads, &SessionThread::is_running);
     };

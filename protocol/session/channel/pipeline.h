@@ -32,17 +32,22 @@ private:
 class ChannelPipeline {
 public:
     /// The filters are both there or both null. On a loopback there are no stages.
-    ChannelPipeline(ChannelHost& host, const KivpSessionChannel& channel,
+    ChannelPipeline(ChannelHost& host, KivpSessionChannel& channel,
                     msg::filter::KivpMessageEncryptionFilter* encryption,
                     msg::filter::KivpMessageDecryptionFilter* decryption);
-    /// Ends the threads that still run, and closes the transport to do so.
-    ~ChannelPipeline();
+    ~ChannelPipeline() { teardown(); }
+
+    /// Before the start: these take the session's place at the ends of the two chains.
+    void set_chbond_filter(filter::MessageSource& source, filter::MessageSink& sink);
+    void log_setup() const;
 
     void start();
     void stop();
     void terminate();
     /// Skips the calling thread.
     void join();
+    /// Ends the threads that still run, and closes the transport to do so.
+    void teardown();
 
     bool is_sending() const noexcept { return sender_.is_running(); }
     bool has_encryption() const noexcept { return encrypter_.has_value(); }

@@ -23,7 +23,7 @@ constexpr std::chrono::milliseconds kAbortGrace{250};
 
 }  // namespace
 
-KivpSessionReceiver::KivpSessionReceiver(ChannelHost& host, const KivpSessionChannel& channel,
+KivpSessionReceiver::KivpSessionReceiver(ChannelHost& host, KivpSessionChannel& channel,
                                          filter::MessageSink& sink)
     : ChannelThread({kSource, "Starting a session receiver thread was failed. "}, host, channel), sink_(&sink) {}
 
@@ -65,7 +65,10 @@ void KivpSessionReceiver::route(msg::MessageRef<> message) {
     } else if (listener_) {
         listener_->on_msg_received(KivpMessageEvent(message.get()));
     }
-    sink_->push_msg(std::move(message));
+    if (channel_.is_bonded() && message->is_nop() && !message->has_message_sequence())
+        zelt_log_debug(kSource, "notify_nop_msg keep_alive_multi_conn_received.");
+    else
+        sink_->push_msg(std::move(message));
 }
 
 /// The peer may close as soon as it has its last answer, while this side is still finishing. One that has closed

@@ -12,7 +12,7 @@ namespace _kiv::proto {
 /// transport may close, at a stop, or when it or a stage has failed; a read that is blocked ends with the transport.
 class KivpSessionReceiver final : public ChannelThread, public filter::StageFailureHandler {
 public:
-    KivpSessionReceiver(ChannelHost& host, const KivpSessionChannel& channel, filter::MessageSink& sink);
+    KivpSessionReceiver(ChannelHost& host, KivpSessionChannel& channel, filter::MessageSink& sink);
     ~KivpSessionReceiver() override { teardown(); }
 
     /// Before the start.

@@ -1,7 +1,6 @@
 #include "protocol/session/channel/sender.h"
 
 #include "protocol/messages/session/envelope.h"
-#include "protocol/session/channel/pause_handler.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::proto {
@@ -25,7 +24,7 @@ MessageRef<> unwrap(const MessageRef<>& outer) {
 
 }  // namespace
 
-KivpSessionSender::KivpSessionSender(ChannelHost& host, const KivpSessionChannel& channel,
+KivpSessionSender::KivpSessionSender(ChannelHost& host, KivpSessionChannel& channel,
                                      filter::MessageSource& source, filter::SessionThread& receiver)
     : ChannelThread({kSource, "Starting a sender thread was failed. "}, host, channel),
       upstream_(&source),
@@ -39,7 +38,7 @@ void KivpSessionSender::run_loop() {
             continue;
         }
         if (channel_.has_end_point())
-            host_.get_pause_handler().check_transport_idling(std::chrono::seconds(end_point_.get_timeout()));
+            check_transport_idling();
         upstream_->wait_for_queued_msg(idle.next());
     }
 }
@@ -47,8 +46,35 @@ void KivpSessionSender::run_loop() {
 bool KivpSessionSender::send_next_msgs() {
     msg::MessageSlots slots;
     upstream_->take_queued_msgs(slots);
+    if (keep_alive_)
+        place_keep_alive(slots[msg::MessageKind::kNop]);
     slots.for_each([this](const MessageRef<>& message) { send(message); });
     return !slots.empty();
+}
+
+void KivpSessionSender::check_transport_idling() {
+    const std::chrono::seconds timeout(end_point_.get_timeout());
+    KivpSessionPauseHandler& pause = host_.get_pause_handler();
+    if (!channel_.is_bonded())
+        return pause.check_transport_idling(timeout);
+    if (!pause.is_paused_by_either_side())
+        return;
+    switch (keep_alive_timer_.check(timeout, KeepAliveTimer::Clock::now())) {
+    case KeepAliveTimer::Outcome::kWaiting: break;
+    case KeepAliveTimer::Outcome::kReset: zelt_log_debug(kSource, "transport_idling keep_alive_waiting reset."); break;
+    case KeepAliveTimer::Outcome::kDue:
+        keep_alive_ = msg::KivpNopMessage::create(msg::MessageLevel::kSession);
+        zelt_log_debug(kSource, "run keep_alive_multi_conn created (%p).", static_cast<void*>(keep_alive_.get()));
+    }
+}
+
+void KivpSessionSender::place_keep_alive(MessageRef<>& slot) {
+    const bool is_needed = !slot;
+    if (is_needed)
+        slot = keep_alive_;
+    keep_alive_.reset();
+    zelt_log_debug(kSource, "run keep_alive_multi_cvonn %s (%p).", is_needed ? "set" : "discarded",
+                   static_cast<void*>(slot.get()));
 }
 
 void KivpSessionSender::send(const MessageRef<>& outer) {
@@ -58,6 +84,8 @@ void KivpSessionSender::send(const MessageRef<>& outer) {
         meter_.measure(*outer, [&] { end_point_.send_msg(*outer); });
         if (listener_)
             listener_->on_msg_sent(KivpMessageEvent(message.get()));
+        if (channel_.is_bonded() && message->is_nop() && !message->has_message_sequence())
+            zelt_log_debug(kSource, "run keep_alive_multi_conn sent (%p).", static_cast<void*>(message.get()));
         host_.msg_sent(*message);
     } catch (...) {
         notify_send_failed(*message);
@@ -93,6 +121,9 @@ void KivpSessionSender::set_sender_finished() noexcept {
 
 void KivpSessionSender::finish_run() noexcept {
     set_sender_finished();
+    // Also after a failure that was not worth reporting, no stage may wait for this thread.
+    if (channel_.is_bonded())
+        upstream_->clear_queued_msgs();
     receiver_.wake();
     zelt_log_debug(kSource, "run done.");
 }

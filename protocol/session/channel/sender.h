@@ -3,6 +3,7 @@
 #include "protocol/filters/links.h"
 #include "protocol/filters/throughput_meter.h"
 #include "protocol/session/channel/channel_thread.h"
+#include "protocol/session/channel/pause_handler.h"
 
 namespace _kiv::proto {
 
@@ -11,7 +12,7 @@ namespace _kiv::proto {
 class KivpSessionSender final : public ChannelThread {
 public:
     /// The receiver is woken at the end, since the transport may close then.
-    KivpSessionSender(ChannelHost& host, const KivpSessionChannel& channel, filter::MessageSource& source,
+    KivpSessionSender(ChannelHost& host, KivpSessionChannel& channel, filter::MessageSource& source,
                       filter::SessionThread& receiver);
     ~KivpSessionSender() override { teardown(); }
 
@@ -28,6 +29,8 @@ private:
     void notify_transport_unavailable(Reason reason) noexcept override;
 
     bool send_next_msgs();
+    void check_transport_idling();
+    void place_keep_alive(msg::MessageRef<>& slot);
     void send(const msg::MessageRef<>& outer);
     void notify_send_failed(msg::KivpMessage& message) noexcept;
     void set_sender_finished() noexcept;
@@ -35,6 +38,9 @@ private:
     filter::MessageSource* upstream_;
     filter::SessionThread& receiver_;
     filter::ThroughputMeter meter_;
+    // Each bonded channel keeps its own transport alive, with NOPs that have no number.
+    KeepAliveTimer keep_alive_timer_;
+    msg::MessageRef<> keep_alive_;
 };
 
 }  // namespace _kiv::proto

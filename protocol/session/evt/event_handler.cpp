@@ -72,6 +72,8 @@ void KivpSessionEventHandler::perform_evt(const evt::KivpEvent& event) {
 
 void KivpSessionEventHandler::perform_usize_evt(const evt::KivpTxUnitSizeEvent& event) {
     optimizer_.notify_unit_size(event.get_size(), event.get_type());
+    if (auto* const bonding = host_.get_bonding_filter(); bonding && event.get_type() == evt::UnitSizeType::kContent)
+        bonding->set_block_size(event.get_size());
     zelt_log_debug(kSource, "perform_usize_evt done (size=%u, type=%u, notified_to_optimizer).", event.get_size(),
                    static_cast<unsigned>(event.get_type()));
 }

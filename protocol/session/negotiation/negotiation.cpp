@@ -121,8 +121,10 @@ void Negotiation::load_sch(const msg::KivpResponseMessage& response) {
     zelt_log_debug(kSource, "load_sch (%d, %zu) ...", response.has_session_properties(),
                    response.get_session_properties_secondary_channel_option_count());
     secondary_channels_ = SecondaryChannelOffer::read(response);
-    if (secondary_channels_.identifier)
-        session_.get_channel_handler().on_sess_id_loaded(secondary_channels_.identifier->get_bytes());
+    if (!secondary_channels_.identifier)
+        return;
+    session_.get_channel_handler().on_sess_id_loaded(secondary_channels_.identifier->get_bytes());
+    session_.create_sch_cluster(secondary_channels_);
 }
 
 }  // namespace _kiv::proto
