@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "operation/endpoints/exception.h"
 #include "operation/endpoints/utility.h"
 #include "product/services/system.h"
 #include "protocol/session/operation/application_attributes.h"
@@ -26,6 +27,14 @@ std::string describe_server(const proto::KivpSessionProperties& properties) {
     const proto::KivpApplicationAttributes& attributes = properties.get_peer_app_attributes();
     const std::string& host = properties.get_remote_host();
     return attributes.has_text_attr() ? host + " [" + attributes.get_text_attr() + ']' : host;
+}
+
+void call_registry(void (&operation)(proto::RegisteredEndPoint&), KivnEndPoint& end_point) {
+    try {
+        operation(end_point);
+    } catch (const proto::KivpException& failure) {
+        throw KivnException(kSource, failure);
+    }
 }
 
 }  // namespace
@@ -153,6 +162,36 @@ void KivnEndPoint::write_app_stat() {
         dynamic_cast<const util::KivuStatisticsRecorderDefaultParameters*>(get_statistics_parameters());
     if (!std::exchange(app_stat_recorded_, true) && parameters && parameters->is_app_stat_log_enabled())
         record_app_stat(*parameters, *app_stat_);
+}
+
+KivpSession& KivnEndPoint::get_own_session() const {
+    if (is_session_shared())
+        throw ZeltIllegalStateException(kSource);
+    return get_session();
+}
+
+void KivnEndPoint::reg_ep() {
+    call_registry(KivpSession::reg_ep, *this);
+}
+
+void KivnEndPoint::unreg_ep() {
+    call_registry(KivpSession::unreg_ep, *this);
+}
+
+const proto::KivpSessionIdentifier* KivnEndPoint::get_session_identifier() const {
+    return get_own_session().get_session_identifier();
+}
+
+void KivnEndPoint::add_secondary_channel(const proto::BindRequest& request) {
+    get_own_session().bind_secondary(request);
+}
+
+void KivnEndPoint::start_secondary_channels() {
+    get_session().start_secondary_channels();
+}
+
+void KivnEndPoint::unbind_transports() {
+    get_session().unbind_secondary_transports();
 }
 
 bool KivnEndPoint::servreg_trylock_shared() {

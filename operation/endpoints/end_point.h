@@ -9,6 +9,7 @@
 #include "operation/endpoints/callback_script.h"
 #include "operation/endpoints/point.h"
 #include "product/services/ipc/shared_data.h"
+#include "protocol/session/secondary/registry.h"
 
 namespace _kiv::proto {
 class KivpSession;
@@ -19,7 +20,7 @@ namespace _kiv::node {
 
 /// The point of one side of a session. It accounts for its operation at the end, with a statistics record and a
 /// callback script, and is the serving program's handle on the session.
-class KivnEndPoint : public KivnPoint, public ipc::KivInterProcessSharedData {
+class KivnEndPoint : public KivnPoint, public ipc::KivInterProcessSharedData, public proto::RegisteredEndPoint {
 public:
     enum class Side { kClient, kServing };
     /// A shared session is somebody else's to start, end and delete.
@@ -50,12 +51,20 @@ public:
     void detach_transports();
     bool are_transports_detached() const;
 
-    // The registry of end points holds one shared while it binds a channel to it, and exclusively to let it go. An
-    // unlock without its lock, and a second exclusive lock, throw `ZeltIllegalStateException`.
-    bool servreg_trylock_shared();
-    void servreg_unlock_shared();
-    bool servreg_trylock_ex();
-    void servreg_unlock_ex();
+    // Secondary channels find a serving end point for as long as it is registered. Both throw `KivnException`.
+    void reg_ep();
+    void unreg_ep();
+    // These two throw `ZeltIllegalStateException` for a shared session.
+    const proto::KivpSessionIdentifier* get_session_identifier() const override;
+    void add_secondary_channel(const proto::BindRequest& request) override;
+    void start_secondary_channels();
+    void unbind_transports();
+
+    // An unlock without its lock, and a second exclusive lock, throw `ZeltIllegalStateException`.
+    bool servreg_trylock_shared() override;
+    void servreg_unlock_shared() override;
+    bool servreg_trylock_ex() override;
+    void servreg_unlock_ex() override;
 
 protected:
     /// The operation's own share of the statistics record.
@@ -78,6 +87,7 @@ protected:
     void report_session_statistics();
 
 private:
+    proto::KivpSession& get_own_session() const;
     KivnApplicationStatistics collect_app_stat() const;
     KivnCallbackParameters collect_callback_parameters(const KivnApplicationStatistics& record) const;
     bool is_app_stat_due() const;

@@ -3,9 +3,7 @@
 #include <unistd.h>
 
 #include "operation/endpoints/application_statistics.h"
-#include "operation/endpoints/connection/socket_utility.h"
-#include "operation/endpoints/connection/web_socket_utility.h"
-#include "operation/endpoints/connection/xarn_utility.h"
+#include "operation/endpoints/connection/transport_connector.h"
 #include "operation/endpoints/exception.h"
 #include "operation/endpoints/point.h"
 #include "product/services/signals.h"
@@ -34,41 +32,34 @@ proto::ClientInteraction interaction_of(const KivnListeners& listeners, const Ki
             .messages = listeners.message,
             .operations = listeners.operation,
             .session = listeners.session,
+            .connector = &TransportConnector::get_instance(),
             .connection = listeners.connection,
             .hostname_resolution = listeners.hostname_resolution,
             .proxy_authentication = handlers.ws_proxy_authentication};
 }
 
-/// Without a handler of the application's, the session gets one of its own that asks on the terminal.
-KivnEndPointWebSocketUtility::ProxyAuthenticationHandler& proxy_authentication_of(
-    proto::ClientInteraction& interaction) {
-    if (!interaction.proxy_authentication) {
+proto::SecondaryChannelAddress address_of(const KivnInitiatorProperties& properties) {
+    const std::string& name = properties.get_transport_name();
+    const bool web_socket = equals_ignore_case(name, transport_name::kWebSocket);
+    return {.port = properties.get_port(),
+            .tcp = equals_ignore_case(name, transport_name::kTcp),
+            .xarn = equals_ignore_case(name, transport_name::kXarn),
+            .xarn_port = properties.get_xarn_port(),
+            .wss = web_socket && !properties.get_ws_plain(),
+            .ws = web_socket && properties.get_ws_plain(),
+            .hostname = properties.get_host()};
+}
+
+std::unique_ptr<KivtTxCtrlEndPoint> connect_transport(const KivnInitiatorProperties& properties,
+                                                      proto::ClientInteraction& interaction) {
+    const proto::SecondaryChannelAddress address = address_of(properties);
+    // Without a handler of the application's, the session gets one of its own that asks on the terminal.
+    if ((address.wss || address.ws) && !interaction.proxy_authentication) {
         interaction.own_proxy_authentication =
             proto::interaction::handler::KivpWebSocketProxyAuthenticationEventDefaultHandler::create();
         interaction.proxy_authentication = interaction.own_proxy_authentication.get();
     }
-    return *interaction.proxy_authentication;
-}
-
-/// Each transport has its branch here.
-std::unique_ptr<KivtTxCtrlEndPoint> connect_transport(const KivnInitiatorProperties& properties,
-                                                      proto::ClientInteraction& interaction) {
-    const std::string& name = properties.get_transport_name();
-    const ConnectTarget target{properties.get_host(), properties.get_port(), interaction.hostname_resolution,
-                               interaction.connection};
-    const proto::ConnectionSettings settings = properties.get_connection_settings();
-
-    if (equals_ignore_case(name, transport_name::kTcp))
-        return KivtTxCtrlEndPoint::create_tcp(KivnEndPointSocketUtility::connect(target, settings).release());
-    if (equals_ignore_case(name, transport_name::kXarn))
-        return KivtTxCtrlEndPoint::create_xarn(
-            KivnEndPointXarnUtility::connect(target, properties.get_xarn_port(), settings),
-            settings.xarn.creation_value());
-    if (equals_ignore_case(name, transport_name::kWebSocket))
-        return KivtTxCtrlEndPoint::create_ws(
-            KivnEndPointWebSocketUtility::connect(target, settings, &proxy_authentication_of(interaction)),
-            !settings.ws.plain);
-    fail_connection(kSource, "Unknown transport type was detected at a node.");
+    return interaction.connector->connect(address, properties.get_connection_settings(), interaction);
 }
 
 std::string transport_kind_of(const KivnInitiatorProperties& properties) {

@@ -131,7 +131,8 @@ void Filter::determine_outbound_capacity() {
 }
 
 void Filter::take_next_msgs(const BondedChannel& channel, MessageSlots& slots) {
-    if (!running_)
+    // A session whose start has failed must still be rid of its messages before it can end.
+    if (!running_ && !session_.is_aborted())
         return;
     std::unique_lock lock(mutex_, std::try_to_lock);
     if (!lock) {
@@ -177,7 +178,8 @@ bool Filter::refill() {
 bool Filter::has_msg_for(const BondedChannel& channel) {
     if (session_.is_aborted()) {
         // No acknowledgement will come, and a peer that has aborted listens on the primary channel alone.
-        std::erase_if(outbound_, [](const auto& message) { return !message->is_signal_message() && !message->is_nop(); });
+        std::erase_if(outbound_,
+                      [](const auto& message) { return !message->is_signal_message() && !message->is_nop(); });
         return !outbound_.empty() && !channel.is_secondary();
     }
     if (outbound_.empty() || is_window_full())

@@ -36,8 +36,9 @@ public:
     ~KivpServerSession() override;
 
     /// Negotiates the session and its first operation; afterwards this object is of no further use. A refusal is a
-    /// `KivpException` with its reason, a broken connection a `KivtIOException`. A connection that asks to be a secondary
-    /// channel is offered to the registered session that it names, and ends in a `KivpSecondaryChannelBoundException`.
+    /// `KivpException` with its reason, a broken connection a `KivtIOException`. A connection that asks to be a
+    /// secondary channel is offered to the registered session that it names, and ends in a
+    /// `KivpSecondaryChannelBoundException`.
     std::unique_ptr<KivpSession> accept(KivpSessionOperationHandler* operation);
     /// Whether that session has taken the socket, which it then closes, even if the channel has failed at once.
     bool is_bound_as_secondary() const;

@@ -252,11 +252,10 @@ std::chrono::seconds KivpSession::get_interval() const {
 
 KivpSession::Result KivpSession::record(bool force) {
     const Result result = handler_->get_primary_channel().record(force);
-    if (!result.sampled)
-        return result;
     if (auto* const cluster = handler_->get_sch_cluster())
         cluster->record(force);
-    progress();
+    if (result.sampled)
+        progress();
     return result;
 }
 

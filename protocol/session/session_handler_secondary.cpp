@@ -44,7 +44,8 @@ void KivpSessionHandler::start_sch_cluster() {
     zelt_log_debug(kSource, "start_sch_cluster (server=%d, wait_for_secondaries=%d, ipc_secondary=%d) ...",
                    is_server_side(), properties_->get_wait_for_secondaries(), privsep_.is_in_child());
     if (!is_server_side())
-        cluster.start_all_sch(Cluster::Launch::kOwnThreads, static_cast<std::int32_t>(properties_->get_sch_start_limit()));
+        cluster.start_all_sch(Cluster::Launch::kOwnThreads,
+                              static_cast<std::int32_t>(properties_->get_sch_start_limit()));
     else if (!privsep_.is_in_child())
         cluster.start_all_sch_bound();
 

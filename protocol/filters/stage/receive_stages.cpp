@@ -131,7 +131,8 @@ void KivpSessionDecrypter::check_unopened(const KivpMessage& message) const {
         throw_internal_error(source());
     // Aborts and keep-alives bypass the encrypter. Anything else may be the work of whoever is on the path, and so may
     // one of these with a number, which on bonded channels would stand in for the real message of that number.
-    const bool bypasses = (kind == MessageKind::kSignal || kind == MessageKind::kNop) && !message.has_message_sequence();
+    const bool bypasses =
+        (kind == MessageKind::kSignal || kind == MessageKind::kNop) && !message.has_message_sequence();
     if (flags_.selects(kind) && !bypasses)
         throw KivpException(source(), "A message that must be encrypted was received in the clear.");
 }

@@ -92,7 +92,8 @@ ChannelPipeline::ChannelPipeline(ChannelHost& host, KivpSessionChannel& channel,
 void ChannelPipeline::set_chbond_filter(filter::MessageSource& source, filter::MessageSink& sink) {
     const auto link = [&](auto& first, const char* first_name, auto& last, const char* last_name) {
         first.set_source(source);
-        zelt_log_debug(kSource, "set_chbond_filter done (%p, %s=%p).", address_of(source), first_name, address_of(first));
+        zelt_log_debug(kSource, "set_chbond_filter done (%p, %s=%p).", address_of(source), first_name,
+                       address_of(first));
         last.set_sink(sink);
         zelt_log_debug(kSource, "set_chbond_filter done (%p, %s=%p).", address_of(source), last_name, address_of(last));
     };

@@ -23,8 +23,7 @@ constexpr std::chrono::milliseconds kAbortGrace{250};
 
 }  // namespace
 
-KivpSessionReceiver::KivpSessionReceiver(ChannelHost& host, KivpSessionChannel& channel,
-                                         filter::MessageSink& sink)
+KivpSessionReceiver::KivpSessionReceiver(ChannelHost& host, KivpSessionChannel& channel, filter::MessageSink& sink)
     : ChannelThread({kSource, "Starting a session receiver thread was failed. "}, host, channel), sink_(&sink) {}
 
 void KivpSessionReceiver::run_loop() {

@@ -24,8 +24,8 @@ MessageRef<> unwrap(const MessageRef<>& outer) {
 
 }  // namespace
 
-KivpSessionSender::KivpSessionSender(ChannelHost& host, KivpSessionChannel& channel,
-                                     filter::MessageSource& source, filter::SessionThread& receiver)
+KivpSessionSender::KivpSessionSender(ChannelHost& host, KivpSessionChannel& channel, filter::MessageSource& source,
+                                     filter::SessionThread& receiver)
     : ChannelThread({kSource, "Starting a sender thread was failed. "}, host, channel),
       upstream_(&source),
       receiver_(receiver) {}
@@ -64,6 +64,7 @@ void KivpSessionSender::check_transport_idling() {
     case KeepAliveTimer::Outcome::kReset: zelt_log_debug(kSource, "transport_idling keep_alive_waiting reset."); break;
     case KeepAliveTimer::Outcome::kDue:
         keep_alive_ = msg::KivpNopMessage::create(msg::MessageLevel::kSession);
+        zelt_log_debug(kSource, "transport_idling keep_alive_waiting set.");
         zelt_log_debug(kSource, "run keep_alive_multi_conn created (%p).", static_cast<void*>(keep_alive_.get()));
     }
 }
