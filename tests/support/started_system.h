@@ -13,9 +13,10 @@ class StartedSystem : public _kiv::_rt::KivSystemLayers {
 public:
     enum class Side { kClient, kServer };
 
-    explicit StartedSystem(Side side = Side::kClient, _kiv::_rt::KivSystemSettings settings = {}) {
+    explicit StartedSystem(Side side = Side::kClient, _kiv::_rt::KivSystemSettings settings = {},
+                           std::unique_ptr<_kiv::_rt::KivSystem> object = {}) {
         _kiv::_rt::KivSystem::set_serving_side(side == Side::kServer);
-        _kiv::_rt::KivSystem::create(*this, std::move(settings));
+        _kiv::_rt::KivSystem::create(*this, std::move(settings), std::move(object));
     }
     ~StartedSystem() override {
         _kiv::_rt::KivSystem::teardown();

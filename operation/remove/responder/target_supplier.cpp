@@ -24,7 +24,7 @@ PerformCode KivdrRemoveTargetSupplier::step() {
         pending_ = session_.next_target();
         // A peer might join it to its current directory, and remove that.
         if (pending_->empty())
-            throw KivdException(kSource, reason::kFileNotFound);
+            throw KivdException(kSource, "A target is empty.", reason::kFileNotFound);
     } else {
         link.offer_target_finished();
         return finish();

@@ -1,0 +1,269 @@
+#pragma once
+
+// Stands in for the session: each driver's offers become calls of the other's handler, on a thread of their own.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "operation/remove/driver/file.h"
+#include "operation/remove/driver/remove_session.h"
+
+namespace test {
+
+using namespace _kiv::driver::remove;
+
+/// Runs what is posted, in order.
+class Courier {
+public:
+    using Call = std::function<void()>;
+
+    void post(Call call) {
+        const std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+        posted_.notify_all();
+    }
+    void start() {
+        thread_ = std::jthread([this](std::stop_token stop) {
+            std::unique_lock lock(mutex_);
+            while (posted_.wait(lock, stop, [&] { return !calls_.empty(); })) {
+                const Call call = std::move(calls_.front());
+                calls_.pop_front();
+                lock.unlock();
+                call();
+                lock.lock();
+            }
+        });
+    }
+    void stop() { thread_ = {}; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any posted_;
+    std::deque<Call> calls_;
+    std::jthread thread_;
+};
+
+/// One end of the connection. `Item` is what its per-file messages are made of.
+template <class Link, class Item>
+class DirectLink : public Link {
+public:
+    ApplicationHandler* own = nullptr;
+    ApplicationHandler* peer = nullptr;
+    std::function<void(Item&)> deliver;
+    std::function<void()> on_fin_delivered;
+    std::atomic<bool> peer_finished = false;
+    /// Refuses every other per-file offer, as a queue at its threshold would.
+    bool congested = false;
+    Courier courier;
+
+    void finish() override {
+        const std::lock_guard lock(mutex_);
+        flush_locked();
+        if (!std::exchange(closed_, true))
+            courier.post([this] { send_fin(); });
+    }
+    void no_more_msgs() override { finish(); }
+    bool offer_signal(Reason reason) override {
+        return send([this, reason] {
+            peer->on_signal_received(reason);
+            own->on_signal_sent(reason);
+        });
+    }
+    bool offer_req(std::uint8_t number) override {
+        return send([this, number] { peer->notify_req_module_finished(number); });
+    }
+    void set_discarding() override {}
+
+    bool is_drained() override { return drained_; }
+    bool is_no_more_msgs_received() override { return peer_finished; }
+    bool wait_until_ended(std::chrono::microseconds) override { return drained_ && peer_finished; }
+
+    void set_max_messages_once(std::uint32_t) override {}
+    void set_max_size_once(std::uint64_t, std::uint64_t) override {}
+    void update_max_size(std::uint32_t) override {}
+
+protected:
+    bool offer(Item item) {
+        const std::lock_guard lock(mutex_);
+        if (congested && ++offers_ % 2 != 0)
+            return false;
+        bundle_.push_back(std::move(item));
+        if (bundle_.size() == kBundleSize)
+            flush_locked();
+        return true;
+    }
+    void flush() {
+        const std::lock_guard lock(mutex_);
+        flush_locked();
+    }
+    bool send(Courier::Call call) {
+        const std::lock_guard lock(mutex_);
+        if (!closed_)
+            courier.post(std::move(call));
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kBundleSize = 50;
+
+    void flush_locked() {
+        if (bundle_.empty() || closed_)
+            return;
+        courier.post([this, bundle = std::exchange(bundle_, {})]() mutable {
+            for (Item& item : bundle)
+                deliver(item);
+            peer->on_file_message_end();
+        });
+    }
+    void send_fin() {
+        peer->on_req_received(true);
+        own->on_req_sent(true);
+        on_fin_delivered();
+        drained_ = true;
+    }
+
+    std::mutex mutex_;
+    std::vector<Item> bundle_;
+    unsigned offers_ = 0;
+    bool closed_ = false;
+    std::atomic<bool> drained_ = false;
+};
+
+class DirectInitiatorLink : public DirectLink<InitiatorLink, FileRequest> {
+public:
+    bool offer_file_request(const KivdrFile& file, Reason reason) override {
+        return offer({FileRequest::Kind::kConfirmation,
+                      file.get_target_index(),
+                      file.get_file_id(),
+                      file.get_relative_path(),
+                      file.get_traits(),
+                      {},
+                      reason});
+    }
+    bool offer_file_notification(const KivdrFile& file, Reason reason) override {
+        return offer({FileRequest::Kind::kNotification, file.get_target_index(), file.get_file_id(), "",
+                      file.get_traits(), file.get_outcome(), reason});
+    }
+    void wait_for_request_room() override {}
+    void wait_for_notification_room() override {}
+    void flush_file_requests() override { flush(); }
+    void flush_file_notifications() override { flush(); }
+    void end_streams(bool) override { flush(); }
+};
+
+struct FileResponse {
+    FileId file_id;
+    Reason reason;
+
+    friend bool operator==(const FileResponse&, const FileResponse&) = default;
+};
+
+class DirectResponderLink final : public DirectLink<ResponderLink, FileResponse> {
+public:
+    InitiatorHandler* initiator = nullptr;
+    std::atomic<int> open_pauses = 0;
+
+    bool offer_file_response(FileId file_id, Reason reason) override { return offer({file_id, reason}); }
+    void wait_while_responses_full() override {}
+    void flush_file_responses() override { flush(); }
+
+    /// A request holds one target.
+    bool offer_target(const std::string& target) override {
+        return !request_open_.exchange(true) && send([this, target] {
+            initiator->add_target(target);
+            request_open_ = false;
+            own->on_req_sent(false);
+        });
+    }
+    void offer_target_finished() override {
+        send([this] { initiator->close_targets(); });
+    }
+    bool has_open_target_request() override { return request_open_; }
+    bool offer_pause_event(bool paused) override {
+        open_pauses += paused ? 1 : -1;
+        return true;
+    }
+
+private:
+    std::atomic<bool> request_open_ = false;
+};
+
+/// The drivers read only the callback outputs from it.
+class IdleHandler final : public _kiv::driver::_session::KivdSessionOperationHandler {
+public:
+    explicit IdleHandler(_kiv::proto::KivpSessionProperties& properties)
+        : KivdSessionOperationHandler({.opseq = 1}, {.properties = &properties}) {}
+
+    bool is_initiator() const noexcept override { return false; }
+
+private:
+    using Message = _kiv::proto::msg::KivpMessage;
+
+    void on_next_req_msg(Message&, int) override {}
+    bool has_next_req_msg(int) override { return false; }
+    void pre_msg_completed(Message&, int) override {}
+    void on_msg_completed(Message&, int) override {}
+    void pre_msg_failed(Message&, int) override {}
+    void on_msg_failed(Message&, int) override {}
+    void pre_msg_notified(Message&, int) override {}
+    void on_msg_notified(Message&, int) override {}
+    void write_to_filter(_kiv::ipc::KivInterProcessIOFilter&) const override {}
+    void read_from_filter(_kiv::ipc::KivInterProcessIOFilter&) override {}
+};
+
+struct Request {
+    std::vector<std::string> targets;
+    RemoveOptions options = {};
+    std::vector<std::string> trailing_targets = {};
+};
+
+/// The initiator's session when it is given that link, else the responder's.
+class DirectSession final : public RemoveSession {
+public:
+    DirectSession(_kiv::proto::KivpSessionProperties& properties, IdleHandler& handler, Request request,
+                  DirectInitiatorLink* initiator, DirectResponderLink* responder)
+        : RemoveSession(properties, handler),
+          request_(std::move(request)),
+          initiator_(initiator),
+          responder_(responder) {}
+
+    bool is_initiator() const override { return initiator_ != nullptr; }
+    RemoveOptions get_remove_options() const override { return request_.options; }
+    std::size_t get_received_target_count() const override { return request_.targets.size(); }
+    const std::string& get_received_target(std::size_t index) const override { return request_.targets[index]; }
+    bool are_targets_sent() const override { return request_.trailing_targets.empty(); }
+    bool has_next_target() const override { return next_ < request_.trailing_targets.size(); }
+    std::string next_target() override { return request_.trailing_targets[next_++]; }
+
+    InitiatorLink* attach_initiator(InitiatorHandler& handler, _kiv::driver::KivdInitiator&) override {
+        initiator_->own = &handler;
+        return initiator_;
+    }
+    ResponderLink* attach_responder(ResponderHandler& handler, _kiv::driver::KivdResponder&) override {
+        responder_->own = &handler;
+        return responder_;
+    }
+
+    _kiv::proto::DriverCallbacks& get_entry_table() override { throw std::logic_error("There is no session."); }
+    bool is_server() const override { return is_initiator(); }
+    bool is_responder() const override { return !is_initiator(); }
+    bool has_message_filters() const override { return false; }
+    bool get_responder_setting_a() const override { return false; }
+    bool get_responder_setting_b() const override { return false; }
+    _kiv::transport::ConnectionTexts get_connection_text() const override { return {"TCP", "here", "there"}; }
+    std::string get_user_text() const override { return "al"; }
+
+private:
+    Request request_;
+    std::size_t next_ = 0;
+    DirectInitiatorLink* initiator_;
+    DirectResponderLink* responder_;
+};
+
+}  // namespace test

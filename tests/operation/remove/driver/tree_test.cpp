@@ -1,0 +1,345 @@
+// What is removed, and what is left alone.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <random>
+#include <set>
+
+#include "runtime/core/scope_exit.h"
+#include "tests/operation/remove/driver/remove_fixture.h"
+#include "tests/support/eventually.h"
+
+namespace test {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+using testing::StartsWith;
+using testing::UnorderedElementsAre;
+using testing::UnorderedElementsAreArray;
+
+using RemoveTree = RemoveFixture;
+
+std::string repeated(const std::string& text, int count) {
+    std::string result;
+    while (count-- > 0)
+        result += text;
+    return result;
+}
+
+TEST_F(RemoveTree, RemovesFilesByEveryFormOfTargetAndNumbersTheTargets) {
+    make({"a", "sub/b", "home/c", "d", "~x", "homex", "keep"});
+    EXPECT_EQ(run({{"a", tree_ / "sub/b"}, {}, {"~/c", "sub/../d", "~x"}}), 0);
+
+    EXPECT_THAT(lines(true), ElementsAre("OK 0000 FR 00000001 TARGET0 a", "OK 0000 FR 00000002 TARGET1 b",
+                                         "OK 0000 FR 00000003 TARGET2 c", "OK 0000 FR 00000004 TARGET3 d",
+                                         "OK 0000 FR 00000005 TARGET4 ~x"));
+    EXPECT_THAT(lines_of(records_.read("server")), Contains("OK 0000 FR 00000003 TARGET2 " + tree_ / "home/c"));
+    EXPECT_THAT(tree_.list(), ElementsAre("home/", "homex", "keep", "sub/"));
+}
+
+TEST_F(RemoveTree, TakesDirectoriesWithTheirLastEntryButNeverTheTargetsParent) {
+    make({"top/dir/a", "top/dir/sub/b", "top/dir/hollow/x/", "top/dir/hollow/y/z/"});
+    EXPECT_EQ(run({{"top/dir"}, kRecursive}), 0);
+
+    EXPECT_THAT(lines(), UnorderedElementsAre("OK 0000 FR ./a", "OK 0000 FR ./sub/b", "OK 0000 FR ./hollow/x/",
+                                              "OK 0000 FR ./hollow/y/z/"));
+    EXPECT_THAT(tree_.list(), ElementsAre("top/"));
+
+    KivdrResponderStatistics statistics;
+    client_->get_statistics(statistics);
+    EXPECT_EQ(statistics.counts, (EntryCounts{.completed = 4, .completed_directories = 2}));
+}
+
+TEST_F(RemoveTree, AnEmptyDirectoryGoesAndItsEmptiedParentStays) {
+    for (const RemoveOptions options : {RemoveOptions{.del_empty_dir = true}, kRecursive}) {
+        make({"parent/only/"});
+        EXPECT_EQ(run({{"parent/only"}, options}), 0);
+        EXPECT_THAT(lines(true), ElementsAre("OK 0000 FR 00000001 ./"));
+        EXPECT_THAT(tree_.list(), ElementsAre("parent/"));
+    }
+}
+
+TEST_F(RemoveTree, ABadTargetEndsTheRunOnBothSidesAndRemovesNothing) {
+    make({"empty/", "full/a.txt", "file", "home/x"});
+    tree_.make_link("to_file", "file");
+    ASSERT_EQ(mkfifo((tree_ / "fifo").c_str(), 0600), 0);
+    const Lines before = tree_.list();
+
+    const std::tuple<std::string, RemoveOptions, Reason> cases[] = {
+        {"missing", {.force = true}, 0xA001},
+        {"missing/x", kRecursive, 0xA001},
+        {"full/*.txt", kRecursive, 0xA001},
+        {"", kRecursive, 0xA001},
+        {std::string("full\0x", 6), kRecursive, 0xA001},
+        {"file/", kRecursive, 0xA001},
+        {"file/.", kRecursive, 0xA001},
+        {"to_file/", kRecursive, 0xA001},
+        {"fifo", kRecursive, 0xA001},
+        {"empty", {}, 0xA009},
+        {"full", {.del_empty_dir = true}, 0xA009},
+    };
+    for (const auto& [target, options, reason] : cases) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(run({{target}, options}), reason);
+        EXPECT_EQ(server_->get_result_reason(), reason);
+        EXPECT_THAT(lines(), IsEmpty());
+        EXPECT_EQ(tree_.list(), before);
+    }
+}
+
+TEST_F(RemoveTree, AnEmptyTrailingTargetIsRefusedByEitherSide) {
+    make({"keep"});
+    EXPECT_EQ(run({{}, kRecursive, {""}}), 0xA001);
+
+    prepare({{}, kRecursive, {"keep"}});
+    server_->add_target("");
+    start();
+    EXPECT_EQ(finish(), 0xA001);
+    EXPECT_TRUE(tree_.has("keep"));
+}
+
+TEST_F(RemoveTree, ATargetThatNeedsAMissingDirectoryFailsTheSetUp) {
+    properties_.set_curdir("");
+    properties_.set_home_dir("");
+    EXPECT_THROW(prepare({{"x"}}), _kiv::driver::KivdException);
+    EXPECT_THROW(prepare({{"~/x"}}), _kiv::driver::KivdException);
+}
+
+TEST_F(RemoveTree, LeavesTheTargetOfALinkAlone) {
+    make({"kept/x", "dir/"});
+    chmod(tree_.write("read_only").c_str(), 0400);
+    tree_.make_link("link", "kept");
+    tree_.make_link("dangling", "nowhere");
+    tree_.make_link("dir/inner", "../kept");
+    tree_.make_link("dir/to_read_only", "../read_only");
+    ASSERT_EQ(mkfifo((tree_ / "dir/fifo").c_str(), 0600), 0);
+
+    EXPECT_EQ(run({{"link", "dangling", "dir"}, kRecursive}), 0);
+    EXPECT_THAT(lines(), SizeIs(5));
+    EXPECT_THAT(questions_, IsEmpty());
+    EXPECT_THAT(tree_.list(), ElementsAre("kept/", "kept/x", "read_only"));
+}
+
+TEST_F(RemoveTree, DotDotAfterALinkMeansWhatItMeansToTheKernel) {
+    make({"far/deep/", "far/d/there", "d/here"});
+    tree_.make_link("link", "far/deep");
+    EXPECT_EQ(run({{"link/../d"}, kRecursive}), 0);
+    EXPECT_THAT(tree_.list(), ElementsAre("d/", "d/here", "far/", "far/deep/", "link"));
+}
+
+TEST_F(RemoveTree, ADirectoryNamedThroughALinkOrADotIsEmptiedAndReportedAsStaying) {
+    tree_.make_link("link", "real");
+    for (const char* target : {"link/", "real/."}) {
+        make({"real/x"});
+        EXPECT_EQ(run({{target}, kRecursive}), 0);
+        EXPECT_THAT(lines(), UnorderedElementsAre("OK 0000 FR ./x", "NG FFFF FR ./"));
+        EXPECT_THAT(tree_.list(), ElementsAre("link", "real/"));
+    }
+}
+
+TEST_F(RemoveTree, ANameWithWildcardsMeansOnlyItself) {
+    make({"d/*", "d/a", "d/?/x", "d/empty/"});
+    EXPECT_EQ(run({{"d/*", "d/?"}, kRecursive}), 0);
+    EXPECT_THAT(tree_.list("d"), ElementsAre("a", "empty/"));
+}
+
+TEST_F(RemoveTree, APatternWalkOffersMatchingFilesAtEveryLevelAndNoDirectoryThatHeldThem) {
+    make({"a.txt", "a.log", "sub/b.txt", "sub/b.txt.old", "only/c.txt", "empty/"});
+    const _kiv::driver::KivdDocumentRoots roots;
+    _kiv::util::KivuSequenceGenerator ids;
+    const initiator::KivdriTarget target(tree_ / "*.txt", 0, "*.txt");
+
+    const auto walk = [&](RemoveOptions options) {
+        using Context = initiator::KivdriFileFinderContext;
+        const initiator::WalkSettings settings{options, false, roots, ids};
+        std::vector<std::unique_ptr<Context>> stack;
+        stack.push_back(Context::create_for_pattern(settings, target, target.locate(roots)));
+        Lines found;
+        while (!stack.empty()) {
+            auto [entry, child] = stack.back()->perform();
+            if (entry) {
+                found.push_back(entry->get_relative_path());
+                EXPECT_EQ(entry->get_finished_ancestors(), 0u);
+            }
+            if (child)
+                stack.push_back(std::move(child));
+            else if (stack.back()->is_finished())
+                stack.pop_back();
+        }
+        return found;
+    };
+    EXPECT_THAT(walk({}), ElementsAre("./a.txt"));
+    EXPECT_THAT(walk(kRecursive), UnorderedElementsAre("./a.txt", "./sub/b.txt", "./only/c.txt", "./empty/"));
+}
+
+TEST_F(RemoveTree, AFailedRemovalIsReportedOnceAndTheRestGoesOn) {
+    make({"dir/locked/x", "dir/open/y", "dir/z"});
+    chmod((tree_ / "dir/locked").c_str(), 0500);
+    EXPECT_EQ(run({{"dir"}, {.force = true, .recursive = true}}), 0);
+
+    EXPECT_THAT(lines(), UnorderedElementsAre("OK 0000 DE ./locked/", "NG A003 FR ./locked/x", "NG AFFF DX ./locked/",
+                                              "OK 0000 FR ./open/y", "OK 0000 FR ./z"));
+    EXPECT_THAT(tree_.list("dir"), ElementsAre("locked/", "locked/x"));
+}
+
+TEST_F(RemoveTree, AnEmptiedDirectoryThatCannotGoIsReported) {
+    make({"locked/dir/sub/x"});
+    chmod((tree_ / "locked").c_str(), 0500);
+    EXPECT_EQ(run({{"locked/dir"}, kRecursive}), 0);
+    EXPECT_THAT(lines(), UnorderedElementsAre("OK 0000 FR ./sub/x", "NG A003 FR ./"));
+    EXPECT_THAT(tree_.list("locked"), ElementsAre("dir/"));
+}
+
+TEST_F(RemoveTree, ADirectoryThatHasGainedAnEntrySinceItWasListedIsReported) {
+    make({"dir/x"});
+    on_request_ = [&](FileRequest&) { make({"dir/new"}); };
+    EXPECT_EQ(run({{"dir"}, kRecursive}), 0);
+    EXPECT_THAT(lines(), UnorderedElementsAre("OK 0000 FR ./x", "NG FFFF FR ./"));
+    EXPECT_THAT(tree_.list("dir"), ElementsAre("new"));
+}
+
+TEST_F(RemoveTree, AnUnreadableDirectoryEndsTheRun) {
+    make({"dir/secret/x"});
+    chmod((tree_ / "dir/secret").c_str(), 0);
+    EXPECT_EQ(run({{"dir"}, kRecursive}), 0xA003);
+    EXPECT_EQ(run({{"dir/secret/x"}}), 0xA003);
+}
+
+TEST_F(RemoveTree, ASubtreeAtThePathLimitIsReportedAndOneJustBelowItGoes) {
+    // With "./" before them, the relative paths have 2047 and 2048 bytes.
+    const std::string stem = repeated(std::string(199, 'd') + "/", 10);
+    const std::string fits = stem + std::string(45, 'f');
+    const std::string too_long = stem + std::string(46, 't');
+    make({"dir/" + fits + "/x", "dir/" + too_long + "/y"});
+
+    EXPECT_EQ(run({{"dir"}, kRecursive}), 0);
+    EXPECT_THAT(lines(), UnorderedElementsAre(StartsWith("OK 0000 FR ./ddd"), StartsWith("NG 9007 FR ./ddd")));
+    EXPECT_FALSE(tree_.has("dir/" + fits));
+    EXPECT_TRUE(tree_.has("dir/" + too_long + "/y"));
+}
+
+TEST_F(RemoveTree, ReachesEntriesWhoseFullPathNoSystemCallWouldTake) {
+    const std::string name(199, 'd');
+    const std::string target = repeated(name + "/", 15);
+    zelt::Descriptor directory(open(tree_.make_dir(target).c_str(), O_PATH));
+    for (int level = 0; level < 9; ++level) {
+        ASSERT_EQ(mkdirat(directory.get(), name.c_str(), 0700), 0);
+        directory.reset(openat(directory.get(), name.c_str(), O_PATH));
+    }
+    ASSERT_EQ(mknodat(directory.get(), "x", S_IFREG | 0600, 0), 0);
+
+    EXPECT_EQ(run({{target}, kRecursive}), 0);
+    EXPECT_THAT(lines(), ElementsAre(StartsWith("OK 0000 FR ./ddd")));
+    EXPECT_FALSE(tree_.has(target));
+}
+
+TEST_F(RemoveTree, ADeepChainNeedsFewDescriptorsAndRunningOutIsNoSuccess) {
+    make({"chain/" + repeated("d/", 150) + "x"});
+    // Whichever of the two is listed first, at some levels the deep one is not the last.
+    std::string level = "comb/";
+    for (int depth = 0; depth < 120; ++depth) {
+        make({level + "a/", level + "b/"});
+        level += depth % 2 ? "a/" : "b/";
+    }
+
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const zelt::ScopeExit restore([limit] { setrlimit(RLIMIT_NOFILE, &limit); });
+    limit.rlim_cur = 48;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+    EXPECT_EQ(run({{"chain"}, kRecursive}), 0);
+    EXPECT_FALSE(tree_.has("chain"));
+#ifndef __SANITIZE_ADDRESS__  // The check of dynamic types that comes with it needs descriptors of its own.
+    EXPECT_EQ(run({{"comb"}, kRecursive}), 0x9007);
+#endif
+}
+
+TEST_F(RemoveTree, RandomTreesLoseExactlyWhatWasNotDeclined) {
+    for (unsigned seed = 0; seed < 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const std::string top = "t" + std::to_string(seed) + "/";
+        Lines directories{top};
+        std::set<std::string> staying;
+        for (int count = 0; count < 150; ++count) {
+            const std::string path = directories[random() % directories.size()] + std::to_string(count);
+            if (random() % 3 == 0) {
+                make({directories.emplace_back(path + "/")});
+                continue;
+            }
+            make({path});
+            if (seed % 3 != 0 && random() % 15 == 0) {
+                chmod((tree_ / path).c_str(), 0400);
+                staying.insert(path.substr(top.size()));
+                for (auto end = path.find('/', top.size()); end != path.npos; end = path.find('/', end + 1))
+                    staying.insert(path.substr(top.size(), end + 1 - top.size()));
+            }
+        }
+
+        user_ = [](const Question&) { return false; };
+        EXPECT_EQ(run({{top}, kRecursive}), 0);
+        EXPECT_EQ(last_reason_sent_, 0);
+        if (staying.empty())
+            EXPECT_FALSE(tree_.has(top));
+        else
+            EXPECT_THAT(tree_.list(top), UnorderedElementsAreArray(staying));
+    }
+}
+
+TEST_F(RemoveTree, HoldsBackWhileThePeerIsSilentAndThenRemovesMoreThanFitsAtOnce) {
+    constexpr std::size_t kLimit = initiator::KivdriManager::kMaxLiveEntries;
+    const std::string first = tree_.write("dir/0");
+    for (std::size_t index = 1; index < kLimit + 500; ++index)
+        ASSERT_EQ(link(first.c_str(), (tree_ / ("dir/" + std::to_string(index))).c_str()), 0);
+
+    std::atomic<std::size_t> requests = 0;
+    on_request_ = [&](FileRequest& entry) { requests += entry.kind == FileRequest::Kind::kConfirmation; };
+    prepare({{"dir"}, kRecursive});
+    server_link_->congested = client_link_->congested = true;
+    server_link_->courier.start();
+    server_->start();
+    client_->start();
+    ASSERT_TRUE(eventually([&] { return requests >= kLimit; }));
+    EXPECT_EQ(tree_.list("dir").size(), kLimit + 500);
+    EXPECT_EQ(requests, kLimit);
+
+    client_link_->courier.start();
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(lines().size(), kLimit + 500);
+    EXPECT_FALSE(tree_.has("dir"));
+}
+
+TEST_F(RemoveTree, ABenchmarkInventsItsFilesAndRemovesNothing) {
+    make({"dir/real"});
+    benchmark(1000);
+    EXPECT_EQ(run({{"dir"}, kRecursive}), 0);
+    ASSERT_THAT(lines(), SizeIs(1000));
+    EXPECT_EQ(lines().front(), "OK 0000 FR ./file_nodiskio_0");
+    EXPECT_EQ(lines().back(), "OK 0000 FR ./file_nodiskio_999");
+
+    EXPECT_EQ(run({{"dir/real", "no/such"}}), 0);
+    EXPECT_THAT(lines(), ElementsAre("OK 0000 FR TARGET0 real", "OK 0000 FR TARGET1 such"));
+    EXPECT_THAT(tree_.list(), ElementsAre("dir/", "dir/real"));
+}
+
+TEST_F(RemoveTree, ABenchmarkSparesEveryKindOfRealEntry) {
+    make({"empty/", "dir/sub/a", "dir/hollow/"});
+    const Lines before = tree_.list();
+    for (const std::uint32_t file_count : {0u, 10u}) {
+        for (const RemoveOptions options : {kRecursive, kRecursiveAsking}) {
+            benchmark(file_count);
+            EXPECT_EQ(run({{"empty", "dir"}, options}), 0);
+            EXPECT_THAT(lines(), testing::Each(StartsWith("OK 0000")));
+            EXPECT_EQ(tree_.list(), before);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace test
