@@ -28,6 +28,8 @@ void ensure_open(zelt_logfile_ptr& file, const char* name, bool truncate) {
 
 [[gnu::format(printf, 2, 0)]] void write_line(const zelt_output_target& target, const char* format,
                                               std::va_list arguments) {
+    if (!target.primary && !target.to_console)
+        return;
     zelt::_std::LineBuffer text;
     text.vformat(format, arguments);
     if (target.primary) {
@@ -35,7 +37,7 @@ void ensure_open(zelt_logfile_ptr& file, const char* name, bool truncate) {
         zelt_logfile_write(*target.primary, line);
         if (target.secondary)
             zelt_logfile_write(*target.secondary, line);
-    } else if (target.to_console) {
+    } else {
         std::puts(text.c_str());
     }
 }
