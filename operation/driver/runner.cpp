@@ -1,9 +1,9 @@
 #include "operation/driver/runner.h"
 
-#include <chrono>
 #include <string>
 
 #include "protocol/base/exception.h"
+#include "protocol/filters/session_thread.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver {
@@ -13,8 +13,6 @@ using zelt::_rt::report_current_exception;
 using zelt::_rt::ZeltException;
 
 constexpr char kSource[] = "_kiv::driver::KivdRunner";
-
-constexpr std::chrono::milliseconds kLongestIdleWait{2};
 
 Reason reason_of(const std::exception& exception) noexcept {
     Reason carried = reason::kNone;
@@ -67,14 +65,17 @@ void KivdRunner::run() {
 }
 
 void KivdRunner::loop() {
+    proto::filter::IdleWait idle;
     while (!is_stop_requested()) {
         const PerformCode code = perform();
         if (code == PerformCode::kFinished || code == PerformCode::kAborted)
             return;
-        if (code == PerformCode::kProgress)
+        if (code == PerformCode::kProgress) {
+            idle.reset();
             continue;
+        }
         on_idle_begin();
-        wakeup_.wait_for(kLongestIdleWait);
+        wakeup_.wait_for(idle.next());
         on_idle_end();
     }
 }

@@ -31,7 +31,8 @@ public:
     bool is_running() const noexcept { return phase_ == Phase::kRunning; }
     bool is_done() const noexcept { return phase_ == Phase::kDone; }
 
-    /// An idle runner looks again within 2 ms, or at once after this. Give the wake-up to the queues that feed it.
+    /// An idle runner looks again at once after this; otherwise ever more rarely, in the end every 64 ms. Give the
+    /// wake-up to the queues that feed it.
     void wake() noexcept { wakeup_.notify(); }
     zelt::Wakeup& get_wakeup() noexcept { return wakeup_; }
 

@@ -13,7 +13,7 @@ namespace _kiv::proto::filter {
 /// timers that are kept by polling: the keep-alive, the idle time-out and the throughput samples.
 inline constexpr std::chrono::microseconds kLongestWait{64'000};
 
-/// The limit for a wait on the operations, whose own timers are short just after they had work.
+/// The limit for a wait for work: short just after there was some, and so long in the end that idling costs nothing.
 class IdleWait {
 public:
     std::chrono::microseconds next() noexcept { return std::exchange(limit_, std::min(2 * limit_, kLongestWait)); }

@@ -32,6 +32,8 @@ void KivdriFileRequester::offer_found(std::vector<FilePointer>& files) {
 
 void KivdriFileRequester::offer_removed(std::vector<FilePointer>& files) {
     std::ignore = removed_.offer_all(files);
+    // Also for none: the remover tells of failures itself, and leaves their bundle open.
+    wake();
 }
 
 PerformCode KivdriFileRequester::step() {
