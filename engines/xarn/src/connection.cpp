@@ -75,8 +75,7 @@ bool Connection::handle_as_client(const Packet& packet, Time now) {
     if (state_ == State::kConnecting) {
         if (packet.type != PacketType::kAccept)
             return false;
-        // After a repeat this is too long, which is the safe side.
-        path_.round_trip.add_sample(now - state_since_);
+        path_.round_trip.guess(now - state_since_);
         handshake_value_ = packet.sequence;
         enter(State::kConfirming, now);
         return true;
@@ -95,7 +94,7 @@ bool Connection::handle_as_server(const Packet& packet, Time now) {
     }
     if (packet.type != PacketType::kConfirm || !handle_established(packet, now))
         return false;
-    path_.round_trip.add_sample(now - state_since_);
+    path_.round_trip.guess(now - state_since_);
     enter(State::kEstablished, now);
     return true;
 }

@@ -9,8 +9,14 @@ namespace xarn {
 /// The round-trip time of a path, smoothed as in RFC 6298.
 class RoundTrip {
 public:
+    /// Serves until the first sample. A handshake's time is only a guess, since its packets may have been repeats.
+    void guess(Duration time) noexcept {
+        latest_ = smoothed_ = minimum_ = std::clamp(time, kShortest, kLongestGuess);
+        variation_ = smoothed_ / 4;
+    }
+
     void add_sample(Duration sample) noexcept {
-        latest_ = std::max<Duration>(sample, std::chrono::microseconds(1));
+        latest_ = std::max(sample, kShortest);
         if (!measured_) {
             smoothed_ = minimum_ = latest_;
             variation_ = latest_ / 2;
@@ -34,6 +40,8 @@ public:
 
 private:
     static constexpr Duration kInitial = std::chrono::milliseconds(100);
+    static constexpr Duration kShortest = std::chrono::microseconds(1);
+    static constexpr Duration kLongestGuess = std::chrono::milliseconds(500);
     static constexpr Duration kSchedulingSlack = std::chrono::milliseconds(5);
     static constexpr Duration kLongBackOff = std::chrono::milliseconds(500);
     static constexpr unsigned kMaxDoublings = 8;
