@@ -30,6 +30,7 @@ RemoveAdapters::RemoveAdapters(const RemoveCallbacks& callbacks) {
     adapt(operation_, callbacks.operation);
     adapt(tcp_statistics_, callbacks.tcp_statistics);
     adapt(ws_statistics_, callbacks.ws_statistics);
+    adapt(xarn_statistics_, callbacks.xarn_statistics);
     adapt(application_statistics_, callbacks.application_statistics);
 }
 
@@ -42,6 +43,7 @@ std::unique_ptr<KivnRemoveListeners> RemoveAdapters::make_listeners() const {
     listeners->operation = operation_.get();
     listeners->tcp_statistics = tcp_statistics_.get();
     listeners->ws_statistics = ws_statistics_.get();
+    listeners->xarn_statistics = xarn_statistics_.get();
     listeners->application_statistics = application_statistics_.get();
     return listeners;
 }

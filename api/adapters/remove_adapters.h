@@ -50,6 +50,7 @@ private:
     std::unique_ptr<KivpOperationEventListenerAPI> operation_;
     std::unique_ptr<KivtSocketStatisticsListenerAPI> tcp_statistics_;
     std::unique_ptr<KivtWebSocketStatisticsListenerAPI> ws_statistics_;
+    std::unique_ptr<KivtXarnStatisticsListenerAPI> xarn_statistics_;
     std::unique_ptr<KivnApplicationStatisticsListenerAPI> application_statistics_;
 };
 

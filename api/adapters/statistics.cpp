@@ -1,12 +1,20 @@
 #include "api/adapters/statistics.h"
 
+#include <climits>
 #include <tuple>
 
 namespace kiv::_mod::stat {
 
-void KivXarnStatisticsAPI::set_link(const std::array<std::uint64_t, 15>& values) noexcept {
-    std::tie(cwnd_, rtt_, retrans_, congestion_, mss_, max_throughput_, long_ctx_wait_, value1_, value2_, value3_,
-             value4_, value5_, value6_, value7_, value8_) = std::tuple_cat(values);
+void KivXarnStatisticsAPI::set_link(const _kiv::transport::KivtXarnUtilStatistics& sample) noexcept {
+    cwnd_ = sample.get_cwnd();
+    rtt_ = sample.get_rtt();
+    retrans_ = sample.get_retrans();
+    congestion_ = sample.get_congestion_count();
+    mss_ = sample.get_mss();
+    max_throughput_ = sample.get_max_throughput() * CHAR_BIT;
+    long_ctx_wait_ = sample.get_long_ctx_wait();
+    std::tie(value1_, value2_, value3_, value4_, value5_, value6_, value7_, value8_) =
+        std::tuple_cat(sample.get_engine_extra());
 }
 
 void KivApplicationStatisticsAPI::set(const _kiv::node::KivnApplicationStatistics& record) {

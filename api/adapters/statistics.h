@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -11,6 +10,7 @@
 #include "transport/statistics/listener.h"
 #include "transport/statistics/tcp_statistics.h"
 #include "transport/statistics/ws_statistics.h"
+#include "transport/statistics/xarn_statistics.h"
 
 namespace kiv::_mod {
 namespace stat {
@@ -59,8 +59,7 @@ using KivWsStatisticsAPI = StreamRecord<kiv::stat::KivWsStatistics>;
 
 class KivXarnStatisticsAPI final : public TransportRecord<kiv::stat::KivXarnStatistics> {
 public:
-    /// From the congestion window to the eighth further value.
-    void set_link(const std::array<std::uint64_t, 15>& values) noexcept;
+    void set_link(const _kiv::transport::KivtXarnUtilStatistics& sample) noexcept;
 };
 
 class KivApplicationStatisticsAPI final : public kiv::stat::KivApplicationStatistics {
@@ -107,6 +106,9 @@ using KivtSocketStatisticsListenerAPI =
 using KivtWebSocketStatisticsListenerAPI =
     TransportStatisticsAdapter<"kiv::_mod::KivtWebSocketStatisticsListenerAPI", _kiv::transport::WsStatisticsTraits,
                                kiv::stat::KivWsStatisticsListener, stat::KivWsStatisticsAPI>;
+using KivtXarnStatisticsListenerAPI =
+    TransportStatisticsAdapter<"kiv::_mod::KivtXarnStatisticsListenerAPI", _kiv::transport::XarnStatisticsTraits,
+                               kiv::stat::KivXarnStatisticsListener, stat::KivXarnStatisticsAPI>;
 
 class KivnApplicationStatisticsListenerAPI final
     : public Adapter<"kiv::_mod::KivnApplicationStatisticsListenerAPI", KivnApplicationStatisticsListenerAPI,

@@ -61,7 +61,7 @@ void SendStream::acknowledge(Range range, Time now, std::optional<Segment>& newe
             counters_.acknowledged += segment.size;
 
         // What arrives after it was given up, or too soon to be the second copy, was only late.
-        if (given_up || (segment.attempts > 1 && now - segment.sent_at < path_.round_trip.minimum()))
+        if (given_up || (segment.attempts > 1 && now - segment.sent_at < path_.round_trip.minimum() * 3 / 4))
             reorder_steps_ = std::min(reorder_steps_ + 1, kReorderStepsPerRoundTrip);
         else if (!newest || segment.serial > newest->serial)
             newest = segment;
@@ -138,6 +138,8 @@ void SendStream::on_timeout(Time now) {
     ++counters_.congestion_count;
     recovery_serial_ = last_serial_;
     control_->on_blackout();
+    for (auto segment = segments_.begin(); segment != segments_.end(); ++segment)
+        mark_lost(segment);
 }
 
 bool SendStream::has_sendable() const noexcept {

@@ -44,6 +44,8 @@ struct Instance::Registry {
 
     Registry() {
         SocketTable::get();
+        // Session threads log, so a fork must take the logger's lock after theirs: its handlers must be the older.
+        zelt::_std::prepare_log_for_fork();
         if (const int error = pthread_atfork([] { get().freeze(); }, [] { get().thaw(); }, [] { get().disown(); }))
             fail(error);
     }

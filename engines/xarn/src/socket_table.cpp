@@ -27,10 +27,14 @@ struct Segment {
     void* memory;
 };
 
+/// Orders the last use of an address before its next. The kernel does so too, but ThreadSanitizer cannot see that.
+std::atomic<unsigned> address_changes = 0;
+
 void* attach(int segment) {
     void* memory = shmat(segment, nullptr, 0);
     if (reinterpret_cast<std::intptr_t>(memory) == -1)
         fail(errno);
+    ++address_changes;
     return memory;
 }
 
@@ -42,7 +46,10 @@ Segment create_segment(std::size_t size) {
 }
 
 SocketPtr own_mapping(void* memory) {
-    return {static_cast<Socket*>(memory), shmdt};
+    return {static_cast<Socket*>(memory), [](Socket* socket) {
+                ++address_changes;
+                shmdt(socket);
+            }};
 }
 
 }  // namespace

@@ -159,6 +159,10 @@ void log_write(LogChannel channel, LogLevel level, bool bare, const char* source
     va_end(arguments);
 }
 
+void prepare_log_for_fork() {
+    logger();
+}
+
 void log_write_direct(LogLevel level, const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);

@@ -59,6 +59,9 @@ inline bool is_logged(LogChannel channel, LogLevel level) noexcept {
 /// Writes one tagged line to the console, past channels and thresholds.
 [[gnu::format(printf, 2, 3)]] void log_write_direct(LogLevel level, const char* format, ...) noexcept;
 
+/// Installs the fork handlers that hold the logger's lock, which its first use does otherwise.
+void prepare_log_for_fork();
+
 }  // namespace zelt::_std
 
 /// A value that is no level is ignored.

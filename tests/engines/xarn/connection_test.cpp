@@ -191,7 +191,7 @@ TEST(XarnConnection, ClosingEndsAlsoWhenBothCloseOrThePeerIsGone) {
 }
 
 TEST(XarnCongestion, AggressiveFillsALossyLongPathWhereFairDoesNot) {
-    const Simulation::Path path{.delay = 50ms, .loss = 0.01};
+    const Simulation::Path path{.delay = 50ms, .tick = 1ms, .loss = 0.01};
     EXPECT_GT(shares_of(path, {CongestionMode::kAggressive}, 0s, 10s)[0], 0.8);
     EXPECT_LT(shares_of(path, {CongestionMode::kFair}, 2s, 10s)[0], 0.1);
 }
@@ -199,7 +199,7 @@ TEST(XarnCongestion, AggressiveFillsALossyLongPathWhereFairDoesNot) {
 TEST(XarnCongestion, TwoFairFlowsShareTheLink) {
     for (const double loss : {0.0, 0.01}) {
         const auto shares =
-            shares_of({.delay = 50ms, .loss = loss}, {CongestionMode::kFair, CongestionMode::kFair}, 8s, 15s);
+            shares_of({.delay = 50ms, .tick = 1ms, .loss = loss}, {CongestionMode::kFair, CongestionMode::kFair}, 10s, 30s);
         EXPECT_LT(std::ranges::max(shares), 2 * std::ranges::min(shares)) << loss;
         EXPECT_GT(shares[0] + shares[1], loss == 0 ? 0.9 : 0.02);
     }

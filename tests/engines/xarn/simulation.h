@@ -47,6 +47,7 @@ public:
         xarn::Duration delay = std::chrono::milliseconds(10);
         xarn::Duration queue = std::chrono::milliseconds(100);  ///< A datagram that would wait longer is dropped.
         xarn::Duration jitter{};
+        xarn::Duration tick{1};  ///< The ends wake no more often than this.
         double loss = 0;
         double duplication = 0;
         std::size_t largest_segment = 1'456;
@@ -84,6 +85,9 @@ public:
     bool run_until(Condition condition, xarn::Duration limit = std::chrono::minutes(10)) {
         for (const xarn::Time end = now_ + limit;;) {
             xarn::Time next = kNever;
+            // A flow that always went first would always get the last place in the queue.
+            if (flows_.size() > 1 && chance() < 0.5)
+                flows_.reverse();
             for (Flow& flow : flows_)
                 next = std::min({next, step(flow.client), step(flow.server)});
             if (condition())
@@ -92,7 +96,9 @@ public:
                 return false;
             if (next <= now_)
                 throw std::logic_error("A connection would spin.");
-            now_ = std::min({next, end, in_transit_.empty() ? kNever : in_transit_.begin()->first});
+            if (!in_transit_.empty())
+                next = std::min(next, in_transit_.begin()->first);
+            now_ = std::min(std::max(next, now_ + path.tick), end);
             for (; !in_transit_.empty() && in_transit_.begin()->first <= now_; in_transit_.erase(in_transit_.begin()))
                 inject(*in_transit_.begin()->second.first, in_transit_.begin()->second.second);
         }
