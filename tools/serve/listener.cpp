@@ -35,6 +35,12 @@ zelt::Bytes SocketAddress::bytes() const {
     return zelt::copy_of({reinterpret_cast<const std::uint8_t*>(&address), sizeof address});
 }
 
+int checked(int result, const char* step) {
+    if (result < 0)
+        throw zelt::_rt::ZeltStdException("_kiv::serve::Listener", step, zelt::_rt::ErrorCode{});
+    return result;
+}
+
 void announce(const Settings& settings, std::uint16_t port) {
     const bool is_ipv6 = settings.address.find(':') != std::string::npos;
     std::printf(is_ipv6 ? "listening on [%s]:%u\n" : "listening on %s:%u\n", settings.address.c_str(), port);

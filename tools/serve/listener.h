@@ -3,10 +3,15 @@
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "runtime/core/bytes.h"
 #include "tools/serve/settings.h"
+
+namespace _kiv::transport {
+class KivtTxCtrlEndPoint;
+}
 
 namespace _kiv::serve {
 
@@ -25,10 +30,29 @@ struct SocketAddress {
     socklen_t length = sizeof storage;
 };
 
+/// Where clients come in. The server makes it, and each forked worker takes one client through its own copy.
+class Listener {
+public:
+    virtual ~Listener() = default;
+
+    virtual std::uint16_t port() const = 0;
+
+    /// Waits for a client, and returns its address.
+    virtual SocketAddress accept() = 0;
+    /// The transport to that client.
+    virtual std::unique_ptr<transport::KivtTxCtrlEndPoint> open_transport() = 0;
+    /// Ends the connection, where the end of the worker would not.
+    virtual void hang_up() noexcept {}
+};
+
+/// Also for WebSocket.
+std::unique_ptr<Listener> listen_on_tcp(const Settings& settings);
+std::unique_ptr<Listener> listen_on_xarn(const Settings& settings);
+
+/// Passes the result of a system call on; throws `ZeltStdException` when it is negative.
+int checked(int result, const char* step);
+
 /// Tells whoever started the server that it is ready, and where.
 void announce(const Settings& settings, std::uint16_t port);
-
-/// Serves until SIGTERM or SIGINT, each connection in a process of its own. Sessions in progress are aborted then.
-void serve_tcp(const Settings& settings);
 
 }  // namespace _kiv::serve

@@ -13,7 +13,7 @@
 #include "runtime/core/std/files.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/std/log_file.h"
-#include "tools/serve/listener.h"
+#include "tools/serve/workers.h"
 
 namespace _kiv::serve {
 namespace {
@@ -46,7 +46,8 @@ void run(const Settings& settings) {
     const zelt::ScopeExit teardown([] { _rt::KivUtility::finish_standard_libraries(KivSystem::teardown()); });
 
     load_keys(settings);
-    serve_tcp(settings);
+    const auto listener = settings.transport == Transport::kXarn ? listen_on_xarn(settings) : listen_on_tcp(settings);
+    serve(settings, *listener);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ Value named(const std::pair<Text, Value> (&table)[Count], Text name) {
 }
 
 constexpr std::pair<Text, Transport> kTransports[] = {
-    {"tcp", Transport::kTcp}, {"ws", Transport::kWs}, {"wss", Transport::kWss}};
+    {"tcp", Transport::kTcp}, {"xarn", Transport::kXarn}, {"ws", Transport::kWs}, {"wss", Transport::kWss}};
 constexpr std::pair<Text, TokenType> kTokenKinds[] = {{"plain", TokenType::kPlain},
                                                       {"hashed", TokenType::kHashed},
                                                       {"encrypted", TokenType::kEncrypted},
@@ -148,7 +148,7 @@ Settings Settings::from_command_line(int argc, char** argv) {
 const char* Settings::usage() noexcept {
     return "Usage: kiv-serve --root=DIR --host-key=FILE --user=NAME [--password-file=FILE] [--authorized-keys=FILE]\n"
            "                 [--user-ca=FILE] [--auth=plain,hashed,encrypted,rsa,digest] [--ciphers=NAME,...]\n"
-           "                 [--certificate=FILE] [--transport=tcp|ws|wss] [--listen=ADDRESS] [--port=N]\n"
+           "                 [--certificate=FILE] [--transport=tcp|xarn|ws|wss] [--listen=ADDRESS] [--port=N]\n"
            "                 [--tls-certificate=FILE --tls-key=FILE]\n"
            "                 [--as=ACCOUNT] [--timeout=SECONDS] [--verbose]\n";
 }

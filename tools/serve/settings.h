@@ -11,7 +11,7 @@
 
 namespace _kiv::serve {
 
-enum class Transport { kTcp, kWs, kWss };
+enum class Transport { kTcp, kXarn, kWs, kWss };
 
 /// What the command line of `kiv-serve` says, checked and completed.
 struct Settings {

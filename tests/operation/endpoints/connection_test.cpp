@@ -4,15 +4,18 @@
 
 #include "operation/endpoints/connection/socket_utility.h"
 #include "operation/endpoints/connection/web_socket_utility.h"
+#include "operation/endpoints/connection/xarn_utility.h"
 #include "operation/endpoints/exception.h"
 #include "operation/endpoints/utility.h"
 #include "product/services/signals.h"
 #include "protocol/base/exception.h"
 #include "runtime/core/scope_exit.h"
 #include "tests/engines/ws/pair.h"
+#include "tests/engines/xarn/loopback.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/listening_socket.h"
 #include "tests/support/pki.h"
+#include "tests/support/started_system.h"
 #include "tests/support/thrown.h"
 
 namespace _kiv::node {
@@ -80,6 +83,24 @@ TEST_F(Connecting, ASignalOrTheTimeOutEndsItWithoutAnError) {
     _std::signal::store_signal(SIGINT);
     const ConnectResult stopped = connect_with_timeout(socket, 3600, never);
     EXPECT_FALSE(stopped.connected || stopped.error_number != 0);
+}
+
+TEST_F(Connecting, OverXarnSendsToTheUdpPortAndNamesTheLogicalOne) {
+    const test::StartedSystem system;
+    const test::XarnServer peer;
+    proto::ConnectionSettings settings{.timeout = 60,
+                                       .xarn = {.send_buffer = 1'000, .receive_buffer = 1'000, .mss = -1}};
+    const auto connect_to = [&](std::uint16_t port) {
+        return test::XarnHandle(
+            KivnEndPointXarnUtility::connect({"127.0.0.1", port, nullptr, &steps}, peer.udp_port, settings));
+    };
+    connect_to(test::XarnServer::kLogicalPort);
+    EXPECT_EQ(steps.seen, "127.0.0.1 created opened set connecting connected");
+
+    EXPECT_EQ(test::thrown_by<KivnException>([&] { connect_to(peer.udp_port); }).get_message(), "connect failed.");
+    EXPECT_EQ(steps.error_number, ECONNREFUSED);
+    settings.xarn.congestion_control = "TARGET";
+    EXPECT_EQ(test::thrown_by<KivnException>([&] { connect_to(1); }).get_message(), "socket setup failed.");
 }
 
 TEST_F(Connecting, OverWebSocketSetsUpLastAndNamesTheCipher) {

@@ -1,0 +1,158 @@
+#include <poll.h>
+#include <signal.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include "tests/e2e/fixture.h"
+#include "tests/engines/xarn/loopback.h"
+
+namespace test {
+namespace {
+
+using testing::ElementsAre;
+using testing::SizeIs;
+
+/// A path with Ethernet's MTU that loses datagrams, between one client and a server on 127.0.0.1. It has the server's
+/// port on another address, because both ends put that port into what AES-GCM authenticates.
+class LossyRelay {
+public:
+    static constexpr char kHost[] = "127.0.0.2";
+
+    LossyRelay(std::uint16_t port, double initial_loss) : loss(initial_loss) {
+        const xarn::Address front = address_of(kHost, port);
+        const xarn::Address server = address_of("127.0.0.1", port);
+        or_throw(bind(front_.get(), &front.any, front.size()));
+        or_throw(connect(back_.get(), &server.any, server.size()));
+        thread_ = std::jthread([this](const std::stop_token& stop) { run(stop); });
+    }
+
+    std::atomic<double> loss;
+    std::atomic<int> dropped = 0;
+
+private:
+    void run(const std::stop_token& stop) {
+        constexpr ssize_t kLargest = 1'472;
+        std::array<pollfd, 2> watched{{{front_.get(), POLLIN, 0}, {back_.get(), POLLIN, 0}}};
+        std::array<char, kLargest + 1> datagram;
+        std::mt19937 random;
+        const auto passes = [&](ssize_t size) {
+            if (size < 0 || size > kLargest)
+                return false;
+            const bool lost = std::bernoulli_distribution(loss)(random);
+            dropped += lost;
+            return !lost;
+        };
+
+        xarn::Address client;
+        while (!stop.stop_requested()) {
+            poll(watched.data(), watched.size(), 20);
+            socklen_t length = sizeof client;
+            if (const ssize_t size = recvfrom(front_.get(), &datagram, datagram.size(), 0, &client.any, &length);
+                passes(size))
+                send(back_.get(), &datagram, static_cast<std::size_t>(size), 0);
+            if (const ssize_t size = recv(back_.get(), &datagram, datagram.size(), 0); passes(size))
+                sendto(front_.get(), &datagram, static_cast<std::size_t>(size), 0, &client.any, client.size());
+        }
+    }
+
+    zelt::Descriptor front_{socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+    zelt::Descriptor back_{socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+    std::jthread thread_;
+};
+
+class Xarn : public EndToEnd {
+protected:
+    Xarn() {
+        tree.write("a");
+        server_options = {"--transport=xarn"};
+        client_options = {"--xarn"};
+    }
+
+    std::string relayed(const std::string& name) {
+        return std::string("alice@") + LossyRelay::kHost + ":" + std::to_string(port()) + ":" + (tree / name);
+    }
+
+    /// The values of the last row of the transport statistics.
+    Words last_sample() const {
+        return lines_of(shell("tail -qn1 .kiv.statistics.transport.xarn* | sed 's/, /\\n/g'", work.path()));
+    }
+};
+
+TEST_F(Xarn, RemovesALargeTreeAndKeepsStatistics) {
+    populate("many", 5000);
+    const Outcome outcome = kdel({"-R", "--config-option=TransportStatLog yes", at("many")});
+    EXPECT_TRUE(succeeded(outcome));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_THAT(entries(), SizeIs(5000));
+    EXPECT_THAT(tree.list(), ElementsAre("a"));
+    EXPECT_THAT(last_sample(), SizeIs(16));
+}
+
+TEST_F(Xarn, AsksAndReportsFailures) {
+    tree.write("b");
+    EXPECT_EQ(kdel({at("missing")}).status, 90);
+    EXPECT_EQ(kdel({"--config-option=PubkeyAuthentication no", "--password=wrong", at("a")}).status, 72);
+    kdel({"-i", at("a"), also("b")}, "no\nyes\n");
+    EXPECT_THAT(tree.list(), ElementsAre("a"));
+}
+
+TEST_F(Xarn, TheTuningOptionsReachTheEngine) {
+    constexpr std::size_t kMssColumn = 9;
+    client_options = {"--config-option=TransportStatLog yes"};
+    const std::string udp = "--udp=" + std::to_string(port());
+    const struct {
+        Words options;
+        const char* mss;
+    } cases[] = {
+        {{"--xarn-cong=M", "--xarn-mss=900"}, "900"},
+        {{"--xarn-cong=A", "--xarn-sndbuf=2KB", "--xarn-rcvbuf=3KB", "--xarn-mss=700"}, "700"},
+        {{udp + ":S:1MB:1MB:1200", "--config-option=UdpTransportPaceControl no"}, "1200"},
+    };
+    for (const auto& [options, mss] : cases) {
+        populate("some", 300);
+        EXPECT_TRUE(succeeded(kdel(options + Words{"-R", at("some")}))) << options[0];
+        EXPECT_THAT(tree.list(), ElementsAre("a"));
+        EXPECT_EQ(last_sample().at(kMssColumn), mss);
+    }
+    EXPECT_TRUE(ended(kdel({"--xarn-sndbuf=0", at("a")}), "EXIT 71 REASON B002"));
+}
+
+TEST_F(Xarn, RemovesTenThousandFilesThroughLoss) {
+    populate("many", 10'000);
+    const LossyRelay relay(port(), 0.05);
+    EXPECT_TRUE(succeeded(kdel({"-R", relayed("many")})));
+    EXPECT_THAT(entries(), SizeIs(10'000));
+    EXPECT_THAT(tree.list(), ElementsAre("a"));
+    EXPECT_GT(relay.dropped, 0);
+}
+
+TEST_F(Xarn, AServerThatFallsSilentIsATransportFailure) {
+    LossyRelay relay(port(), 0);
+    const auto client = start_kdel({"-i", "--config-option=TransportTimeout 3", relayed("a")});
+    ASSERT_TRUE(client->await_output("[yes/no]"));
+    relay.loss = 1;
+    client->type("yes\n");
+    EXPECT_EQ(client->wait().status, 73);
+    EXPECT_TRUE(tree.has("a"));
+    kill_server();
+}
+
+TEST_F(Xarn, ASignalOrAKilledServerEndsARunThatWaits) {
+    const auto interrupted = start_kdel({"-i", at("a")});
+    ASSERT_TRUE(interrupted->await_output("[yes/no]"));
+    interrupted->signal(SIGINT);
+    EXPECT_TRUE(ended(interrupted->wait(), "EXIT 99 REASON 9FFD"));
+
+    const auto deserted = start_kdel({"-i", at("a")});
+    ASSERT_TRUE(deserted->await_output("[yes/no]"));
+    kill_server();
+    deserted->type("yes\n");
+    EXPECT_EQ(deserted->wait().status, 73);
+    EXPECT_TRUE(ended(kdel({at("a")}), "EXIT 71 REASON B002"));
+    EXPECT_TRUE(tree.has("a"));
+}
+
+}  // namespace
+}  // namespace test
