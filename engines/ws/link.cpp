@@ -113,6 +113,7 @@ private:
     bool replace_decoy(lws* link);
     void follow_demand();
     bool write();
+    void send_frame();
     void end() noexcept;
 
     const LinkEnds& ends_;
@@ -257,14 +258,21 @@ bool Link::write() {
     if (ends_.stream.take_frame(frame_)) {
         if (closing)
             lws_callback_on_writable(open_link_);
-        return lws_write(open_link_, &frame_[Stream::kHeadroom], frame_.size() - Stream::kHeadroom, LWS_WRITE_BINARY) >=
-               0;
+        send_frame();
+        return true;
     }
     if (closing) {
         lws_close_reason(std::exchange(open_link_, nullptr), LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
         ends_.stream.set_drained();
     }
     return !closing;
+}
+
+void Link::send_frame() {
+    // Closing at a failure would drop what the peer has sent before it went. The reads will find the end.
+    const std::size_t size = frame_.size() - Stream::kHeadroom;
+    if (lws_write(open_link_, &frame_[Stream::kHeadroom], size, LWS_WRITE_BINARY) < 0)
+        shutdown(ends_.connection, SHUT_WR);
 }
 
 void Link::end() noexcept {

@@ -1,8 +1,12 @@
 #include "engines/ws/socket.h"
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+
+#include <array>
 
 #include "engines/ws/dialer.h"
 #include "runtime/core/exception.h"
@@ -15,6 +19,17 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 constexpr char kSource[] = "_kiv::ws::Socket";
+
+/// How long a close waits for the end of the connection once the peer's kernel has everything.
+constexpr std::chrono::seconds kFarewell{1};
+/// How many such times it waits for a peer that takes nothing.
+constexpr int kMostStalls = 10;
+
+int unacknowledged_bytes(int descriptor) noexcept {
+    int count = 0;
+    ioctl(descriptor, TIOCOUTQ, &count);
+    return count;
+}
 
 std::uint16_t local_port_of(int descriptor) noexcept {
     // The port is in the same place in an IPv4 address.
@@ -81,7 +96,7 @@ void Socket::shutdown() {
 }
 
 int Socket::close() {
-    const bool delivered = !is_open() || stream_.close();
+    const bool delivered = !is_open() || await_delivery();
     abandon();
     return delivered ? 0 : refuse(ETIMEDOUT);
 }
@@ -117,6 +132,22 @@ int Socket::await_opening(std::unique_lock<std::mutex>& lock, const WsCredential
     }
 }
 
+/// False when the peer stops reading before it has all that was queued.
+bool Socket::await_delivery() {
+    stream_.close();
+    const auto look = [this] { return std::pair(stream_.progress(), unacknowledged_bytes(facts_.descriptor)); };
+    auto before = look();
+    for (int stalls = 0; stalls < kMostStalls;) {
+        if (stream_.await_end(kFarewell))
+            return true;
+        const auto now = look();
+        if (const auto& [progress, unacknowledged] = now; progress.drained && unacknowledged == 0)
+            return true;
+        stalls = now == std::exchange(before, now) ? stalls + 1 : 0;
+    }
+    return false;
+}
+
 void Socket::abandon() {
     stream_.stop();
     const std::lock_guard lock(mutex_);
@@ -138,6 +169,8 @@ void Socket::serve(const std::function<void()>& work) noexcept {
     // Our copy of the descriptor stays open, and must not keep the peer waiting.
     if (connection_)
         ::shutdown(connection_.get(), SHUT_WR);
+    if (stream_.progress().drained)
+        linger();
     stream_.set_ended();
 
     const std::lock_guard lock(mutex_);
@@ -145,6 +178,19 @@ void Socket::serve(const std::function<void()>& work) noexcept {
         error_ = error;
         state_ = State::kFailed;
         changed_.notify_all();
+    }
+}
+
+/// The library does not wait for the answer to its close. Were the descriptor closed while the peer still sends, the
+/// kernel would reset the connection, and our last bytes could be lost with it.
+void Socket::linger() noexcept {
+    std::array<pollfd, 2> watched{{{connection_.get(), POLLIN, 0}, {bell_.descriptor(), POLLIN, 0}}};
+    std::array<char, 16'384> discarded;
+    while (!stream_.demand().stop && poll(watched.data(), watched.size(), -1) > 0) {
+        bell_.silence();
+        const ssize_t count = recv(connection_.get(), discarded.data(), discarded.size(), 0);
+        if (count == 0 || (count < 0 && errno != EAGAIN))
+            return;
     }
 }
 

@@ -56,10 +56,12 @@ private:
     void start(std::function<void()> work);
     int await_opening(std::unique_lock<std::mutex>& lock, const WsCredentialCallback& ask,
                       std::chrono::milliseconds wait);
+    bool await_delivery();
     void abandon();
 
     // On the thread.
     void serve(const std::function<void()>& work) noexcept;
+    void linger() noexcept;
     LinkEnds link_ends(std::uint16_t server_port);
     std::optional<WsCredentials> ask_caller(Question question);
 

@@ -7,11 +7,6 @@ namespace {
 
 constexpr std::size_t kInputLimit = 524'288;
 
-/// How long a close waits for a peer that takes nothing.
-constexpr std::chrono::seconds kLongestStall{10};
-/// How long it waits for the peer's reply to it. All data is with the kernel by then.
-constexpr std::chrono::seconds kLongestFarewell{1};
-
 template <class Condition>
 bool await(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, Stream::Wait wait,
            Condition condition) {
@@ -68,18 +63,21 @@ void Stream::shut() {
     bell_.ring();
 }
 
-bool Stream::close() {
+void Stream::close() {
     shut();
-    std::unique_lock lock(mutex_);
+    const std::lock_guard lock(mutex_);
     closing_ = true;
     bell_.ring();
-    while (!drained_ && !ended_) {
-        const std::uint64_t before = frames_taken_;
-        if (!writable_.wait_for(lock, kLongestStall, [&] { return drained_ || ended_ || frames_taken_ != before; }))
-            return false;
-    }
-    writable_.wait_for(lock, kLongestFarewell, [this] { return ended_; });
-    return true;
+}
+
+bool Stream::await_end(std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    return writable_.wait_for(lock, wait, [this] { return ended_; });
+}
+
+Stream::Progress Stream::progress() const {
+    const std::lock_guard lock(mutex_);
+    return progress_;
 }
 
 void Stream::stop() {
@@ -109,7 +107,7 @@ bool Stream::take_frame(zelt::Bytes& frame) {
     if (!has_output())
         return false;
     outbound_.swap(frame);
-    ++frames_taken_;
+    ++progress_.frames;
     lock.unlock();
     writable_.notify_all();
     return true;
@@ -117,8 +115,7 @@ bool Stream::take_frame(zelt::Bytes& frame) {
 
 void Stream::set_drained() {
     const std::lock_guard lock(mutex_);
-    drained_ = true;
-    writable_.notify_all();
+    progress_.drained = true;
 }
 
 void Stream::set_ended() {

@@ -31,6 +31,14 @@ public:
         bool stop = false;   ///< At once.
     };
 
+    /// How far the thread has come with the output.
+    struct Progress {
+        std::uint64_t frames = 0;
+        bool drained = false;
+
+        bool operator==(const Progress&) const = default;
+    };
+
     explicit Stream(const Bell& bell) : bell_(bell) {}
 
     // For the users; these two fail as `send` and `recv` do.
@@ -38,8 +46,11 @@ public:
     ssize_t receive(zelt::MutableByteView buffer, Wait wait);
     /// Ends the two calls above, now and later.
     void shut();
-    /// Has the thread deliver what is queued and take leave of the peer; false when the peer stopped reading first.
-    bool close();
+    /// Has the thread deliver what is queued and take leave of the peer.
+    void close();
+    /// False when the thread is still at it.
+    bool await_end(std::chrono::milliseconds wait);
+    Progress progress() const;
     void stop();
 
     // For the thread.
@@ -64,7 +75,7 @@ private:
     std::condition_variable writable_;
 
     zelt::Bytes outbound_ = zelt::Bytes(kHeadroom);
-    std::uint64_t frames_taken_ = 0;
+    Progress progress_;
     // The thread appends to the one while the users empty the other; then they change places.
     zelt::Bytes arriving_;
     zelt::Bytes reading_;
@@ -73,7 +84,6 @@ private:
     bool shut_ = false;
     bool closing_ = false;
     bool stopping_ = false;
-    bool drained_ = false;
     bool ended_ = false;
 };
 

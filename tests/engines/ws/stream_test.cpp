@@ -89,7 +89,10 @@ TEST_P(WsStream, APeerThatDoesNotReadHoldsTheSenderBackAndTheCloseLosesNothing) 
         ASSERT_LT(sent, text.size());
 
         auto closed = std::async(std::launch::async, [&] { return ws_socket_close(sender.release()); });
-        const std::string received = receiver.receive(sent + 1);
+        // A peer that goes on talking must not draw a reset.
+        std::string received;
+        for (std::string piece; !(piece = receiver.receive(50'000)).empty(); received += piece)
+            receiver.send_all("chatter");
         EXPECT_EQ(received.size(), sent);
         EXPECT_TRUE(text.starts_with(received));
         EXPECT_EQ(closed.get(), 0);
