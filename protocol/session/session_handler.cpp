@@ -276,12 +276,14 @@ bool KivpSessionHandler::may_continue() {
 }
 
 bool KivpSessionHandler::can_close_transport() {
-    if (is_finished())
+    if (abort_completed_ || is_finished())
         return true;
     if (!is_aborted() || nop_pending_)
         return false;
     const DriverAnswer finished = op_manager_->are_all_sendings_finished();
-    return is_failure_code(finished.result) ? finished.result == DriverResult::kNoDriver : finished.value;
+    if (is_failure_code(finished.result) ? finished.result == DriverResult::kNoDriver : finished.value)
+        abort_completed_ = true;
+    return abort_completed_;
 }
 
 bool KivpSessionHandler::is_input_awaited() {

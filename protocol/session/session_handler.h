@@ -196,6 +196,8 @@ private:
     std::atomic<bool> no_further_op_ = false;
     /// The answer to the peer's abort, which ends the receive that its thread may be blocked in.
     std::atomic<bool> nop_pending_ = false;
+    /// Final, because the sender ends at it: a NOP that becomes due later, when both sides abort at once, never goes.
+    std::atomic<bool> abort_completed_ = false;
     zelt::Wakeup outgoing_;
     std::mutex state_mutex_;
     std::condition_variable state_changed_;

@@ -96,7 +96,8 @@ TEST_P(BeforeTheRun, AnAbortOrAStopKeepsItFromRemoving) {
     client->run();
 
     EXPECT_EQ(client->get_result_reason(), kGivenUp);
-    EXPECT_EQ(server.get(), kGivenUp);
+    // The server may run into the closed connection before it has read why.
+    EXPECT_THAT(server.get(), testing::AnyOf(kGivenUp, reason::kTransportFailed));
     EXPECT_THAT(left(), ElementsAre("a"));
 }
 
