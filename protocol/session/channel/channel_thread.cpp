@@ -54,6 +54,8 @@ void ChannelThread::run() {
 void ChannelThread::fail(Reason reason) noexcept {
     if (channel_.is_bonded() && is_expected_when_bonded(reason))
         return;
+    if (reason == reason::kTransportFailed && !channel_.is_bonded())
+        await_last_word();
     notify_transport_unavailable(reason);
     if (reason == reason::kTransportFailed)
         close_end_point();

@@ -28,6 +28,8 @@ protected:
     transport::KivtEndPoint& end_point_;
     /// Null when nobody listens, and on a loopback.
     interaction::listener::KivpMessageEventListener* const listener_;
+    /// Before a failure of the transport is reported.
+    virtual void await_last_word() noexcept {}
 
 private:
     bool is_expected_when_bonded(Reason reason) noexcept;

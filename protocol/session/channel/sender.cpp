@@ -1,5 +1,7 @@
 #include "protocol/session/channel/sender.h"
 
+#include <thread>
+
 #include "protocol/messages/session/envelope.h"
 #include "runtime/core/std/log.h"
 
@@ -12,6 +14,7 @@ using msg::MessageRef;
 using zelt::_rt::report_current_exception;
 
 constexpr char kSource[] = "_kiv::proto::KivpSessionSender";
+constexpr std::chrono::milliseconds kLongestWaitForReason{250};
 
 /// The message that the session handed over.
 MessageRef<> unwrap(const MessageRef<>& outer) {
@@ -118,6 +121,13 @@ void KivpSessionSender::set_sender_finished() noexcept {
     } catch (...) {
         report_current_exception(kSource);
     }
+}
+
+/// A peer that aborts closes the connection under our writes. Its reason is there to be read, and is the better one.
+void KivpSessionSender::await_last_word() noexcept {
+    const auto deadline = std::chrono::steady_clock::now() + kLongestWaitForReason;
+    for (filter::IdleWait idle; !host_.is_aborted() && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(idle.next());
 }
 
 void KivpSessionSender::finish_run() noexcept {

@@ -24,6 +24,7 @@ public:
     void wake() noexcept override { upstream_->wake_taker(); }
 
 private:
+    void await_last_word() noexcept override;
     void run_loop() override;
     void finish_run() noexcept override;
     void notify_transport_unavailable(Reason reason) noexcept override;

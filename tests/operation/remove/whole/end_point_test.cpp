@@ -96,8 +96,7 @@ TEST_P(BeforeTheRun, AnAbortOrAStopKeepsItFromRemoving) {
     client->run();
 
     EXPECT_EQ(client->get_result_reason(), kGivenUp);
-    // The server may run into the closed connection before it has read why.
-    EXPECT_THAT(server.get(), testing::AnyOf(kGivenUp, reason::kTransportFailed));
+    EXPECT_EQ(server.get(), kGivenUp);
     EXPECT_THAT(left(), ElementsAre("a"));
 }
 
