@@ -6,7 +6,6 @@
 namespace _kiv::proto::msg::_struct::body {
 
 using zelt::_rt::format_text;
-using zelt::_rt::TypeText;
 
 void KivpStructPath::code(Fields& io) {
     io.expect(kHeaderSize);
@@ -31,7 +30,7 @@ void KivpStructPathExtensionBody::set_path(std::uint8_t type, ByteView path) {
     type_ = type;
 }
 
-template <TypeText Name, std::uint8_t Type>
+template <zelt::_rt::TypeText Name, std::uint8_t Type>
 void PathListBody<Name, Type>::add_path(ByteView path) {
     if (!has_room_for(path))
         throw KivpStructException(this->kSource, "The length of source is over the limit each container.");
@@ -40,14 +39,14 @@ void PathListBody<Name, Type>::add_path(ByteView path) {
     paths_size_ += paths_.emplace_back(std::move(entry)).get_size();
 }
 
-template <TypeText Name, std::uint8_t Type>
+template <zelt::_rt::TypeText Name, std::uint8_t Type>
 std::size_t PathListBody<Name, Type>::get_path_at_path_length(std::size_t index) const {
     if (index >= paths_.size())
         throw KivpStructException(this->kSource, "The given index of a path is over the number of paths saved.");
     return paths_[index].get_path_length();
 }
 
-template <TypeText Name, std::uint8_t Type>
+template <zelt::_rt::TypeText Name, std::uint8_t Type>
 void PathListBody<Name, Type>::update_length() {
     for (KivpStructPath& path : paths_)
         path.add_path_flags(KivpStructPath::kMoreFollow);
@@ -57,7 +56,7 @@ void PathListBody<Name, Type>::update_length() {
     KivpStructExtensionBody::update_length();
 }
 
-template <TypeText Name, std::uint8_t Type>
+template <zelt::_rt::TypeText Name, std::uint8_t Type>
 void PathListBody<Name, Type>::code(Fields& io) {
     io(flags_, Reserved{3});
     if (!io.is_reading())
@@ -69,7 +68,7 @@ void PathListBody<Name, Type>::code(Fields& io) {
     paths_size_ = io.reader().position() - kFixedSize;
 }
 
-template <TypeText Name, std::uint8_t Type>
+template <zelt::_rt::TypeText Name, std::uint8_t Type>
 std::string PathListBody<Name, Type>::trace_fields(Direction) const {
     return format_text("[PATHs(%zu)]", paths_.size());
 }
