@@ -34,6 +34,10 @@ struct CloseOptions {
 /// while any thread may send, change a setting, read the statistics or close.
 class KivtEndPoint {
 public:
+    /// The most that a message of the negotiation may state as its length. It comes from somebody who has proved nothing
+    /// yet. The longest real one, a request with a full list of targets and a login, has less than a tenth of it.
+    static constexpr std::uint32_t kMaxNegotiationLength = 1024 * 1024;
+
     KivtEndPoint() = default;
     KivtEndPoint(const KivtEndPoint&) = delete;
     KivtEndPoint& operator=(const KivtEndPoint&) = delete;
@@ -43,7 +47,9 @@ public:
     virtual void send_msg(proto::msg::KivpMessage& message) = 0;
     /// The next message, of any kind but welcome and hello. Dropping its handle releases it.
     virtual Received receive_message() = 0;
-    // The next message, which must be of this kind; null at the end of the stream.
+    /// The same, held to `kMaxNegotiationLength` where it is made from bytes.
+    virtual Received receive_negotiation_message() { return receive_message(); }
+    // The next message, which must be of this kind and is held to that length too; null at the end of the stream.
     proto::msg::MessageRef<proto::msg::KivpWelcomeMessage> receive_welcome();
     proto::msg::MessageRef<proto::msg::KivpHelloMessage> receive_hello();
 

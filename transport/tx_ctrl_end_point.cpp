@@ -26,6 +26,12 @@ namespace {
 
 constexpr char kSource[] = "_kiv::transport::KivtTxCtrlEndPoint";
 
+MessageRef<> read_up_to(std::uint32_t max_length, const KivpMessageHeader& header, KivtTxCtrlEndPointUtil& channel) {
+    if (header.get_message_length() > max_length)
+        throw KivpMessageException(kSource, "The message is too long for a negotiation.");
+    return read_message(header, channel);
+}
+
 }  // namespace
 
 std::unique_ptr<KivtTxCtrlEndPoint> KivtTxCtrlEndPoint::create_tcp(int descriptor) {
@@ -55,12 +61,20 @@ void KivtTxCtrlEndPoint::send_msg(KivpMessage& message) {
 }
 
 Received KivtTxCtrlEndPoint::receive_message() {
+    return receive_up_to(UINT32_MAX);
+}
+
+Received KivtTxCtrlEndPoint::receive_negotiation_message() {
+    return receive_up_to(kMaxNegotiationLength);
+}
+
+Received KivtTxCtrlEndPoint::receive_up_to(std::uint32_t max_length) {
     KivpMessageHeader header;
     if (!header.read(channel()))
         return {nullptr, true};
     if (!follows_greeting(header.get_kind()))
         throw KivpMessageException(kSource, "Unknown message.");
-    return {read_message(header, channel())};
+    return {read_up_to(max_length, header, channel())};
 }
 
 MessageRef<> KivtTxCtrlEndPoint::receive_expected(MessageKind kind, const char* complaint) {
@@ -69,7 +83,7 @@ MessageRef<> KivtTxCtrlEndPoint::receive_expected(MessageKind kind, const char* 
         return nullptr;
     if (header.get_kind() != kind)
         throw ZeltIllegalArgumentException(kSource, complaint);
-    return read_message(header, channel());
+    return read_up_to(kMaxNegotiationLength, header, channel());
 }
 
 MessageRef<KivpSignalMessage> KivtTxCtrlEndPoint::abort(proto::Reason reason) {

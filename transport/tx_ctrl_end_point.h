@@ -35,6 +35,7 @@ public:
     void send_msg(proto::msg::KivpMessage& message) override;
     /// Waits for a message or the end of the stream.
     Received receive_message() override;
+    Received receive_negotiation_message() override;
 
     proto::msg::MessageRef<proto::msg::KivpSignalMessage> abort(proto::Reason reason) override;
     void close() override;
@@ -104,6 +105,7 @@ private:
     bool is_bound(TransportKind kind) const;
     int socket_of(TransportKind kind) const;
 
+    Received receive_up_to(std::uint32_t max_length);
     proto::msg::MessageRef<> receive_expected(proto::msg::MessageKind kind, const char* complaint) override;
 
     const std::unique_ptr<KivtTxCtrlEndPointUtil> channel_;

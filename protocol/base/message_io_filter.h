@@ -35,6 +35,7 @@ enum class ReadPosition {
 class KivpMessageIOFilter {
 public:
     KivpMessageIOFilter() = default;
+    explicit KivpMessageIOFilter(KivpMessageIOFilterCallback* callback) noexcept : callback_(callback) {}
     KivpMessageIOFilter(const KivpMessageIOFilter&) = delete;
     KivpMessageIOFilter& operator=(const KivpMessageIOFilter&) = delete;
     virtual ~KivpMessageIOFilter() = default;
@@ -55,6 +56,7 @@ public:
 
     /// The callback is not owned; null removes it.
     void set_callback(KivpMessageIOFilterCallback* callback);
+    KivpMessageIOFilterCallback* get_callback() const noexcept { return callback_; }
     bool has_callback() const noexcept { return callback_ != nullptr; }
     /// False without a callback.
     bool is_app_finished() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "protocol/messages/bounded_reader.h"
 #include "protocol/messages/message_layout.h"
 #include "runtime/core/std/log.h"
 
@@ -73,7 +74,8 @@ void KivpMessage::read(KivpMessageIOFilter& filter) {
     if (std::exchange(body_coded_, true))
         return;
     filter.begin_msg(*this);
-    MessageLayout layout(Pass::kRead, texts_, header_, first_body_type_, &filter);
+    BoundedReader reader(texts_.source, header_, filter);
+    MessageLayout layout(Pass::kRead, texts_, header_, first_body_type_, &reader);
     translate_bad_alloc(texts_.source, [&] { translate_codec_error(texts_.source, [&] { lay_out(layout); }); });
     reset_encoded_length();
     filter.end_msg();

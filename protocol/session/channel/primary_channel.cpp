@@ -55,7 +55,7 @@ msg::MessageRef<msg::KivpHelloMessage> KivpSessionPrimaryChannel::recv_hello_msg
 
 transport::Received KivpSessionPrimaryChannel::recv_msg() {
     for (;;) {
-        transport::Received received = require_transport().receive_message();
+        transport::Received received = require_transport().receive_negotiation_message();
         if (received.message || !is_loopback())
             return received;
         loopback_->wait_for_message();

@@ -103,6 +103,33 @@ TEST(Message, RefusesWhatItsClassDoesNotAccept) {
     EXPECT_EQ(refusal_of("13120000 03000010 00000000 00000000"), "Unknown message.");
 }
 
+TEST(Message, StopsReadingAChainSoonAfterItsStatedLength) {
+    constexpr int kLinks = 20'000;
+    const auto hello = sample::hello();
+    const auto request = sample::request();
+    const auto responses = sample::multiple_file_response();
+    for (int i = 0; i < kLinks; ++i) {
+        hello->set_attribute_string(bytes_of("attribute"));
+        hello->append_application_attribute();
+        request->set_x509_credential_encoded(bytes_of("certificate"));
+        request->append_x509_credential();
+        responses->append_file_response({});
+    }
+    for (const MessageRef<>& message : std::initializer_list<MessageRef<>>{hello, request, responses}) {
+        EXPECT_TRUE(sent(message));
+
+        KivpMessageHeader lie = message->get_header();
+        const std::size_t header_length = lie.get_header_length();
+        lie.link_extension_headers();
+        lie.set_message_length(100);
+        MemoryFilter body(encode(*message));
+        body.position = header_length;
+        EXPECT_THAT(thrown_by<KivpMessageException>([&] { read_message(lie, body); }).get_message(),
+                    HasSubstr("does not cover"));
+        EXPECT_LT(body.position, body.bytes.size() / 2);
+    }
+}
+
 TEST(Message, MakesAnErrorOfTheCodecItsCause) {
     const auto error = thrown_by<KivpMessageException>(
         [] { receive(from_hex("13120080 83000018 00000000 14000000 00000002 00000000")); });

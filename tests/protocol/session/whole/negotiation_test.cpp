@@ -1,5 +1,6 @@
 #include "protocol/session/negotiation/negotiation.h"
 
+#include "protocol/messages/session/envelope.h"
 #include "protocol/messages/session/signal.h"
 #include "tests/protocol/session/whole/fixture.h"
 #include "tests/support/thrown.h"
@@ -355,6 +356,26 @@ TEST(Negotiation, OffersSecondaryChannelsOnlyToApplicationsThatUseThem) {
         EXPECT_THAT(taken.channels, ElementsAre(Address{.port = 7001, .xarn = true, .xarn_port = 65535},
                                                 Address{.port = 7002, .xarn = true, .xarn_port = 1},
                                                 Address{.port = 80, .tcp = true, .ws = true, .hostname = "b"}));
+    }
+}
+
+TEST(Negotiation, TakesNoMegabytesFromAStranger) {
+    const zelt::Bytes ballast(2 << 20);
+    const auto long_hello = changing<KivpHelloMessage>(kHello, [&](auto& hello) {
+        constexpr std::size_t kAttributeSize = 32 << 10;
+        for (std::size_t at = 0; at < ballast.size(); at += kAttributeSize) {
+            hello.set_attribute_string(zelt::ByteView(ballast).subspan(at, kAttributeSize));
+            hello.append_application_attribute();
+        }
+    });
+    const auto long_envelope =
+        changing<msg::KivpSecureMessage>(kRequest, [&](auto& envelope) { envelope.assign_payload(ballast); });
+
+    for (const Relay::Tamper& tamper : {long_hello, long_envelope}) {
+        Chat chat;
+        chat.tamper(tamper);
+        EXPECT_FALSE(chat.negotiate());
+        EXPECT_THAT(chat.server.failure_text, HasSubstr("too long for a negotiation"));
     }
 }
 
