@@ -34,8 +34,9 @@ struct CloseOptions {
 /// while any thread may send, change a setting, read the statistics or close.
 class KivtEndPoint {
 public:
-    /// The most that a message of the negotiation may state as its length. It comes from somebody who has proved nothing
-    /// yet. The longest real one, a request with a full list of targets and a login, has less than a tenth of it.
+    /// The most that a message of the negotiation may state as its length. It comes from somebody who has proved
+    /// nothing yet. The longest real one, a request with a full list of targets and a login, has less than a tenth of
+    /// it.
     static constexpr std::uint32_t kMaxNegotiationLength = 1024 * 1024;
 
     KivtEndPoint() = default;

@@ -55,7 +55,7 @@ private:
     bool enabled_;
     zelt::Bytes server_certificate_;
     std::vector<zelt::Bytes> chain_;
-    std::unique_ptr<zelt::security::key::ZeltPrivateKey> session_private_key_;
+    std::shared_ptr<const zelt::security::key::ZeltPrivateKey> session_private_key_;
     zelt::Bytes session_public_key_;
     zelt::Bytes signature_;
 };
