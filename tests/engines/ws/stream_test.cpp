@@ -13,8 +13,12 @@ using test::WsHandle;
 using test::WsPair;
 
 std::string noise(std::size_t size) {
-    std::string text(size, '\0');
+    constexpr std::size_t kPeriod = 65'521;  // A prime, so that no lost buffer goes unnoticed.
+    std::string text(kPeriod, '\0');
     std::ranges::generate(text, [random = std::minstd_rand(7)]() mutable { return static_cast<char>(random() >> 8); });
+    while (text.size() < size)
+        text += text;
+    text.resize(size);
     return text;
 }
 
