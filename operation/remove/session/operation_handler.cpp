@@ -10,6 +10,7 @@
 #include "protocol/session/hosts.h"
 #include "protocol/session/paths/driver_exception.h"
 #include "protocol/session/paths/string_converter.h"
+#include "protocol/session/properties/session_properties.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver::remove::session {
@@ -18,6 +19,7 @@ namespace {
 using proto::KivpException;
 using proto::msg::message_cast;
 using proto::version::Feature;
+using proto::version::KivpProtocolVersionUtility;
 using zelt::_rt::ZeltIllegalStateException;
 using Handler = KivdRemoveSessionOperationHandler;
 
@@ -106,9 +108,9 @@ void Handler::fill_request(Request& request) {
     if (has_opseq()) {
         request.set_operation_id(get_opseq());
         request.set_operation_type(get_optype());
-        if (has_feature(Feature::kOperationOptions))
-            request.set_operation_options(get_own_options());
     }
+    if (has_feature(Feature::kOperationOptions))
+        request.set_operation_options(has_opseq() ? get_own_options() : get_properties().get_sess_opts());
     if (targets_.size() < 2)
         put_single_target(request);
     else
@@ -175,6 +177,11 @@ void Handler::on_msg_notified(Message& message, int phase) {
 void Handler::req_msg_on_notified(const Request& request) {
     if (has_opseq() && has_feature(Feature::kOperationOptions) && request.has_operation_options())
         set_own_options(request.get_operation_options());
+    if (!has_opseq() && !confirms_hello(request)) {
+        zelt_log_info(kSource, "The options of the session were changed on their way.");
+        set_reason(reason::kNegotiationFailed);
+        return;
+    }
 
     try {
         read_targets(request);
@@ -185,6 +192,16 @@ void Handler::req_msg_on_notified(const Request& request) {
         received_targets_.clear();
         set_reason(reason::kFileNotFound);
     }
+}
+
+/// The HELLO has no protection, and one bit of it turns a benchmark into a remove. So the request repeats its options,
+/// which a peer that does not compare them ignores. A client that could repeat them never asks for a version that
+/// cannot.
+bool Handler::confirms_hello(const Request& request) const {
+    if (request.has_operation_options())
+        return request.get_operation_options() == get_properties().get_sess_opts();
+    return has_feature(Feature::kOperationOptions) ||
+           !KivpProtocolVersionUtility::is_available(Feature::kOperationOptions, request.get_protocol_version());
 }
 
 void Handler::read_targets(const Request& request) {
@@ -215,7 +232,7 @@ void Handler::record(bool& passed) {
 bool Handler::has_feature(Feature feature) const {
     const proto::OperationHost& session = get_session_handler();
     return session.is_peer_proto_ver_known() &&
-           proto::version::KivpProtocolVersionUtility::is_available(feature, session.get_peer_proto_ver());
+           KivpProtocolVersionUtility::is_available(feature, session.get_peer_proto_ver());
 }
 
 void Handler::require_own_kind(const Message& message) const {

@@ -72,6 +72,7 @@ private:
     void put_single_target(Request& request);
     void put_target_list(Request& request);
     void req_msg_on_notified(const Request& request);
+    bool confirms_hello(const Request& request) const;
     void read_targets(const Request& request);
 
     bool has_feature(proto::version::Feature feature) const;
