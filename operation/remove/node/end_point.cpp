@@ -20,6 +20,9 @@ using zelt::_rt::ZeltIllegalStateException;
 
 constexpr char kSource[] = "_kiv::node::KivnEndPointRemove";
 
+/// How long an abort waits for the peer to answer it.
+constexpr std::chrono::seconds kAbortPatience{2};
+
 proto::Reason reason_of(const ZeltException& failure) {
     if (const auto* of_driver = dynamic_cast<const driver::KivdException*>(&failure))
         return of_driver->get_reason();
@@ -127,6 +130,8 @@ void KivnEndPointRemove::abort(Reason reason, KivnAbortOptions options) {
     const std::lock_guard lock(driver_mutex_);
     if (ended_)
         return;
+    if (!first_abort_)
+        first_abort_ = {reason, std::chrono::steady_clock::now()};
     if (driver_)
         driver_->abort(reason, options.get_flag() != 0 ? Driver::Notify::kYes : Driver::Notify::kNo);
     else
@@ -182,6 +187,8 @@ bool KivnEndPointRemove::watch() {
     check_signal_and_abort(*this);
     if (take_expiry())
         abort(reason::kApplicationAborted);
+    if (!is_session_shared())
+        hang_up_if_abort_is_overdue();
 
     // A session that one of its own threads has aborted tells no driver, which would wait for the peer for ever.
     if (session_.is_aborted()) {
@@ -190,6 +197,20 @@ bool KivnEndPointRemove::watch() {
         handler_->no_transport_work_anymore();
     }
     return driver_->is_running();
+}
+
+/// A peer that neither reads nor answers would keep an interrupted user waiting for the time-out, or for ever.
+void KivnEndPointRemove::hang_up_if_abort_is_overdue() {
+    std::unique_lock lock(driver_mutex_);
+    if (!first_abort_ || std::chrono::steady_clock::now() - first_abort_->time < kAbortPatience)
+        return;
+    const Reason reason = std::exchange(first_abort_, std::nullopt)->reason;
+    lock.unlock();
+
+    // Or the loss of the connection would pass for the reason.
+    const Reason result = driver_->get_result_reason();
+    set_local_reason(result != reason::kNone ? result : reason);
+    session_.shutdown(/*close_transport=*/true, {.in_error = true});
 }
 
 void KivnEndPointRemove::close() {

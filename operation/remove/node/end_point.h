@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "operation/endpoints/end_point.h"
 #include "operation/remove/node/request_properties.h"
@@ -85,6 +87,11 @@ public:
     bool has_responder_driver() const override;
 
 private:
+    struct Abort {
+        Reason reason;
+        std::chrono::steady_clock::time_point time;
+    };
+
     proto::KivpSessionOperationHandler& get_operation() const override;
     Account report_app_stat() const override;
 
@@ -94,6 +101,7 @@ private:
     void setup_drivers();
     void start();
     bool watch();
+    void hang_up_if_abort_is_overdue();
     void close();
     void close_unstarted();
 
@@ -112,6 +120,7 @@ private:
     std::atomic<bool> ended_ = false;
     /// Makes sure that an abort either finds the driver, or is found by it.
     mutable std::mutex driver_mutex_;
+    std::optional<Abort> first_abort_;
 };
 
 }  // namespace _kiv::node
