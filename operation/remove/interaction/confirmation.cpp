@@ -53,6 +53,11 @@ std::string printable(std::string_view path) {
     std::string text(path);
     std::ranges::replace_if(
         text, [](unsigned char c) { return c < 0x20 || c == 0x7F; }, '?');
+    // Terminals obey the controls from U+0080 to U+009F too.
+    for (std::size_t at = 0; (at = text.find('\xC2', at)) != std::string::npos; ++at) {
+        if (const auto next = static_cast<unsigned char>(text[at + 1]); next >= 0x80 && next <= 0x9F)
+            text.replace(at, 2, "?");
+    }
     return text;
 }
 

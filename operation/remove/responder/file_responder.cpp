@@ -11,7 +11,7 @@ constexpr KivdRunner::Module kModule{
     kSource, 2, "You have a security error during responding to requests of deletion of files or directories"};
 
 [[noreturn]] void throw_mismatch(const std::string& what, const std::string& directory, const std::string& path) {
-    throw KivdException(kSource, what + " (ctx = " + directory + ", path = " + path + ").");
+    throw KivdException(kSource, interaction::printable(what + " (ctx = " + directory + ", path = " + path + ")."));
 }
 
 }  // namespace

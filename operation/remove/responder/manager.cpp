@@ -117,7 +117,7 @@ bool KivdrrManager::confirm(const KivdrrFile& file) {
     if (const auto response = confirmation_handler_.load()->handle(question))
         return static_cast<const KivdrRemoveConfirmationEventResponse&>(*response).get_answer();
     zelt_log_info(kSource, "The response of confirmation about removing a file (%s was not found.",
-                  file.get_relative_path().c_str());
+                  interaction::printable(file.get_relative_path()).c_str());
     return false;
 }
 

@@ -1,5 +1,8 @@
 #include "operation/remove/session/file_request_form.h"
 
+#include <algorithm>
+
+#include "protocol/session/paths/driver_exception.h"
 #include "runtime/core/strings.h"
 
 namespace _kiv::driver::remove::session {
@@ -29,6 +32,33 @@ FileRequestEntry make_entry(const KivdrFile& file, std::uint8_t kind, std::uint8
     if (reason != reason::kNone)
         entry.set_abort_reason(reason);
     return entry;
+}
+
+bool can_carry(std::string_view text, Driver& converter) try {
+    converter.to_transfer_string(text, Driver::Conversion::kStrict);
+    return true;
+} catch (const KivdException&) {
+    return false;
+}
+
+/// Left to drop what it cannot carry, the conversion would make the question about "notes\xFF" one about "notes".
+/// Name by name, so that a directory reads the same in the paths of all its entries.
+std::string with_losses_marked(std::string path, Driver& converter) {
+    for (auto first = path.begin(); first != path.end();) {
+        const auto last = std::find(first + 1, path.end(), kSeparator);
+        if (!can_carry({first, last}, converter))
+            std::replace_if(
+                first, last, [](unsigned char byte) { return byte >= 0x80; }, '?');
+        first = last;
+    }
+    return path;
+}
+
+zelt::ByteView shown_path(const std::string& path, Driver& converter, proto::KivpString& buffer) try {
+    return converter.to_transfer_bytes(path, Driver::Conversion::kStrict, buffer);
+} catch (const KivdException&) {
+    buffer = converter.to_transfer_string(with_losses_marked(path, converter), Driver::Conversion::kLenient);
+    return buffer.get_data();
 }
 
 template <class Form>
@@ -65,8 +95,7 @@ FileRequestEntry make_confirmation(const KivdrFile& file, Reason reason, Driver&
     const std::uint8_t flags = bit_if(file.get_traits().asks_confirmation, Body::kProtectedAndNotForced);
     FileRequestEntry entry = make_entry(file, Body::kConfirmation, flags, reason);
     proto::KivpString buffer;
-    entry.set_remove_file_request_path(
-        kSeparator, converter.to_transfer_bytes(file.get_relative_path(), Driver::Conversion::kLenient, buffer));
+    entry.set_remove_file_request_path(kSeparator, shown_path(file.get_relative_path(), converter, buffer));
     return entry;
 }
 
