@@ -3,6 +3,7 @@
 #include "auth/handlers/server_cert_signer.h"
 #include "operation/driver/algorithm_names.h"
 #include "operation/remove/node/end_point.h"
+#include "product/services/signals.h"
 #include "protocol/session/channel/channel_handler.h"
 #include "protocol/session/server_session.h"
 #include "runtime/core/std/log.h"
@@ -70,6 +71,8 @@ void Connection::serve(std::unique_ptr<transport::KivtTxCtrlEndPoint> transport,
     };
     const auto remove =
         node::KivnEndPointRemove::accept(node_properties(settings_), std::move(properties_), open_session);
+    // Not earlier: nothing looks at a stored signal while a client keeps its login waiting.
+    _std::signal::install_handlers(_std::signal::store_signal);
     if (!settings_.account.empty())
         remove->apply_access_rights();
     remove->run();

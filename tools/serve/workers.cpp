@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "product/services/signals.h"
+#include "runtime/core/std/log.h"
 #include "tools/serve/connection.h"
 #include "transport/tx_ctrl_end_point.h"
 
@@ -26,19 +26,22 @@ int taken_signal() {
     return SIGRTMIN;
 }
 
-/// A worker's whole life. Until its session begins, SIGTERM simply ends it.
+/// A worker's whole life. Until its client has logged in, SIGTERM simply ends it.
 void work(const Settings& settings, Listener& listener, pid_t parent) {
     Connection connection(settings);
     const SocketAddress peer = listener.accept();
     sigqueue(parent, taken_signal(), {});
     try {
-        auto end_point = listener.open_transport();
-        _std::signal::install_handlers(_std::signal::store_signal);
-        connection.serve(std::move(end_point), peer.bytes());
+        connection.serve(listener.open_transport(), peer.bytes());
     } catch (...) {
         zelt::_rt::report_current_exception(kSource);
     }
     listener.hang_up();
+}
+
+void report_death(int status) {
+    if (WIFSIGNALED(status) && WTERMSIG(status) != SIGTERM && WTERMSIG(status) != SIGINT)
+        zelt_log_error(kSource, "A worker has died of signal %d.", WTERMSIG(status));
 }
 
 /// The server's child processes. One thread forks them, and takes the signals one at a time.
@@ -54,14 +57,16 @@ public:
     ~Workers() {
         for (const pid_t worker : all_)
             kill(worker, SIGTERM);
-        for (const pid_t worker : all_)
-            waitpid(worker, nullptr, 0);
+        for (int status = 0; const pid_t worker : all_) {
+            if (waitpid(worker, &status, 0) == worker)
+                report_death(status);
+        }
     }
 
     void run() {
         for (;;) {
-            while (spare_.size() < kSpareWorkers)
-                start_worker();
+            while (spare_.size() < kSpareWorkers && start_worker()) {
+            }
             siginfo_t event{};
             const int number = sigwaitinfo(&awaited_, &event);
             if (number == SIGTERM || number == SIGINT)
@@ -73,12 +78,17 @@ public:
     }
 
 private:
-    void start_worker() {
+    /// Anybody can connect until no process is left. That must not end the removes under way: the next to end makes
+    /// room.
+    bool start_worker() {
         const pid_t parent = getpid();
-        if (const pid_t worker = checked(fork(), "fork"); worker != 0) {
+        const pid_t worker = fork();
+        if (worker < 0 && !all_.empty())
+            return false;
+        if (checked(worker, "fork") != 0) {
             all_.insert(worker);
             spare_.insert(worker);
-            return;
+            return true;
         }
         try {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -97,6 +107,7 @@ private:
         for (pid_t worker; (worker = waitpid(-1, &status, WNOHANG)) > 0;) {
             all_.erase(worker);
             spare_.erase(worker);
+            report_death(status);
             if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotServe)
                 throw zelt::_rt::ZeltIllegalStateException(kSource, "A worker could not get ready.");
         }
