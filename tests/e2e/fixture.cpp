@@ -8,6 +8,13 @@
 #include "tests/support/accounts.h"
 
 namespace test {
+namespace {
+
+void expect_no_crash(const std::string& errors) {
+    EXPECT_THAT(errors, testing::Not(testing::ContainsRegex("Sanitizer|runtime error|has died of signal")));
+}
+
+}  // namespace
 
 Words operator+(Words left, const Words& right) {
     left.insert(left.end(), right.begin(), right.end());
@@ -64,13 +71,14 @@ void EndToEnd::stop_server() {
     const Outcome outcome = server->wait();
     server.reset();
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_THAT(outcome.err,
-                testing::Not(testing::ContainsRegex("Sanitizer|runtime error|Assertion|terminate called")));
+    expect_no_crash(outcome.err);
     if (HasFailure())
         std::printf("The server's log:\n%s", outcome.err.substr(0, 20000).c_str());
 }
 
 void EndToEnd::kill_server() {
+    if (server)
+        expect_no_crash(server->err());
     server.reset();
 }
 
@@ -115,6 +123,22 @@ testing::AssertionResult EndToEnd::ended(const Outcome& outcome, const std::stri
     return testing::AssertionFailure() << "status " << outcome.status << ", last line \""
                                        << (lines.empty() ? "" : lines.back()) << "\"\n"
                                        << outcome.out.substr(0, 4000) << outcome.err;
+}
+
+testing::AssertionResult EndToEnd::failed(const Outcome& outcome) const {
+    const Words lines = results();
+    if (outcome.status == 0)
+        return testing::AssertionFailure() << "status 0\n" << outcome.out.substr(0, 4000) << outcome.err;
+    return ended(outcome, lines.empty() ? "" : lines.back());
+}
+
+testing::AssertionResult EndToEnd::is_truthful(const Outcome& outcome, const std::string& directory) const {
+    constexpr std::string_view kRemoved = "OK 0000 FR .";
+    for (const std::string& line : entries()) {
+        if (line.starts_with(kRemoved) && tree.has(directory + line.substr(kRemoved.size())))
+            return testing::AssertionFailure() << "still there after \"" << line << '"';
+    }
+    return outcome.status == 0 && !tree.has(directory) ? succeeded(outcome) : failed(outcome);
 }
 
 void EndToEnd::populate(const std::string& directory, int count) const {

@@ -52,6 +52,10 @@ protected:
     /// The exit status and the last line agree with this line, such as "EXIT 90 REASON A001".
     testing::AssertionResult ended(const Outcome& outcome, const std::string& last_line) const;
     testing::AssertionResult succeeded(const Outcome& outcome) const { return ended(outcome, "EXIT 0 REASON 0000"); }
+    /// It has ended by itself with an error, whichever, and the last line says the same.
+    testing::AssertionResult failed(const Outcome& outcome) const;
+    /// It has failed or `directory`, its target, is gone; so is every entry whose line says so.
+    testing::AssertionResult is_truthful(const Outcome& outcome, const std::string& directory) const;
 
     /// Fills a directory of the tree with `count` empty files.
     void populate(const std::string& directory, int count) const;

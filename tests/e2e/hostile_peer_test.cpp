@@ -1,0 +1,258 @@
+// Somebody on the path who tampers, and a server that lies or falls silent.
+
+#include <signal.h>
+
+#include "protocol/messages/file/file_request.h"
+#include "protocol/messages/file/file_response.h"
+#include "protocol/messages/session/hello.h"
+#include "runtime/core/strings.h"
+#include "tests/e2e/chance.h"
+#include "tests/e2e/fixture.h"
+#include "tests/e2e/wire_tap.h"
+#include "tests/support/eventually.h"
+
+namespace test {
+namespace {
+
+namespace msg = _kiv::proto::msg;
+using enum Direction;
+using enum Passage::Then;
+using testing::Contains;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+using RemoveRequest = msg::_struct::body::KivpStructRemoveFileRequestExtensionBody;
+
+// The client greets and logs in; the server greets and responds to both. Then come the entries.
+constexpr int kHello = 0;
+constexpr int kFirstAnswer = 2;
+constexpr int kFirstEntry = 3;
+
+class OnThePath : public EndToEnd {
+protected:
+    OnThePath() { tree.write("bystander"); }
+    ~OnThePath() override { EXPECT_TRUE(tree.has("bystander")); }
+
+    void use_cipher(const std::string& cipher) {
+        start_server({"--auth=plain", "--ciphers=" + cipher});
+        client_options = {std::string("--password=") + kPassword, "--config-option=AcceptableCryptMethod " + cipher};
+    }
+
+    std::string tapped(const std::string& name) {
+        return "alice@" + std::string(WireTap::kAddress) + ":" + std::to_string(port()) + ":" + (tree / name);
+    }
+
+    Outcome kdel_past(const WireTap::Tamper& tamper, const Words& options, const std::string& name,
+                      std::string_view typed = {}) {
+        const WireTap tap(port(), tamper);
+        return kdel(options + Words{tapped(name)}, typed);
+    }
+};
+
+struct Damage {
+    const char* name;
+    void (*inflict)(Passage& passage, std::size_t position);
+};
+
+constexpr Damage kDamages[] = {
+    {"flipped bit", [](Passage& passage, std::size_t at) { passage.bytes[at] ^= char(1 << random_below(8)); }},
+    {"replay", [](Passage& passage, std::size_t) { passage.bytes += passage.bytes; }},
+    {"cut", [](Passage& passage, std::size_t at) { passage.bytes.resize(at), passage.then = kCut; }},
+};
+
+class Tampering : public OnThePath, public testing::WithParamInterface<std::string> {
+protected:
+    Tampering() { use_cipher("AES256/" + GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Cipher, Tampering, testing::Values("GCM", "CBC", "CTR/VMAC"),
+                         [](const auto& mode) { return mode.param.substr(0, 3); });
+
+TEST_P(Tampering, AnEavesdropperReadsNeitherPasswordNorNames) {
+    tree.write("secret directory/secret file");
+    const WireTap tap(port(), [](Passage&) {});
+    EXPECT_TRUE(succeeded(kdel({"-R", tapped("secret directory")})));
+    EXPECT_THAT(tap.overheard(), AllOf(HasSubstr("alice"), Not(HasSubstr(kPassword)), Not(HasSubstr("secret"))));
+}
+
+TEST_P(Tampering, DamageEndsTheRunWithAnError) {
+    for (const Damage& damage : kDamages) {
+        for (const auto& where : {std::pair{kToServer, kFirstAnswer}, std::pair{kToClient, kFirstEntry}}) {
+            SCOPED_TRACE(std::string(damage.name) + (where.first == kToServer ? " to the server" : " to the client"));
+            tree.write("a");
+            const auto tamper = [&](Passage& passage) {
+                if (passage.is(where.first, where.second))
+                    damage.inflict(passage, passage.bytes.size() / 2);
+            };
+            EXPECT_TRUE(failed(kdel_past(tamper, {}, "a")));
+        }
+    }
+}
+
+TEST_P(Tampering, APlainYesDoesNotOverruleTheUser) {
+    const auto yes = msg::KivpSingleFileResponseMessage::create(1);
+    yes->add_file_response_flags(msg::KivpFileResponseMessage::kSucceeded);
+    tree.write("a");
+
+    // The question stays open, so the server is waiting for just this answer.
+    const WireTap tap(port(), [&](Passage& passage) {
+        if (passage.is(kToServer, kFirstAnswer))
+            passage.bytes.insert(0, bytes_on_the_wire(*yes));
+    });
+    EXPECT_TRUE(failed(start_kdel({"-i", tapped("a")})->wait()));
+    EXPECT_TRUE(tree.has("a"));
+}
+
+// The greetings have no protection and the last messages no consequence, so not all damage is an error.
+TEST_P(Tampering, DamageAnywhereNeverMakesARunLie) {
+    constexpr std::size_t kMessagesEachWay = 9;
+    for (int round = 0; round < rounds(4) && !HasFailure(); ++round) {
+        const Damage& damage = kDamages[random_below(std::size(kDamages))];
+        const Direction direction = random_below(2) ? kToServer : kToClient;
+        const int number = static_cast<int>(random_below(kMessagesEachWay));
+        std::atomic<std::size_t> position = 0;
+        populate("d", 3);
+
+        const auto tamper = [&](Passage& passage) {
+            if (passage.is(direction, number))
+                damage.inflict(passage, position = random_below(passage.bytes.size()));
+        };
+        const Outcome outcome = kdel_past(tamper, {"-R", "--config-option=TransportTimeout 3"}, "d");
+        EXPECT_TRUE(is_truthful(outcome, "d")) << damage.name << " at byte " << position << " of message " << number
+                                               << (direction == kToServer ? " to the server" : " to the client");
+    }
+}
+
+TEST_F(OnThePath, TheOptionsInTheGreetingCannotBeChanged) {
+    constexpr std::uint32_t kRecursive = 0x02;
+    constexpr std::uint32_t kBenchmark = 0x8000'0000;
+    const std::pair<Words, std::uint32_t> cases[] = {
+        {{"-R", "-n", "0:0"}, kBenchmark},  // Would remove in earnest.
+        {{"-R"}, kBenchmark},               // Would succeed and remove nothing.
+        {{"-d"}, kRecursive},
+    };
+    // The oldest versions have no room for the options in a protected message.
+    for (const std::uint8_t version : {std::uint8_t{0}, std::uint8_t{1 << 3 | 1}}) {
+        for (const auto& [options, flipped] : cases) {
+            SCOPED_TRACE(options.back() + ", version " + std::to_string(version));
+            tree.write("d/a");
+            const auto tamper = [&, bit = flipped](Passage& passage) {
+                if (!passage.is(kToServer, kHello))
+                    return;
+                auto& hello = msg::message_cast<msg::KivpHelloMessage>(*passage.message);
+                hello.set_session_options(hello.get_session_options() ^ bit);
+                if (version != 0)
+                    hello.set_lowest_version(version);
+                passage.rewrite();
+            };
+            EXPECT_TRUE(ended(kdel_past(tamper, options, "d"), "EXIT 79 REASON 9009"));
+            EXPECT_TRUE(tree.has("d/a"));
+        }
+    }
+}
+
+/// Without a cipher, whoever is on the path can speak for the server.
+class LyingServer : public OnThePath {
+protected:
+    LyingServer() {
+        use_cipher("PLAIN");
+        tree.write("d/a");
+    }
+
+    static std::string entry(std::uint32_t id, std::uint8_t kind, std::string_view path = {},
+                             std::uint8_t extra_flags = 0) {
+        const auto request = msg::KivpSingleFileRequestMessage::create(id);
+        request->set_remove_file_request_kind(kind);
+        request->add_remove_file_request_flags(RemoveRequest::kNonDirectory | RemoveRequest::kRemoved);
+        request->add_remove_file_request_extra_flags(extra_flags);
+        request->set_remove_file_request_path('/', zelt::bytes_of(path));
+        return bytes_on_the_wire(*request);
+    }
+};
+
+TEST_F(LyingServer, GetsNoResultRecordedForWhatWasNotAllowed) {
+    const std::pair<const char*, std::string> lies[] = {
+        {"a result for a refused file", entry(1, RemoveRequest::kNotification)},
+        {"a result for an unknown file", entry(77, RemoveRequest::kNotification)},
+        {"a second file with the same id",
+         entry(1, RemoveRequest::kConfirmation, "other") + entry(1, RemoveRequest::kNotification)},
+    };
+    for (const auto& [name, lie] : lies) {
+        const auto add = [&, bytes = lie](Passage& passage) {
+            if (passage.is(kToClient, kFirstEntry))
+                passage.bytes += bytes;
+        };
+        EXPECT_TRUE(failed(kdel_past(add, {"-i"}, "d/a", "n\nn\n"))) << name;
+        EXPECT_THAT(entries(), Not(Contains(StartsWith("OK 0000")))) << name;
+        EXPECT_TRUE(tree.has("d/a")) << name;
+    }
+}
+
+TEST_F(LyingServer, CannotWriteToTheTerminalThroughAName) {
+    // The second sequence begins with the one-character form of "ESC [". The log quotes a name that is out of place.
+    const std::string name =
+        "\x1B[2J\xC2\x9B"
+        "2J\nEXIT 0 REASON 0000";
+    const WireTap tap(port(), [&](Passage& passage) {
+        if (!passage.is(kToClient, kFirstEntry))
+            return;
+        passage.bytes = entry(1, RemoveRequest::kConfirmation, "./", RemoveRequest::kEnteringDirectory) +
+                        entry(2, RemoveRequest::kConfirmation, "./" + name) +
+                        entry(3, RemoveRequest::kConfirmation, name);
+        passage.then = kFallSilent;
+    });
+    const auto client = start_kdel({"-Ri", tapped("d")});
+    client->type("y\nn\n");
+    ASSERT_TRUE(client->await_output("Unexpected path"));
+    client->signal(SIGINT);
+    const Outcome outcome = client->wait();
+    EXPECT_TRUE(ended(outcome, "EXIT 90 REASON FFFE"));
+
+    for (const std::string& text : {outcome.out + outcome.err, work.read(".kiv.out")}) {
+        EXPECT_THAT(text, HasSubstr("./?[2J?2J?EXIT 0"));
+        EXPECT_THAT(text, Not(testing::AnyOf(HasSubstr("\x1B"), HasSubstr("\x9B"), HasSubstr("\nEXIT 0"))));
+    }
+}
+
+/// The parameter is the first message that does not reach the client whole.
+class SilentServer : public OnThePath, public testing::WithParamInterface<int> {
+protected:
+    WireTap falling_silent(std::size_t after_bytes) {
+        tree.write("a");
+        return {port(), [after_bytes](Passage& passage) {
+                    if (passage.is(kToClient, GetParam()))
+                        passage.bytes.resize(after_bytes), passage.then = kFallSilent;
+                }};
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(AtMessage, SilentServer, testing::Range(0, kFirstEntry + 2));
+
+TEST_P(SilentServer, RunsIntoTheTimeOut) {
+    const WireTap tap = falling_silent(0);
+    const Outcome outcome = kdel({"--config-option=TransportTimeout 1", tapped("a")});
+    EXPECT_TRUE(failed(outcome));
+    EXPECT_THAT(outcome.out, HasSubstr("timed out"));
+}
+
+TEST_P(SilentServer, DoesNotHoldUpAnInterrupt) {
+    const std::pair<const char*, std::size_t> cases[] = {{"0", 0}, {"600", 6}};
+    for (const auto& [timeout, after_bytes] : cases) {
+        SCOPED_TRACE(zelt::_rt::format_text("time-out %s, after %zu bytes", timeout, after_bytes));
+        const WireTap tap = falling_silent(after_bytes);
+        const auto client = start_kdel({std::string("--config-option=TransportTimeout ") + timeout, tapped("a")});
+        ASSERT_TRUE(eventually([&] { return tap.is_silent(); }));
+        client->signal(SIGINT);
+        EXPECT_TRUE(ended(client->wait(), "EXIT 99 REASON 9FFD"));
+    }
+}
+
+TEST_P(SilentServer, ItselfStopsWhenToldAlthoughItsClientSaysNothing) {
+    const WireTap tap = falling_silent(0);
+    const auto client = start_kdel({tapped("a")});
+    ASSERT_TRUE(eventually([&] { return tap.is_silent(); }));
+    stop_server();
+}
+
+}  // namespace
+}  // namespace test
