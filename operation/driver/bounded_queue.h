@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "runtime/core/adaptive_mutex.h"
 #include "runtime/core/wakeup.h"
 
 namespace _kiv::driver {
@@ -83,11 +84,11 @@ public:
 
     // Each tells whether what it waited for has come.
     bool wait_for_room(std::chrono::nanoseconds timeout = kAbortCheckInterval) {
-        std::unique_lock lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] { return room() != 0; });
     }
     bool wait_for_item(std::chrono::nanoseconds timeout = kAbortCheckInterval) {
-        std::unique_lock lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] { return !items_.empty(); });
     }
 
@@ -109,7 +110,7 @@ private:
             consumer_->notify();
     }
 
-    mutable std::mutex mutex_;
+    mutable zelt::AdaptiveMutex mutex_;
     std::condition_variable changed_;
     std::deque<Item> items_;
     std::size_t capacity_;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include "operation/driver/bounded_queue.h"
 #include "product/services/sequence_generator.h"
 #include "protocol/base/reason.h"
+#include "runtime/core/adaptive_mutex.h"
 
 namespace _kiv::driver {
 
@@ -89,13 +91,14 @@ public:
 
     /// False when the map is full. An entry under the same id is replaced, and handed to `previous` if that is given.
     [[nodiscard]] bool insert(std::uint32_t file_id, Ref file, Ref* previous = nullptr) {
+        Ref retired;  // Released after the lock.
         const std::lock_guard lock(mutex_);
         if (is_full())
             return false;
-        file = std::exchange(files_[file_id], std::move(file));
+        Ref replaced = std::exchange(place_for(file_id, retired), std::move(file));
         was_full_ |= is_full();
         if (previous)
-            *previous = std::move(file);
+            *previous = std::move(replaced);
         return true;
     }
 
@@ -114,17 +117,18 @@ public:
             if (producer_)
                 producer_->notify();
         }
-        return node ? std::move(node.mapped()) : nullptr;
+        return node ? retired_.emplace_back(std::move(node)).mapped() : nullptr;
     }
 
     bool wait_for_room(std::chrono::nanoseconds timeout = kAbortCheckInterval) {
-        std::unique_lock lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         return room_.wait_for(lock, timeout, [&] { return !is_full(); });
     }
 
     void purge() {
         const std::lock_guard lock(mutex_);
         files_.clear();
+        retired_.clear();
         room_.notify_all();
     }
     void purge_and_close() {
@@ -133,11 +137,27 @@ public:
     }
 
 private:
+    using Files = std::unordered_map<std::uint32_t, Ref>;
+
     bool is_full() const noexcept { return files_.size() >= capacity_; }
 
-    mutable std::mutex mutex_;
+    /// Reuses the oldest retired node, if there is one, and hands out the entry that it held.
+    Ref& place_for(std::uint32_t file_id, Ref& retired) {
+        if (retired_.empty())
+            return files_[file_id];
+        auto node = std::move(retired_.front());
+        retired_.pop_front();
+        retired = std::move(node.mapped());
+        node.key() = file_id;
+        return files_.insert(std::move(node)).position->second;
+    }
+
+    mutable zelt::AdaptiveMutex mutex_;
     std::condition_variable room_;
-    std::unordered_map<std::uint32_t, Ref> files_;
+    Files files_;
+    /// Removed entries, each of which a later `insert` releases. So the thread that allocates them also frees them;
+    /// any other would fight with it over the allocator's lock for every file.
+    std::deque<typename Files::node_type> retired_;
     std::size_t capacity_;
     bool was_full_ = false;
     zelt::Wakeup* producer_;

@@ -81,7 +81,7 @@ void KivdSessionAdapter::no_more_msgs() {
 
 void KivdSessionAdapter::close() {
     closed_ = true;
-    changed_.notify_all();
+    announce_change();
     wake_sender_if_ready();
 }
 
@@ -90,7 +90,7 @@ void KivdSessionAdapter::cancel() {
     const zelt::ScopeExit mark([this] {
         const std::lock_guard lock(mutex_);
         cancelled_ = true;
-        changed_.notify_all();
+        announce_change();
     });
     on_transport_lost();
 }
@@ -103,12 +103,18 @@ void KivdSessionAdapter::set_discarding() {
 void KivdSessionAdapter::set_no_more_msgs_received() {
     const std::lock_guard lock(mutex_);
     no_more_msgs_received_ = true;
-    changed_.notify_all();
+    announce_change();
 }
 
 void KivdSessionAdapter::notify_changed() {
     const std::lock_guard lock(mutex_);
+    announce_change();
+}
+
+void KivdSessionAdapter::announce_change() noexcept {
     changed_.notify_all();
+    if (closed_)
+        ending_.notify_all();
 }
 
 void KivdSessionAdapter::wake_sender_if_ready() noexcept {
@@ -131,8 +137,8 @@ bool KivdSessionAdapter::has_ended() {
 }
 
 bool KivdSessionAdapter::wait_for_end(std::chrono::nanoseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [this] { return no_more_msgs_received_ && is_drained_locked(); });
+    std::unique_lock<std::mutex> lock(mutex_);
+    return ending_.wait_for(lock, timeout, [this] { return no_more_msgs_received_ && is_drained_locked(); });
 }
 
 void KivdSessionAdapter::take_next_messages(proto::msg::MessageSlots& slots) {
@@ -158,7 +164,7 @@ void KivdSessionAdapter::take_next_messages(proto::msg::MessageSlots& slots) {
         signal = signals_.poll();
         signal_waiting_ = !signals_.empty();
     }
-    changed_.notify_all();
+    announce_change();
     // With everything dropped the sender has got nothing, and would sleep before it finds the adapter drained.
     if (discarding_ && closed_)
         wake_sender_if_ready();
@@ -198,7 +204,7 @@ void KivdSessionAdapter::flush_queue(KivdMessageQueue& queue) {
 }
 
 bool KivdSessionAdapter::wait_until_files_taken(std::chrono::nanoseconds timeout) {
-    std::unique_lock lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     for (KivdMessageQueue* queue : files_)
         queue->flush();
     wake_sender_if_ready();
@@ -206,7 +212,7 @@ bool KivdSessionAdapter::wait_until_files_taken(std::chrono::nanoseconds timeout
 }
 
 bool KivdSessionAdapter::wait_for_room(const KivdMessageQueue& queue, std::chrono::nanoseconds timeout) {
-    std::unique_lock lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return closed_ || !queue.is_over_threshold(); });
 }
 

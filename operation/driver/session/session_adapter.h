@@ -10,6 +10,7 @@
 #include "operation/driver/session/control_queues.h"
 #include "operation/driver/session/message_queue.h"
 #include "protocol/session/operation/driver_callbacks.h"
+#include "runtime/core/adaptive_mutex.h"
 
 namespace _kiv::driver::_session {
 
@@ -107,7 +108,7 @@ protected:
     /// when the adapter was cancelled first.
     template <class Predicate>
     bool wait_unless_cancelled(Predicate ready) {
-        std::unique_lock lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return ready() || cancelled_; });
         return ready();
     }
@@ -118,6 +119,7 @@ private:
     bool drop_offer() const;
     bool queue_signal(Reason reason);
     void close();
+    void announce_change() noexcept;
     void wake_sender_if_ready() noexcept;
     bool is_drained_locked() const;
     q::KivdMessageQueue::Message poll_file_message();
@@ -125,8 +127,10 @@ private:
     const char* const source_;
     const Options options_;
 
-    std::mutex mutex_;
+    zelt::AdaptiveMutex mutex_;
     std::condition_variable changed_;
+    /// The changes that follow the close. Whoever awaits the end would otherwise be woken for every message.
+    std::condition_variable ending_;
     proto::SessionHost* session_ = nullptr;
     std::atomic<bool> closed_ = false;
     std::atomic<bool> cancelled_ = false;
