@@ -107,13 +107,22 @@ def distant(arena, scale):
     yield Row(case, duration(far), f"loopback {duration(near)}", (far - near) / ROUND_TRIP, 40, " round trips more", 0)
 
 
+def await_question(process):
+    said = b""
+    while b"[yes/no]" not in said:
+        more = process.stdout.read1()
+        if not more:
+            raise SystemExit(f"kdel did not ask:\n{said.decode()}")
+        said += more
+
+
 def prompt(arena, scale):
     # More files than may be under way at once, so that the serving side waits in the middle of its walk.
     tree = Tree(0, scale.flat.files // 5)
     tree.make(arena.target)
     kdel = arena.kdel("-I")
     with arena.start(kdel, stdin=subprocess.PIPE, stdout=subprocess.PIPE) as process:
-        process.stdout.read1()
+        await_question(process)
         # Meanwhile the server makes the next connection's key pair.
         time.sleep(scale.prompt_seconds / 5)
         sides = {"kdel": [process.pid], "kiv-serve": arena.serving_side()}

@@ -47,7 +47,9 @@ def main():
     arguments = parse_arguments()
     scale = TINY if arguments.tiny else FULL
     scale = dataclasses.replace(scale, rounds=arguments.rounds or scale.rounds)
-    environment = os.environ | dict(setting.split("=", 1) for setting in arguments.env)
+    # WebSocket would take a proxy from the environment.
+    environment = {name: value for name, value in os.environ.items() if name.lower() != "http_proxy"}
+    environment.update(setting.split("=", 1) for setting in arguments.env)
     servers = {transport: Server(int(pid), int(port)) for transport, pid, port in arguments.server}
 
     with private_sshd(arguments.trial, environment) as ssh:
