@@ -86,7 +86,11 @@ void record_buffer_size(std::uint64_t size, KivpSessionProperties& properties, c
 }
 
 CipherSpec grant_cipher(std::uint8_t id, const KivpHelloMessage& hello, const KivpSessionProperties& properties) {
-    CipherSpec spec = cipher_spec(id, hello.get_cipher_flags() & kEncryptAll, hello.get_cipher_flags2());
+    // Anybody on the path can clear these flags in the HELLO and restore them in the RESPONSE. The client would log in
+    // under the cipher, and the server then read and write the user's messages in the clear.
+    const bool guards_login = properties.get_auth_required() && CipherIds::is_supported_transformation(id);
+    const std::uint8_t flags = guards_login ? kEncryptAll : hello.get_cipher_flags() & kEncryptAll;
+    CipherSpec spec = cipher_spec(id, flags, hello.get_cipher_flags2());
     if (spec.mac_disabled && properties.get_reject_integrity_disable()) {
         zelt_log_info(kSource, "Rejecting a request from the client to disable data integrity checking.");
         spec.mac_disabled = false;

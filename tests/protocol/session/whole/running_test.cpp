@@ -249,6 +249,18 @@ TEST(SessionOnAHostilePath, ShowsNeitherPasswordNorTopicNorLines) {
     }
 }
 
+TEST(SessionOnAHostilePath, KeepsALoginEncryptedWhateverTheGreetingSays) {
+    constexpr std::uint8_t kAll = CipherFlags::kEncryptHeader | CipherFlags::kEncryptContent;
+    Chat chat;
+    chat.tamper(changing<msg::KivpHelloMessage>(0, [=](auto& hello) { hello.remove_cipher_flags(kAll); }),
+                changing<msg::KivpResponseMessage>(1, [=](auto& first) { first.add_block_cipher_flags(kAll); }));
+    ASSERT_TRUE(chat.negotiate());
+    chat.start();
+    chat.server_op->driver.say({"a line of the server"});
+    EXPECT_TRUE(chat.finish());
+    EXPECT_FALSE(chat.relay->saw("a line of the server"));
+}
+
 TEST(SessionOnAHostilePath, EndsAtAReplayedMessage) {
     Chat chat;
     expect_abort(chat, [](Relay::Message message, int number) {
