@@ -45,12 +45,17 @@ public:
     virtual bool is_server_side() const = 0;
     /// Null when nobody listens.
     virtual interaction::listener::KivpMessageEventListener* get_msg_event_listener() const = 0;
+    /// Tells that listener of a message that was put into its slot.
+    void report_outgoing(const msg::KivpMessage& message) const {
+        if (auto* const listener = get_msg_event_listener())
+            listener->on_msg_outgoing(interaction::KivpMessageEvent(&message));
+    }
 
     /// Ends the session's work with this reason. Only the first that is not 0 counts.
     virtual void abort(Reason reason) = 0;
     virtual bool is_aborted() const = 0;
 
-    /// Ends the current or the next `wait_for_op`. WHOEVER MAKES A MESSAGE READY TO BE TAKEN CALLS THIS, and so does
+    /// Ends the current or the next `wait_for_op`. Whoever makes a message ready to be taken must call this, as must
     /// whoever ends the sending of an operation or stops the waiting thread. Cheap, and safe under any lock.
     virtual void wake_sender() noexcept = 0;
 

@@ -188,8 +188,9 @@ std::string KivpSessionPrivilegeSeparationManager::make_child_path() const {
 
 std::chrono::microseconds KivpSessionPrivilegeSeparationManager::get_timeout_to_open_un_sock() const {
     constexpr std::chrono::seconds kShortest{3};
+    constexpr std::uint32_t kTriesPerTimeout = 8;
     const std::chrono::microseconds timeout =
-        std::max(kShortest, std::chrono::seconds(channels_.get_transport_timeout() / 8));
+        std::max(kShortest, std::chrono::seconds(channels_.get_transport_timeout() / kTriesPerTimeout));
     zelt_log_debug(kSource, "get_timeout_to_open_un_sock done %ld usec", static_cast<long>(timeout.count()));
     return timeout;
 }

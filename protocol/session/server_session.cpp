@@ -8,6 +8,7 @@
 #include "protocol/messages/session/response.h"
 #include "protocol/messages/session/welcome.h"
 #include "protocol/session/channel/channel_handler.h"
+#include "protocol/session/channel/end_points.h"
 #include "protocol/session/channel/primary_channel.h"
 #include "protocol/session/negotiation/exchange.h"
 #include "protocol/session/negotiation/server_negotiation.h"
@@ -66,8 +67,7 @@ std::unique_ptr<KivpServerSession> KivpServerSession::create_tcp(int descriptor,
 std::unique_ptr<KivpServerSession> KivpServerSession::create_xarn(int handle, ChannelHandler channel_handler,
                                                                   Properties properties, Interceptor& interceptor,
                                                                   ServerSecurity security) {
-    auto end_point = transport::KivtTxCtrlEndPoint::create_xarn(
-        handle, properties ? properties->get_connection_settings().xarn.creation_value() : -1);
+    auto end_point = make_xarn_end_point(handle, properties.get());
     return create(std::move(end_point), std::move(channel_handler), std::move(properties), interceptor,
                   std::move(security));
 }
@@ -75,9 +75,9 @@ std::unique_ptr<KivpServerSession> KivpServerSession::create_xarn(int handle, Ch
 std::unique_ptr<KivpServerSession> KivpServerSession::create_ws(int slot, ChannelHandler channel_handler,
                                                                 Properties properties, Interceptor& interceptor,
                                                                 ServerSecurity security) {
-    const bool secure = properties && !properties->get_connection_settings().ws.plain;
-    return create(transport::KivtTxCtrlEndPoint::create_ws(slot, secure), std::move(channel_handler),
-                  std::move(properties), interceptor, std::move(security));
+    auto end_point = make_ws_end_point(slot, properties.get());
+    return create(std::move(end_point), std::move(channel_handler), std::move(properties), interceptor,
+                  std::move(security));
 }
 
 std::unique_ptr<KivpServerSession> KivpServerSession::create_loopback(transport::KivtLocalLoopback& loopback,

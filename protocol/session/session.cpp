@@ -6,6 +6,7 @@
 #include "protocol/messages/session/response.h"
 #include "protocol/messages/session/welcome.h"
 #include "protocol/session/channel/channel_handler.h"
+#include "protocol/session/channel/end_points.h"
 #include "protocol/session/channel/established_info.h"
 #include "protocol/session/channel/primary_channel.h"
 #include "protocol/session/evt/event_handler.h"
@@ -66,16 +67,14 @@ std::unique_ptr<KivpSession> KivpSession::create_tcp(int descriptor, Properties 
 
 std::unique_ptr<KivpSession> KivpSession::create_xarn(int handle, Properties properties, Interceptor& interceptor,
                                                       ClientInteraction interaction) {
-    auto end_point = transport::KivtTxCtrlEndPoint::create_xarn(
-        handle, properties ? properties->get_connection_settings().xarn.creation_value() : -1);
+    auto end_point = make_xarn_end_point(handle, properties.get());
     return create(std::move(end_point), std::move(properties), interceptor, std::move(interaction));
 }
 
 std::unique_ptr<KivpSession> KivpSession::create_ws(int slot, Properties properties, Interceptor& interceptor,
                                                     ClientInteraction interaction) {
-    const bool secure = properties && !properties->get_connection_settings().ws.plain;
-    return create(transport::KivtTxCtrlEndPoint::create_ws(slot, secure), std::move(properties), interceptor,
-                  std::move(interaction));
+    auto end_point = make_ws_end_point(slot, properties.get());
+    return create(std::move(end_point), std::move(properties), interceptor, std::move(interaction));
 }
 
 std::unique_ptr<KivpSession> KivpSession::create_loopback(transport::KivtLocalLoopback& loopback, Properties properties,
@@ -127,12 +126,8 @@ void KivpSession::negotiate() {
     const zelt::ScopeExit ended([&] { channel.set_negotiating(false); });
 
     const auto welcome = channel.recv_welcome_msg();
-    if (!welcome) {
-        throw KivpException(kSource,
-                            "No welcome message from the server was received. The server might refuse your request to "
-                            "connect subject to its admission control or access control list.",
-                            reason::kNoWelcome);
-    }
+    if (!welcome)
+        throw_no_welcome(kSource);
     exchange.notify(*welcome, [&] { client.notify_welcome_msg(*welcome); });
     exchange.take_turn();
 

@@ -1,5 +1,6 @@
 #include "protocol/session/session_handler.h"
 
+#include "protocol/codec/header/protocol_header.h"
 #include "protocol/filters/envelope/security_filters.h"
 #include "protocol/session/channel/channel_handler.h"
 #include "protocol/session/channel/pause_handler.h"
@@ -34,12 +35,15 @@ version::Version known(const std::optional<version::Version>& version) {
     return *version;
 }
 
-std::uint8_t transport_code(const KivpSessionChannel& channel) {
+/// As the channel context holds it.
+enum class TransportCode : std::uint8_t { kOther, kTcp, kXarn, kWebSocket };
+
+TransportCode transport_code(const KivpSessionChannel& channel) {
     if (channel.is_tcp_bound())
-        return 1;
+        return TransportCode::kTcp;
     if (channel.is_xarn_bound())
-        return 2;
-    return channel.is_ws_bound() ? 3 : 0;
+        return TransportCode::kXarn;
+    return channel.is_ws_bound() ? TransportCode::kWebSocket : TransportCode::kOther;
 }
 
 }  // namespace
@@ -195,12 +199,12 @@ zelt::ByteView KivpSessionHandler::get_data_key() const {
 }
 
 KivpChannelContext KivpSessionHandler::get_channel_context() const {
-    constexpr std::uint8_t kProtocolMagic = 0x13;
     constexpr std::uint8_t kContextFormat = 0x02;
     constexpr std::size_t kPortOffset = 4;
 
     const KivpSessionPrimaryChannel& channel = get_primary_channel();
-    KivpChannelContext context{kProtocolMagic, kContextFormat, transport_code(channel)};
+    KivpChannelContext context{msg::_struct::header::KivpStructProtocolHeader::get_magic(), kContextFormat,
+                               static_cast<std::uint8_t>(transport_code(channel))};
     if (const transport::KivtTxCtrlEndPoint* const end_point = channel.get_end_point())
         zelt::store_big_endian(&context[kPortOffset], end_point->get_server_port(is_server_side()));
     return context;

@@ -170,7 +170,6 @@ private:
     OperationRef retain_operation(const msg::KivpMessage& message, Presence presence) const;
     void take_negotiation_msg(Operation& operation, msg::MessageSlots& slots);
     void take_pending_nop(msg::MessageSlots& slots);
-    void report_outgoing(const msg::KivpMessage& message) const;
 
     void complete_req(msg::KivpRequestMessage& request);
     void complete_resp(msg::KivpResponseMessage& response);

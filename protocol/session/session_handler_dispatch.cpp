@@ -79,11 +79,6 @@ OperationRef KivpSessionHandler::retain_operation(const KivpMessage& message, Pr
         Manager::Scope::kNegotiatingToo);
 }
 
-void KivpSessionHandler::report_outgoing(const KivpMessage& message) const {
-    if (interaction_.messages)
-        interaction_.messages->on_msg_outgoing(KivpMessageEvent(&message));
-}
-
 void KivpSessionHandler::notify_msg_event(const KivpMessage& message) const {
     if (interaction_.messages)
         interaction_.messages->on_msg_notified(KivpMessageEvent(&message));

@@ -22,11 +22,8 @@ using transport::KivtEndPoint;
 using util::KivuStatisticsRecorder;
 using util::KivuStatisticsRecorderDefaultParameters;
 using util::KivuStatisticsRecorderParameters;
-using zelt::_rt::throw_internal_error;
 using zelt::_rt::ZeltException;
 using zelt::_rt::ZeltIllegalStateException;
-using zelt::_rt::ZeltRuntimeException;
-using zelt::security::ZeltGeneralSecurityException;
 using Handler = KivpSessionChannelHandler;
 
 constexpr char kSource[] = "_kiv::proto::KivpSessionChannel";
@@ -188,28 +185,15 @@ void KivpSessionChannel::set_chbond_filter(filter::MessageSource& source, filter
 }
 
 void KivpSessionChannel::create_pipeline_with_own_filters() {
-    const KivpSessionProperties& properties = host_.get_properties();
-    const CipherSpec cipher = properties.get_cipher_spec();
+    // Before its filters are replaced under it.
+    if (pipeline_)
+        throw ZeltIllegalStateException(kSource);
+    const CipherSpec cipher = host_.get_properties().get_cipher_spec();
     // A secondary channel has filters whenever the negotiation had, like the primary one that inherits those.
     const bool is_wanted = cipher.header_encrypt || cipher.content_encrypt || is_secondary();
-    if (cipher.cipher <= cipher_id::kPlain || !is_wanted)
-        return create_pipeline(nullptr, nullptr);
-
-    const KivpChannelContext context = host_.get_channel_context();
-    const msg::filter::SecurityParameters parameters{.cipher = cipher.cipher,
-                                                     .key = host_.get_data_key(),
-                                                     .digest = properties.get_digest_spec().algorithm,
-                                                     .mac_disabled = cipher.mac_disabled,
-                                                     .channel_context = context};
-    if (parameters.key.empty() || pipeline_)
-        throw_internal_error<ZeltRuntimeException>(kSource);
-    try {
-        own_encryption_ = std::make_unique<KivpMessageEncryptionFilter>(parameters);
-        own_decryption_ = std::make_unique<KivpMessageDecryptionFilter>(parameters);
-    } catch (const ZeltGeneralSecurityException& cause) {
-        throw KivpException(kSource, cause);
-    }
-    create_pipeline(own_encryption_.get(), own_decryption_.get());
+    if (cipher.cipher > cipher_id::kPlain && is_wanted)
+        own_filters_ = SecurityFilterPair::create(kSource, host_);
+    create_pipeline(own_filters_.encryption.get(), own_filters_.decryption.get());
 }
 
 void KivpSessionChannel::apply_xarn_cong_mode() {
@@ -320,6 +304,13 @@ void KivpSessionChannel::on_transport_failure(Reason reason, FailedChannel which
 void KivpSessionChannel::on_run_failed(Reason reason) noexcept {
     if (pipeline_)
         pipeline_->on_run_failed(reason);
+}
+
+void throw_no_welcome(zelt::_rt::Origin origin) {
+    throw KivpException(origin,
+                        "No welcome message from the server was received. The server might refuse your request to "
+                        "connect subject to its admission control or access control list.",
+                        reason::kNoWelcome);
 }
 
 }  // namespace _kiv::proto

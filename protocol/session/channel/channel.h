@@ -10,6 +10,7 @@
 #include "protocol/filters/bonding_filter.h"
 #include "protocol/messages/transport_statistics.h"
 #include "protocol/session/channel/channel_handler.h"
+#include "protocol/session/channel/filter_pair.h"
 #include "protocol/session/hosts.h"
 #include "transport/local_loopback.h"
 #include "transport/tx_ctrl_end_point.h"
@@ -147,9 +148,11 @@ private:
     std::atomic<bool> recording_ = false;
     std::atomic<bool> joined_ = false;
     filter::KivpSessionChannelBondingFilter* bonding_ = nullptr;
-    std::unique_ptr<msg::filter::KivpMessageEncryptionFilter> own_encryption_;
-    std::unique_ptr<msg::filter::KivpMessageDecryptionFilter> own_decryption_;
+    SecurityFilterPair own_filters_;
     std::unique_ptr<ChannelPipeline> pipeline_;
 };
+
+/// For a client whose connection has ended before the server's first message.
+[[noreturn]] void throw_no_welcome(zelt::_rt::Origin origin);
 
 }  // namespace _kiv::proto

@@ -17,6 +17,8 @@ protected:
     virtual void run_loop() = 0;
     /// Tells the neighbours, however the loop ended.
     virtual void finish_run() noexcept = 0;
+    /// Before a failure of the transport is reported.
+    virtual void await_last_word() noexcept {}
     virtual void notify_transport_unavailable(Reason reason) noexcept { host_.on_transport_failure(reason); }
 
     /// Tells the session, then the peer; a transport that has failed is closed instead. Then it ends the channels
@@ -28,8 +30,6 @@ protected:
     transport::KivtEndPoint& end_point_;
     /// Null when nobody listens, and on a loopback.
     interaction::listener::KivpMessageEventListener* const listener_;
-    /// Before a failure of the transport is reported.
-    virtual void await_last_word() noexcept {}
 
 private:
     bool is_expected_when_bonded(Reason reason) noexcept;

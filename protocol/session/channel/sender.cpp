@@ -14,6 +14,7 @@ using msg::MessageRef;
 using zelt::_rt::report_current_exception;
 
 constexpr char kSource[] = "_kiv::proto::KivpSessionSender";
+
 constexpr std::chrono::milliseconds kLongestWaitForReason{250};
 
 /// The message that the session handed over.

@@ -16,6 +16,7 @@
 #include "protocol/session/interaction/default_handlers.h"
 #include "protocol/session/negotiation/decisions.h"
 #include "protocol/session/negotiation/hello_flags.h"
+#include "protocol/session/paths/code_pages.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/log.h"
 
@@ -33,8 +34,6 @@ using msg::MessageRef;
 using Credential = KivpWelcomeMessage::Credential;
 
 constexpr char kSource[] = "_kiv::proto::KivpSessionHandler";
-
-constexpr std::uint16_t kUtf8CodePage = 65001;
 
 security::KivpSessionServerCertHandler::Confirmation& confirmation_of(const ClientInteraction& interaction) {
     return interaction.host_key_confirmation ? *interaction.host_key_confirmation
@@ -90,7 +89,7 @@ void ClientNegotiation::choose_code_page(const KivpWelcomeMessage& welcome) {
     }
     const auto& own = properties_.get_encodings();
     const auto common = std::ranges::find_first_of(own, offered);
-    properties_.set_code_page(common != own.end() ? *common : kUtf8CodePage);
+    properties_.set_code_page(common != own.end() ? *common : driver::kUtf8CodePage);
     zelt_log_debug(kSource, "notify_welcome_msg code_page=%u", properties_.get_code_page());
 }
 
@@ -168,8 +167,7 @@ MessageRef<KivpHelloMessage> ClientNegotiation::next_hello_msg() {
     hello->add_encoding(properties_.get_code_page());
     decisions::put_offers(properties_, *hello);
 
-    if (properties_.has_sess_opts(session_option::kNoApplicationIO))
-        put_no_application_io(*hello);
+    put_no_application_io(*hello);
     if (properties_.get_auth_required())
         put_user_name(*hello);
     if (std::exchange(key_exchange_pending_, false))
@@ -181,7 +179,7 @@ MessageRef<KivpHelloMessage> ClientNegotiation::next_hello_msg() {
 void ClientNegotiation::put_no_application_io(KivpHelloMessage& hello) const {
     using version::Feature;
     const NoApplicationIO files = properties_.get_noaio();
-    if (files.file_count != 0)
+    if (properties_.has_sess_opts(session_option::kNoApplicationIO) && files.file_count != 0)
         hello.set_no_app_io_values(files.file_count, files.file_size);
     if (!version::KivpProtocolVersionUtility::is_available(Feature::kNoApplicationIO, properties_.get_peer_proto_ver()))
         return;
@@ -301,7 +299,6 @@ void ClientNegotiation::notify_second_resp_msg(const KivpResponseMessage& respon
     if (auth_started_) {
         finish_auth(true);
         key_exchange_->take_key_exchange_response(response);
-        auth_handler_->release_private_key();
     }
     finish_neg(true);
 }
@@ -321,6 +318,11 @@ void ClientNegotiation::on_auth_finished(bool success) {
         return auth_listener_->on_authenticated(event);
     event.set_result(reason::kAuthenticationFailed);
     auth_listener_->on_authentication_failed(event);
+}
+
+void ClientNegotiation::on_finished() noexcept {
+    if (auth_handler_)
+        auth_handler_->release_private_key();
 }
 
 Reason ClientNegotiation::get_failure_reason() const noexcept {

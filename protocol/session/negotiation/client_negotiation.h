@@ -49,6 +49,7 @@ private:
     bool take_challenge(const msg::KivpResponseMessage& response);
     void put_auth_answer(msg::KivpRequestMessage& request);
     void on_auth_finished(bool success) override;
+    void on_finished() noexcept override;
 
     interaction::listener::KivpAuthenticationEventListener* const auth_listener_ = nullptr;
     // All three are null with a peer in the same process.

@@ -1,6 +1,5 @@
 #include "protocol/session/negotiation/negotiation.h"
 
-#include "crypto/exceptions.h"
 #include "protocol/filters/envelope/security_filters.h"
 #include "protocol/messages/session/response.h"
 #include "protocol/session/channel/channel_handler.h"
@@ -57,6 +56,7 @@ void Negotiation::finish_auth(bool success) {
 }
 
 void Negotiation::finish_neg(bool success) {
+    on_finished();
     finished_ = true;
     // After a failure too, for the sake of what it logs.
     established_ = check_establishment() && success;
@@ -97,23 +97,10 @@ zelt::ByteView Negotiation::get_data_key() const {
 }
 
 void Negotiation::make_secure_msg_filters() {
-    const CipherSpec cipher = properties_.get_cipher_spec();
-    if (encryption_ || is_loopback() || !decisions::is_cryptographic(cipher) || find_obstacle())
+    if (filters_.encryption || is_loopback() || !decisions::is_cryptographic(properties_.get_cipher_spec()) ||
+        find_obstacle())
         return;
-
-    const KivpChannelContext context = session_.get_channel_context();
-    const msg::filter::SecurityParameters parameters{.cipher = cipher.cipher,
-                                                     .key = get_data_key(),
-                                                     .digest = properties_.get_digest_spec().algorithm,
-                                                     .mac_disabled = cipher.mac_disabled,
-                                                     .channel_context = context};
-    try {
-        auto encryption = std::make_unique<msg::filter::KivpMessageEncryptionFilter>(parameters);
-        decryption_ = std::make_unique<msg::filter::KivpMessageDecryptionFilter>(parameters);
-        encryption_ = std::move(encryption);
-    } catch (const zelt::security::ZeltGeneralSecurityException& cause) {
-        throw KivpException(kSource, cause);
-    }
+    filters_ = SecurityFilterPair::create(kSource, session_);
     zelt_log_debug(kSource, "setup_secure_msg_filter done.");
 }
 

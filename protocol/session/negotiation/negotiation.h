@@ -6,7 +6,7 @@
 #include "auth/interaction/notifications.h"
 #include "auth/key_exchange/protected_key_manager.h"
 #include "product/services/protocol_version.h"
-#include "protocol/session/hosts.h"
+#include "protocol/session/channel/filter_pair.h"
 #include "protocol/session/negotiation/secondary_channel_offer.h"
 #include "protocol/session/properties/session_properties.h"
 
@@ -47,8 +47,12 @@ public:
     zelt::ByteView get_data_key() const;
     /// Makes both filters, once, provided that there is a cipher and a key for it.
     void make_secure_msg_filters();
-    msg::filter::KivpMessageEncryptionFilter* get_encryption_filter() const noexcept { return encryption_.get(); }
-    msg::filter::KivpMessageDecryptionFilter* get_decryption_filter() const noexcept { return decryption_.get(); }
+    msg::filter::KivpMessageEncryptionFilter* get_encryption_filter() const noexcept {
+        return filters_.encryption.get();
+    }
+    msg::filter::KivpMessageDecryptionFilter* get_decryption_filter() const noexcept {
+        return filters_.decryption.get();
+    }
 
 protected:
     enum class Peer { kRemote, kInProcess };
@@ -85,6 +89,7 @@ protected:
 
 private:
     virtual void on_auth_finished(bool success) = 0;
+    virtual void on_finished() noexcept {}
 
     bool finished_ = false;
     bool established_ = false;
@@ -92,8 +97,7 @@ private:
     std::optional<bool> auth_result_;
     std::optional<bool> establishment_ok_;
     SecondaryChannelOffer secondary_channels_;
-    std::unique_ptr<msg::filter::KivpMessageEncryptionFilter> encryption_;
-    std::unique_ptr<msg::filter::KivpMessageDecryptionFilter> decryption_;
+    SecurityFilterPair filters_;
 };
 
 }  // namespace _kiv::proto

@@ -127,7 +127,7 @@ bool Manager::take_driver_msgs(Handler& handler, MessageSlots& slots) {
         if (aborted && !message->is_signal_message())
             return;
         handler.stamp_op_msg(*message);
-        report_outgoing(*message);
+        host_.report_outgoing(*message);
         const MessageKind kind = message->get_kind();
         slots[kind] = std::move(message);
     });
@@ -146,7 +146,7 @@ void Manager::take_session_msgs(MessageSlots& slots) {
     const auto fill = [&](MessageKind kind, auto take) {
         MessageRef<>& slot = slots[kind];
         if (!slot && (slot = take()))
-            report_outgoing(*slot);
+            host_.report_outgoing(*slot);
     };
     fill(MessageKind::kSignal, [&] { return take_idle_signal(); });
     fill(MessageKind::kNop, [&] { return pause_handler_.take_next_nop(); });
@@ -188,11 +188,6 @@ bool Manager::on_finalize(Handler& handler, MessageSlots& slots) {
         return true;
     }
     return false;
-}
-
-void Manager::report_outgoing(const KivpMessage& message) const {
-    if (auto* listener = host_.get_msg_event_listener())
-        listener->on_msg_outgoing(interaction::KivpMessageEvent(&message));
 }
 
 DriverResult Manager::take_driver_event(std::unique_ptr<evt::KivpEvent>& event) {

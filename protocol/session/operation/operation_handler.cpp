@@ -138,15 +138,10 @@ bool KivpSessionOperationHandler::set_abort_signal(Reason reason) {
         no_more_messages_signal_ = KivpSignalMessage::create(reason::kNoMoreMessages, msg::MessageLevel::kOperation);
     abort_signal_ = std::move(signal);
 
-    if (abort_requested_ || abort_signalled_) {
-        zelt_log_info(kSource, "Abort signal set : 0x%04X", reason);
-    } else {
-        abort_reason_ = reason;
-        abort_requested_ = true;
+    if (set_abort_state(reason, abort_requested_))
         zelt_log_info(kSource, "Abort set : 0x%04X", reason);
-    }
-    // A message that waits for the driver would keep the session from reading the peer's FIN.
-    changed_.notify_all();
+    else
+        zelt_log_info(kSource, "Abort signal set : 0x%04X", reason);
     wake_sender();
     return true;
 }
@@ -173,10 +168,15 @@ bool KivpSessionOperationHandler::get_abort_signal(msg::MessageRef<>& slot) {
 
 bool KivpSessionOperationHandler::set_abort_reason(Reason reason) {
     const std::lock_guard lock(mutex_);
+    return set_abort_state(reason, abort_signalled_);
+}
+
+bool KivpSessionOperationHandler::set_abort_state(Reason reason, std::atomic<bool>& state) {
     if (abort_requested_ || abort_signalled_)
         return false;
     abort_reason_ = reason;
-    abort_signalled_ = true;
+    state = true;
+    // A message that waits for the driver would keep the session from reading the peer's FIN.
     changed_.notify_all();
     return true;
 }

@@ -186,8 +186,11 @@ public:
 private:
     static constexpr std::uint8_t kSpecialType = 0x7F;
 
-    /// With the lock held.
+    // With the lock held.
     void wake_sender();
+    /// Records the first abort, by setting `state`. False for any later one.
+    bool set_abort_state(Reason reason, std::atomic<bool>& state);
+
     void stamp(msg::KivpMessage& message) const;
     void mark(std::atomic<bool>& flag, const msg::KivpMessage& message);
     template <class Call>

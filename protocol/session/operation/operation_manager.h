@@ -120,7 +120,6 @@ private:
     void take_session_msgs(msg::MessageSlots& slots);
     msg::MessageRef<> take_environment_response();
     bool on_finalize(KivpSessionOperationHandler& handler, msg::MessageSlots& slots);
-    void report_outgoing(const msg::KivpMessage& message) const;
 
     OperationHost& host_;
     KivpSessionPauseHandler& pause_handler_;

@@ -11,6 +11,8 @@ struct NamedCode {
     std::uint16_t code;
 };
 
-inline constexpr NamedCode kEncodings[] = {{"US-ASCII", 1}, {"UTF8", 65001}, {"UTF16", 1200}, {"UTF32", 12000}};
+inline constexpr std::uint16_t kUtf8CodePage = 65001;
+
+inline constexpr NamedCode kEncodings[] = {{"US-ASCII", 1}, {"UTF8", kUtf8CodePage}, {"UTF16", 1200}, {"UTF32", 12000}};
 
 }  // namespace _kiv::driver

@@ -142,12 +142,8 @@ void Channel::negotiate() {
     try {
         expose(end_point_.get());
         const ScopeExit hide([&] { expose(nullptr); });
-        if (!end_point_->receive_welcome()) {
-            throw KivpException(kSource,
-                                "No welcome message from the server was received. The server might refuse your request "
-                                "to connect subject to its admission control or access control list.",
-                                reason::kNoWelcome);
-        }
+        if (!end_point_->receive_welcome())
+            throw_no_welcome(kSource);
         send_hello_msg();
         recv_bind_resp();
     } catch (const ZeltException& failure) {
