@@ -1,4 +1,4 @@
-// What a remove does when no server answers. Those with a server are end-to-end tests.
+// What a remove does when no server answers.
 
 #include "kiv/command/remove_command.h"
 
