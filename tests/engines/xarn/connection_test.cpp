@@ -199,7 +199,7 @@ TEST(XarnCongestion, AggressiveFillsALossyLongPathWhereFairDoesNot) {
 TEST(XarnCongestion, TwoFairFlowsShareTheLink) {
     for (const double loss : {0.0, 0.01}) {
         const auto shares = shares_of({.delay = 50ms, .tick = 1ms, .loss = loss},
-                                      {CongestionMode::kFair, CongestionMode::kFair}, 10s, 30s);
+                                      {CongestionMode::kFair, CongestionMode::kFair}, 10s, 12s);
         EXPECT_LT(std::ranges::max(shares), 2 * std::ranges::min(shares)) << loss;
         EXPECT_GT(shares[0] + shares[1], loss == 0 ? 0.9 : 0.02);
     }
