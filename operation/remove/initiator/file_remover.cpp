@@ -1,5 +1,7 @@
 #include "operation/remove/initiator/file_remover.h"
 
+#include <fcntl.h>
+
 #include <chrono>
 
 #include "operation/remove/driver/offer.h"
@@ -34,6 +36,12 @@ Reason report_failure(const std::string& path, int error) {
     if (error == EACCES || error == EPERM || error == EROFS)
         return reason::kPermissionDenied;
     return error == ENOENT ? reason::kFileNotFound : reason::kUnexpectedError;
+}
+
+/// The way to a directory can lead through what it held, as in "d/sub/..", and so go before it does.
+bool is_still_there(const Directory& directory) {
+    const zelt::Descriptor found = open_without_links(directory.real_path, O_PATH);
+    return found && identity_of(found.get()) == directory.identity;
 }
 
 }  // namespace
@@ -97,7 +105,8 @@ bool KivdriFileRemover::remove_emptied_parents(const KivdriFile& file, Unlinker&
     for (std::uint32_t level = 0; level < file.get_finished_ancestors(); ++level) {
         const Place& place = directory->place;
         // A directory that someone else has removed meanwhile leaves nothing to do, and nothing to complain of.
-        if (const int error = unlinker.unlink(place, Unlinker::Kind::kEmptyDirectory); error != 0 && error != ENOENT) {
+        const int error = unlinker.unlink(place, Unlinker::Kind::kEmptyDirectory);
+        if (error != 0 && (error != ENOENT || is_still_there(*directory))) {
             if (!directory->holds_leftover) {
                 const bool granted = place.access == AccessStatus::kGranted;
                 fail_directory(file, *directory,

@@ -142,6 +142,13 @@ TEST_F(RemoveTree, ADirectoryNamedThroughALinkOrADotIsEmptiedAndReportedAsStayin
     }
 }
 
+TEST_F(RemoveTree, ADirectoryNamedThroughItsOwnEntryIsReportedAsStayingToo) {
+    make({"d/sub/x"});
+    EXPECT_EQ(run({{"d/sub/.."}, kRecursive}), 0);
+    EXPECT_THAT(lines(), UnorderedElementsAre("OK 0000 FR ./sub/x", "NG A001 FR ./"));
+    EXPECT_THAT(tree_.list(), ElementsAre("d/"));
+}
+
 TEST_F(RemoveTree, ANameWithWildcardsMeansOnlyItself) {
     make({"d/*", "d/a", "d/?/x", "d/empty/"});
     EXPECT_EQ(run({{"d/*", "d/?"}, kRecursive}), 0);
