@@ -1,4 +1,4 @@
-# Sourced by the demo and the benchmark: a throw-away folder with keys, a user of its own and a kiv-serve.
+# Sourced by the scripts that run kdel: a throw-away folder with keys, a user of its own and a kiv-serve.
 # Everything that it starts or makes is gone when the calling script ends.
 
 bin=${KIV_BIN:-$PWD/build/release/bin}
