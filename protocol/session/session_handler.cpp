@@ -253,7 +253,10 @@ void KivpSessionHandler::wait_for_op_answer(const Operation& operation) {
 }
 
 bool KivpSessionHandler::wait_for_op_completion(const Operation& operation) {
-    const auto is_running = [&] { return operation.has_driver() || operation.is_passive(); };
+    // An operation that is aborted for want of a driver still has its signals to send, and its FINs to exchange.
+    const auto is_running = [&] {
+        return operation.has_driver() || operation.is_passive() || operation.is_abort_requested();
+    };
     wait_until([&] { return !is_running() || operation.is_fin_completed(); });
     return is_running() && operation.is_fin_completed();
 }

@@ -146,7 +146,7 @@ void KivpSessionHandler::complete_req(KivpRequestMessage& request) {
     if (!operation->is_negotiated())
         return tell_negotiating_op_sent(*operation, request);
 
-    if (operation->is_passive() || check(operation->message_sent(request)))
+    if (operation->is_passive() || check_if_loaded(operation->message_sent(request)))
         statistics_.count(request, SenderCounter::kSent);
     if (request.has_request_flags(KivpRequestMessage::kFin) && !operation->is_fin_req_sent()) {
         operation->mark_fin_req_sent(request);
@@ -199,7 +199,7 @@ void KivpSessionHandler::req_send_failed(KivpMessage& request) {
         return;
     if (!operation->is_negotiated())
         tell_negotiating_op_failed(*operation, request);
-    else if (!operation->is_passive() && check(operation->message_send_failed(request)))
+    else if (!operation->is_passive() && check_if_loaded(operation->message_send_failed(request)))
         statistics_.count(request, SenderCounter::kFailed);
 }
 

@@ -76,10 +76,23 @@ protected:
 
     /// Both reasons.
     static std::vector<proto::Reason> run(KivnEndPointRemove&& client, KivnEndPointRemove&& server) {
-        auto serving = std::async(std::launch::async, [&] { server.run(); });
+        auto serving = std::async(std::launch::async, [&] {
+            try {
+                server.run();
+            } catch (const node::KivnException&) {
+                EXPECT_FALSE(server.has_initiator_driver());
+            }
+        });
         client.run();
         serving.get();
         return {client.get_result_reason(), server.get_result_reason()};
+    }
+
+    std::vector<proto::Reason> run_on_own_sessions() {
+        return run({Side::kClient, std::move(pair.client.session), std::move(sides.client_interceptor), sides.client_op,
+                    sides.request},
+                   {Side::kServing, std::move(pair.server.session), std::move(sides.server_interceptor),
+                    sides.server_op, sides.serving});
     }
 
     /// A numbered operation on the running sessions.
@@ -120,11 +133,7 @@ TEST_F(OwnSessions, RemovesOverAnEncryptedAndCompressedSession) {
               "SHA256 [MAC File / B128 K256 HmacSHA256]");
     EXPECT_EQ(KivnEndPointUtility::describe_compression(session), "Default [Header]");
 
-    EXPECT_THAT(run({Side::kClient, std::move(pair.client.session), std::move(sides.client_interceptor),
-                     sides.client_op, sides.request},
-                    {Side::kServing, std::move(pair.server.session), std::move(sides.server_interceptor),
-                     sides.server_op, sides.serving}),
-                ElementsAre(0, 0));
+    EXPECT_THAT(run_on_own_sessions(), ElementsAre(0, 0));
     EXPECT_THAT(disk.list(), IsEmpty());
 }
 
@@ -142,8 +151,15 @@ TEST_F(OwnSessions, ASharedSessionOutlivesItsOperationsEachWithItsOwnOptions) {
     EXPECT_THAT(run_further(1, further), ElementsAre(reason::kIsDirectory, reason::kIsDirectory));
     further.set_recursive(true);
     EXPECT_THAT(run_further(2, further, 0x8123), ElementsAre(0x8123, 0x8123));
+
+    // No driver can be made for a relative target without a current directory.
+    pair.server.session->get_properties().set_curdir("");
+    node::KivnInitiatorRemoveProperties relative;
+    relative.add_target("e");
+    EXPECT_THAT(run_further(3, relative), ElementsAre(reason::kEndPointFailed, reason::kEndPointFailed));
+
     EXPECT_THAT(disk.list(), ElementsAre("e/", "e/a"));
-    EXPECT_THAT(run_further(3, further), ElementsAre(0, 0));
+    EXPECT_THAT(run_further(4, further), ElementsAre(0, 0));
     EXPECT_THAT(disk.list(), IsEmpty());
 }
 
@@ -193,6 +209,17 @@ TEST(InPoint, RemovesATreeInsideOneProcess) {
     point.collect_statistics(statistics);
     EXPECT_EQ(statistics.drivers.responder.counts.completed, 2U);
     EXPECT_EQ(statistics.client_session.transport.get_tx_bytes(), statistics.server_session.transport.get_rx_bytes());
+}
+
+TEST_F(WholeRemove, TheClientHearsThatTheServerCouldMakeNoDriver) {
+    plant({"a"});
+    serve = [](KivnEndPointRemove& point) {
+        point.get_session().get_properties().set_curdir("");
+        point.run();
+    };
+
+    EXPECT_EQ(remove({"a"}), reason::kEndPointFailed);
+    EXPECT_THAT(left(), ElementsAre("a"));
 }
 
 TEST_F(WholeRemove, TheServerRefusesTheRequestOfAnotherApplication) {
