@@ -36,6 +36,8 @@ KivdSessionOperationHandler::KivdSessionOperationHandler(Identity identity, Link
     if (!has_opseq()) {
         set_session_option(session_option::kNoApplicationIO, settings.no_disk_io);
         get_properties().set_noaio(settings.benchmark);
+    } else if (settings.no_disk_io && !has_sess_opts(session_option::kNoApplicationIO)) {
+        throw zelt::_rt::ZeltIllegalArgumentException(kSource, "The session was not opened without disk I/O.");
     }
     set_option(session_option::kResolvePaths, settings.resolve_paths);
 }

@@ -50,7 +50,8 @@ public:
 protected:
     /// The links must hold the properties.
     KivdSessionOperationHandler(Identity identity, Links links);
-    /// For the side that asks for the operation. Either set may be null.
+    /// For the side that asks for the operation. Either set may be null. Only a whole session goes without disk I/O:
+    /// a numbered operation that asks for that on any other would be real, and is a `ZeltIllegalArgumentException`.
     KivdSessionOperationHandler(Identity identity, Links links, const RequestSettings& settings,
                                 std::unique_ptr<node::KivnListeners> listeners,
                                 std::unique_ptr<node::KivnHandlers> handlers);

@@ -56,6 +56,13 @@ TEST(DriverHandler, CannotWipeTheOptionsThatThePeerHasSent) {
     EXPECT_EQ(properties.get_sess_opts(), 0x8000'0000);
 }
 
+TEST(DriverHandler, RefusesABenchmarkOnASessionThatWouldRunItForReal) {
+    KivpSessionProperties properties;
+    EXPECT_THROW(Handler(properties, 4, {.no_disk_io = true}), zelt::_rt::ZeltIllegalArgumentException);
+    const Handler first(properties, 0, {.no_disk_io = true});
+    EXPECT_NO_THROW(Handler(properties, 4, {.no_disk_io = true}));
+}
+
 TEST(SessionDriver, ThePeerCannotWeakenTheCheckOfAnEntry) {
     const test::TempDir folder;
     folder.write("outside/file");
