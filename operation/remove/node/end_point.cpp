@@ -138,7 +138,8 @@ void KivnEndPointRemove::abort(Reason reason, KivnAbortOptions options) {
         set_local_reason(reason);
 }
 
-void KivnEndPointRemove::setup_drivers() {
+/// Returns what the session is to call, which it does not know of yet.
+proto::DriverCallbacks& KivnEndPointRemove::setup_drivers() {
     auto session_driver =
         std::make_unique<KivdrSessionDriver>(interceptor_, *handler_, KivdrSessionDriver::Serving{is_serving()});
     proto::DriverCallbacks& callbacks = session_driver->get_entry_table();
@@ -158,9 +159,7 @@ void KivnEndPointRemove::setup_drivers() {
     }
     if (const Reason earlier = get_local_reason(); earlier != reason::kNone)
         driver_->abort(earlier, Driver::Notify::kNo);
-
-    // Last, so that the session never sees a driver that is half wired, or gone again.
-    handler_->load_driver(callbacks);
+    return callbacks;
 }
 
 void KivnEndPointRemove::start() {
@@ -168,16 +167,20 @@ void KivnEndPointRemove::start() {
         throw ZeltIllegalStateException(kSource);
     try {
         check_signal_and_abort(*this);
-        setup_drivers();
+        proto::DriverCallbacks& callbacks = setup_drivers();
+        // The driver first, so that no event of the peer's making comes before `on_begin`.
+        driver_->start();
+        handler_->load_driver(callbacks);
         if (!is_session_shared())
             session_.start();
     } catch (const ZeltException& failure) {
         ended_ = true;
+        if (driver_)
+            driver_->join();
         fail_session(reason_of(failure));
         throw KivnException(kSource, failure);
     }
     started_ = true;
-    driver_->start();
 }
 
 /// Passes on to the driver what it cannot notice itself, and tells whether it still runs.

@@ -11,6 +11,7 @@
 #include "operation/remove/node/request_properties.h"
 
 namespace _kiv::proto {
+class DriverCallbacks;
 class KivpServerSession;
 class KivpSessionNegotiationIntercepter;
 class KivpSessionProperties;
@@ -98,7 +99,7 @@ private:
     driver::Driver* get_driver() const;
 
     // With `course_mutex_` held.
-    void setup_drivers();
+    proto::DriverCallbacks& setup_drivers();
     void start();
     bool watch();
     void hang_up_if_abort_is_overdue();
