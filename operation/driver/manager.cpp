@@ -1,6 +1,6 @@
 #include "operation/driver/manager.h"
 
-#include "operation/driver/session/session_adapter.h"
+#include "operation/driver/require.h"
 #include "operation/driver/session/session_driver.h"
 #include "protocol/base/exception.h"
 #include "protocol/base/version_features.h"
@@ -12,16 +12,8 @@ namespace {
 
 using proto::version::Feature;
 using proto::version::KivpProtocolVersionUtility;
-using zelt::_rt::ZeltIllegalStateException;
 
 constexpr char kSource[] = "_kiv::driver::KivdManager";
-
-template <class Holder>
-auto& require(const Holder& holder) {
-    if (!holder)
-        throw ZeltIllegalStateException(kSource);
-    return *holder;
-}
 
 }  // namespace
 
@@ -91,30 +83,20 @@ void KivdManager::determine_dirs() {
                    curdir_.c_str());
 }
 
-void KivdManager::set_session_adapter(_session::KivdSessionAdapter& adapter) {
-    if (adapter_)
-        throw ZeltIllegalStateException(kSource);
-    adapter_ = &adapter;
-}
-
 _session::KivdSessionDriver& KivdManager::require_session_driver() const {
-    return require(session_driver_);
-}
-
-_session::KivdSessionAdapter& KivdManager::require_session_adapter() const {
-    return require(adapter_);
+    return require(kSource, session_driver_);
 }
 
 const KivdStringConverter& KivdManager::get_string_converter() const {
-    return require(converter_);
+    return require(kSource, converter_);
 }
 
 const KivdProperties& KivdManager::get_driver_properties() const {
-    return require(properties_);
+    return require(kSource, properties_);
 }
 
 const KivdAccessRightsToken& KivdManager::require_access_rights_token() const {
-    return require(token_);
+    return require(kSource, token_);
 }
 
 bool KivdManager::abort(Reason reason) {
@@ -137,14 +119,6 @@ bool KivdManager::abort(Reason reason) {
         throw KivdException(kSource, failure);
     }
     return true;
-}
-
-void KivdManager::do_abort(Reason reason) {
-    require_session_adapter().offer_signal(reason);
-}
-
-void KivdManager::do_fail() {
-    require_session_adapter().no_more_msgs();
 }
 
 void KivdManager::fail(Reason reason) {
@@ -186,11 +160,6 @@ void KivdManager::keep_first(std::atomic<Reason>& kept, Reason reason) {
 Reason KivdManager::get_result_reason() const noexcept {
     const Reason result = result_reason_;
     return result != reason::kNone ? result : cut_short_by_.load();
-}
-
-void KivdManager::announce_module_finished(std::uint8_t module_number) {
-    if (timeout_monitor_support_)
-        require_session_adapter().offer_req(module_number);
 }
 
 void KivdManager::add_runner(zelt::Wakeup& wakeup) {

@@ -21,10 +21,6 @@ namespace _kiv::driver {
 
 class KivdStringConverter;
 
-namespace _session {
-class KivdSessionAdapter;
-}
-
 /// The shared state of one driver: whether it is loaded, why it ended, and what it knows of its session. The driver
 /// owns it and wires it while it is loading; from then on the runners and the session's threads all use it.
 class KivdManager {
@@ -52,10 +48,8 @@ public:
     // The wiring. All are borrowed, and the getters throw `ZeltIllegalStateException` for what is missing.
     /// The properties are set up already.
     void setup(_session::KivdSessionDriver& session_driver, const KivdProperties& properties);
-    void set_session_adapter(_session::KivdSessionAdapter& adapter);
     void set_string_converter(const KivdStringConverter& converter) noexcept { converter_ = &converter; }
     _session::KivdSessionDriver& require_session_driver() const;
-    _session::KivdSessionAdapter& require_session_adapter() const;
     const KivdStringConverter& get_string_converter() const;
     const KivdProperties& get_driver_properties() const;
 
@@ -96,9 +90,8 @@ public:
     /// A runner has finished or seen the abort; the manager stops its state. False when the peer knows no module
     /// notices, so that the runner has to see to the closing of the adapter.
     virtual bool on_module_finished(std::uint8_t module_number, PerformCode code, KivdModuleState& state) = 0;
-    /// Whether the peer's version has the notices that `announce_module_finished` sends; without them it does nothing.
+    /// Whether the peer's version has the notice that a module has finished.
     bool get_timeout_monitor_support() const noexcept { return timeout_monitor_support_; }
-    void announce_module_finished(std::uint8_t module_number);
 
     // For the runners, which are woken when the manager is loaded and when the operation ends early.
     void add_runner(zelt::Wakeup& wakeup);
@@ -128,9 +121,9 @@ public:
 
 protected:
     /// Offers the signal. It runs with the manager locked, before any runner can see the abort and close the adapter.
-    virtual void do_abort(Reason reason);
+    virtual void do_abort(Reason reason) = 0;
     /// Tells the adapter that no more messages follow.
-    virtual void do_fail();
+    virtual void do_fail() = 0;
 
 private:
     void change_load_state(LoadState from, LoadState to, const char* text);
@@ -154,7 +147,6 @@ private:
     std::vector<zelt::Wakeup*> runners_;
 
     _session::KivdSessionDriver* session_driver_ = nullptr;
-    _session::KivdSessionAdapter* adapter_ = nullptr;
     const KivdStringConverter* converter_ = nullptr;
     const KivdProperties* properties_ = nullptr;
     std::optional<KivdAccessRightsToken> token_;

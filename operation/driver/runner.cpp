@@ -74,9 +74,7 @@ void KivdRunner::loop() {
             idle.reset();
             continue;
         }
-        on_idle_begin();
         wakeup_.wait_for(idle.next());
-        on_idle_end();
     }
 }
 

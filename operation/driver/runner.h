@@ -53,9 +53,6 @@ protected:
     PerformCode finish(PerformCode code = PerformCode::kFinished);
     /// Called by `finish` when the manager's `on_module_finished` has answered false.
     virtual void on_finished_unannounced() {}
-    // Around each wait, for the module's statistics.
-    virtual void on_idle_begin() {}
-    virtual void on_idle_end() {}
 
     bool is_aborted() const noexcept { return manager_.is_aborted(); }
     bool is_stop_requested() const noexcept { return thread_.is_stop_requested(); }

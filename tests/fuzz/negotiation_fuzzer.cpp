@@ -151,7 +151,7 @@ bool lets_in(ByteView wire) {
 
 Bytes hello_offering(std::uint8_t cipher) {
     const auto hello = msg::KivpHelloMessage::create(msg::MessageLevel::kSession);
-    hello->set_application_type(_kiv::driver::remove::session::kRemoveType);
+    hello->set_application_type(_kiv::driver::remove::kRemoveType);
     hello->set_challenge_response(msg::ChallengeKind::kOne, {}, bytes_of(server().settings.user));
     hello->add_encoding(encoding_to_code_page("UTF8"));
     hello->add_cipher_transformation(cipher);

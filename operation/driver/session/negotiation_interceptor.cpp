@@ -1,5 +1,6 @@
 #include "operation/driver/session/negotiation_interceptor.h"
 
+#include "operation/driver/require.h"
 #include "operation/driver/session/application_data.h"
 #include "operation/driver/session/operation_handler.h"
 #include "product/services/system.h"
@@ -22,13 +23,6 @@ using proto::version::Version;
 using zelt::_rt::ZeltIllegalStateException;
 
 constexpr char kSource[] = "_kiv::driver::_session::KivdSessionNegotiationIntercepter";
-
-template <class Holder>
-auto& require(const Holder& holder) {
-    if (!holder)
-        throw ZeltIllegalStateException(kSource);
-    return *holder;
-}
 
 void log_step(const char* step, NegotiationProgress progress, const KivpMessage& message) {
     zelt_log_debug(kSource, "%s %d, msg=%u.", step, static_cast<int>(progress),
@@ -184,15 +178,15 @@ void Interceptor::modify_proto_ver(const char* log_prefix, KivpHelloMessage& hel
 }
 
 const KivdStringConverter& Interceptor::get_string_converter() const {
-    return require(converter_);
+    return require(kSource, converter_);
 }
 
 proto::KivpSessionHandler& Interceptor::get_session_handler() const {
-    return require(session_handler_);
+    return require(kSource, session_handler_);
 }
 
 const LoginSettings& Interceptor::login() const {
-    return require(login_);
+    return require(kSource, login_);
 }
 
 bool Interceptor::has_message_filters() const {
@@ -200,7 +194,7 @@ bool Interceptor::has_message_filters() const {
 }
 
 bool Interceptor::get_responder_setting_b() const {
-    return require(serving_).responder_setting_b;
+    return require(kSource, serving_).responder_setting_b;
 }
 
 transport::ConnectionTexts Interceptor::get_connection_text() const {

@@ -22,7 +22,6 @@ using proto::Reason;
 class KivdSessionAdapter : public proto::DriverCallbacks {
 public:
     struct Options {
-        bool role_flag = false;
         /// Whether `no_more_msgs` tells the peer so.
         bool announces_no_more_msgs = false;
     };
@@ -45,7 +44,6 @@ public:
     void set_discarding();
     void set_no_more_msgs_received();
 
-    bool get_role_flag() const noexcept { return options_.role_flag; }
     bool is_closed() const noexcept { return closed_; }
     bool is_cancelled() const noexcept { return cancelled_; }
     bool is_no_more_msgs_received() const noexcept { return no_more_msgs_received_; }

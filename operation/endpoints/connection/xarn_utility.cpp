@@ -19,6 +19,9 @@ using Listener = ConnectProgress::Listener;
 
 constexpr char kSource[] = "_kiv::node::KivnEndPointXarnUtility";
 
+/// Sets no segment size, like any negative one, and is logged as 0.
+constexpr std::int32_t kUnspecifiedMss = -2;
+
 std::int64_t engine_size(std::uint64_t size) noexcept {
     return static_cast<std::int64_t>(std::min<std::uint64_t>(size, std::numeric_limits<std::int64_t>::max()));
 }
@@ -38,7 +41,8 @@ ConnectResult connect_socket(int handle, const addrinfo& address, const proto::C
                              [&] { return xarn_socket_connect(handle, address.ai_addr, address.ai_addrlen); });
     if (result.connected)
         zelt_log_debug(kSource, "connect xarn_mss_detected (mss specified=%d, elapsed=%" PRId64 " usec).",
-                       settings.xarn.mss == -2 ? 0 : settings.xarn.mss, transport::time_since(start).count());
+                       settings.xarn.mss == kUnspecifiedMss ? 0 : settings.xarn.mss,
+                       transport::time_since(start).count());
     return result;
 }
 

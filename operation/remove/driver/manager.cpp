@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "operation/driver/require.h"
 #include "operation/remove/driver/remove_session.h"
 #include "runtime/core/std/log.h"
 
@@ -20,9 +21,7 @@ void KivdrManager::set_link(SessionLink& link) {
 }
 
 SessionLink& KivdrManager::require_link() const {
-    if (!link_)
-        throw zelt::_rt::ZeltIllegalStateException(side_.source);
-    return *link_;
+    return require(side_.source, link_);
 }
 
 EntryCounts KivdrManager::get_counts() const {

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cstdint>
+
 namespace _kiv::driver::remove {
+
+/// The number of a remove among the protocol's applications, among its operations, and among a server's records.
+inline constexpr std::uint8_t kRemoveType = 2;
 
 /// How a remove was asked for. Both sides see the same options.
 struct RemoveOptions {

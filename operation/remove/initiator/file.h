@@ -10,6 +10,10 @@
 
 namespace _kiv::driver::remove::initiator {
 
+// What the walk of a directory produces.
+inline constexpr EntryTraits kListedFile{.walk_mark1 = true, .walk_mark2 = true};
+inline constexpr EntryTraits kListedDirectory{.directory = true, .walk_mark1 = true, .walk_mark2 = true};
+
 /// An entry on the side that holds it. Its full path is for the records; it is removed by its place.
 class KivdriFile final : public KivdrFile {
 public:

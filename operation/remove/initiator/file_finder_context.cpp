@@ -17,9 +17,6 @@ using zelt::_rt::ZeltStdException;
 constexpr char kSource[] = "_kiv::driver::remove::initiator::KivdriFileFinderContext";
 constexpr char kTopPrefix[] = "./";
 
-constexpr EntryTraits kListedFile{.walk_mark1 = true, .walk_mark2 = true};
-constexpr EntryTraits kListedDirectory{.directory = true, .walk_mark1 = true, .walk_mark2 = true};
-
 EntryTraits with_protection(EntryTraits traits, bool writable) noexcept {
     traits.asks_confirmation = traits.write_protected = !writable;
     return traits;

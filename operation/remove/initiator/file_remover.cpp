@@ -134,7 +134,7 @@ void KivdriFileRemover::fail_directory(const KivdriFile& last_entry, const Direc
         return;
     }
     KivdriFile entry(last_entry.get_target_index(), manager_.get_file_ids().next(), directory.path, directory.prefix,
-                     {.directory = true, .walk_mark1 = true, .walk_mark2 = true}, directory.place);
+                     kListedDirectory, directory.place);
     requester_->reject_file(entry, reason);
 }
 

@@ -1,10 +1,11 @@
 #include "operation/remove/initiator/output_listener.h"
 
-#include <ctime>
+#include <chrono>
 #include <utility>
 
 #include "operation/remove/initiator/file.h"
 #include "product/services/system.h"
+#include "runtime/core/date_time.h"
 #include "runtime/core/std/local_time.h"
 #include "runtime/core/std/output.h"
 
@@ -13,9 +14,6 @@ namespace {
 
 constexpr char kSource[] = "_kiv::driver::remove::initiator::KivdiRemoveOutputListenerImpl";
 
-/// The remove operation's type, by which a server tells its running records apart.
-constexpr std::uint32_t kRunningRecordId = 2;
-
 bool has_line(const KivdriFile& file) noexcept {
     return !file.get_traits().entering_directory && !file.get_traits().leaving_directory;
 }
@@ -23,7 +21,7 @@ bool has_line(const KivdriFile& file) noexcept {
 }  // namespace
 
 void KivdiRemoveOutputListenerImpl::setup(Settings settings) {
-    running_record_ = _rt::KivSystem::get_system_output_handler(kRunningRecordId);
+    running_record_ = _rt::KivSystem::get_system_output_handler(kRemoveType);
     if (running_record_ && settings.result_output)
         throw zelt::_rt::ZeltIllegalArgumentException(kSource);
     settings_ = std::move(settings);
@@ -89,15 +87,15 @@ void KivdiRemoveOutputListenerImpl::write_line(const zelt_output_target* output,
 }
 
 void KivdiRemoveOutputListenerImpl::write_running_record(const KivdriFile& file, const char* kind) const {
-    std::timespec now;
-    if (!running_record_ || !file.get_outcome().deleted || !std::timespec_get(&now, TIME_UTC))
+    if (!running_record_ || !file.get_outcome().deleted)
         return;
-    if (const auto local = zelt_localtime(now.tv_sec))
-        zelt_log_handler_write(running_record_, "%04d/%02d/%02d %02d:%02d:%02d.%06llu %s %s %s %s",
-                               local->tm_year + 1900, local->tm_mon + 1, local->tm_mday, local->tm_hour, local->tm_min,
-                               local->tm_sec, static_cast<unsigned long long>(now.tv_nsec / 1000),
-                               settings_.foreign_address.c_str(), settings_.user.c_str(), kind,
-                               file.get_path().c_str());
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto second = std::chrono::floor<std::chrono::seconds>(now);
+    const long long fraction = std::chrono::floor<std::chrono::microseconds>(now - second).count();
+    if (const auto local = zelt_localtime(second.count()))
+        zelt_log_handler_write(
+            running_record_, "%s.%06lld %s %s %s %s", zelt::_rt::ZeltDateTime::format_tm(*local).c_str(), fraction,
+            settings_.foreign_address.c_str(), settings_.user.c_str(), kind, file.get_path().c_str());
 }
 
 }  // namespace _kiv::driver::remove::initiator

@@ -11,7 +11,7 @@
 namespace _kiv::node {
 namespace {
 
-using driver::remove::session::kRemoveType;
+using driver::remove::kRemoveType;
 using proto::KivpException;
 using proto::KivpSession;
 

@@ -22,9 +22,6 @@ class KivpRequestMessage;
 
 namespace _kiv::driver::remove::session {
 
-/// The number of a remove among the protocol's applications, and among its operations.
-inline constexpr std::uint8_t kRemoveType = 2;
-
 /// The session's handler of one remove. On the client, which has the responder's role, it puts the targets and options
 /// into the request; on the serving side, the initiator, it reads them out again. Once request and response have
 /// passed, the drivers read it.

@@ -16,10 +16,7 @@ using testing::HasSubstr;
 
 class Manager final : public KivdManager {
 public:
-    Manager() {
-        load();
-        set_session_adapter(adapter);
-    }
+    Manager() { load(); }
 
     void notify_begin() override {}
     void notify_completed() override {}
@@ -33,6 +30,10 @@ public:
 
     test::Adapter adapter;
     std::atomic<PerformCode> end = PerformCode::kIdle;
+
+private:
+    void do_abort(Reason reason) override { adapter.offer_signal(reason); }
+    void do_fail() override { adapter.no_more_msgs(); }
 };
 
 class Runner final : public KivdRunner {

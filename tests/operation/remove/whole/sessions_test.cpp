@@ -14,8 +14,8 @@ namespace {
 
 using node::KivnEndPointRemove;
 using node::KivnEndPointUtility;
+using removal::kRemoveType;
 using removal::session::KivdrSessionDriver;
-using removal::session::kRemoveType;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using Handler = KivnEndPointRemove::Handler;
