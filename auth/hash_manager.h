@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "product/services/hash_wrapper.h"
+#include "product/services/util/hash_wrapper.h"
 
 namespace _kiv::security {
 

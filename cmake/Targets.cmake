@@ -1,5 +1,6 @@
 # One library a folder, one test program a folder.
 
+# Adds those of the folders that exist here: not every layer has tests of its own.
 function(kiv_add_folders)
     foreach(folder IN LISTS ARGN)
         if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt")

@@ -6,7 +6,7 @@
 #include "api/library/library_manager.h"
 #include "api/library/system_layers.h"
 #include "api/spi/record_context.h"
-#include "runtime/core/std/output.h"
+#include "runtime/core/std/log_files/output.h"
 #include "runtime/core/strings.h"
 #include "runtime/io/file.h"
 

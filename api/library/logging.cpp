@@ -1,6 +1,6 @@
 #include "kiv/library.h"
 #include "runtime/core/std/log.h"
-#include "runtime/core/std/log_file.h"
+#include "runtime/core/std/log_files/log_file.h"
 #include "runtime/io/file.h"
 
 namespace kiv {

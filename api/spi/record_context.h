@@ -4,7 +4,7 @@
 #include <string>
 
 #include "kiv/record_context.h"
-#include "runtime/core/std/output.h"
+#include "runtime/core/std/log_files/output.h"
 
 namespace kiv::_spi {
 

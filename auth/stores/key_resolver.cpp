@@ -7,7 +7,7 @@
 
 #include "auth/stores/credential_scanner.h"
 #include "pki/keyfile/lines.h"
-#include "product/services/identity.h"
+#include "product/services/accounts/identity.h"
 #include "runtime/core/descriptor.h"
 #include "runtime/core/exception.h"
 #include "runtime/core/scope_exit.h"

@@ -5,7 +5,7 @@
 
 #include "cli/utility.h"
 #include "crypto/cipher.h"
-#include "product/services/number_in_bytes_or_bits.h"
+#include "product/services/util/number_in_bytes_or_bits.h"
 #include "runtime/core/strings.h"
 
 namespace _kiv::_cli::_common::prop {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "product/services/file.h"
-#include "product/services/wildcard.h"
+#include "product/services/util/wildcard.h"
 #include "protocol/session/paths/path_rules.h"
 
 namespace _kiv::driver {

@@ -7,7 +7,7 @@
 #include "product/services/system.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/log.h"
-#include "runtime/core/std/output.h"
+#include "runtime/core/std/log_files/output.h"
 #include "runtime/core/strings.h"
 #include "runtime/io/file.h"
 

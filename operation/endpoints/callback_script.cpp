@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "operation/endpoints/application_statistics.h"
-#include "product/services/identity.h"
+#include "product/services/accounts/identity.h"
 #include "runtime/core/descriptor.h"
 #include "runtime/core/exception.h"
 #include "runtime/core/std/log.h"

@@ -14,7 +14,7 @@
 #include "product/services/ipc/shared_data.h"
 #include "product/services/statistics_recorder.h"
 #include "protocol/session/properties/settings.h"
-#include "runtime/core/std/output.h"
+#include "runtime/core/std/log_files/output.h"
 
 // clang-format off
 /// A setting with its two accessors, in a public section. Its default follows, unless that is 0 or empty.

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "product/services/ipc/shared_data.h"
-#include "runtime/core/std/log_file.h"
+#include "runtime/core/std/log_files/log_file.h"
 
 namespace _kiv::util {
 

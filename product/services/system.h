@@ -11,12 +11,12 @@
 #include <string_view>
 
 #include "pki/startup.h"
-#include "product/services/login_policy.h"
+#include "product/services/accounts/login_policy.h"
 #include "product/services/memory_manager.h"
-#include "product/services/processor_affinity.h"
 #include "product/services/protocol_version.h"
 #include "product/services/system_statistics.h"
-#include "runtime/core/std/output.h"
+#include "product/services/util/processor_affinity.h"
+#include "runtime/core/std/log_files/output.h"
 
 namespace _kiv::_rt {
 

@@ -8,8 +8,8 @@
 
 #include "runtime/core/exception.h"
 #include "runtime/core/scope_exit.h"
-#include "runtime/core/std/line_buffer.h"
 #include "runtime/core/std/log.h"
+#include "runtime/core/std/log_files/line_buffer.h"
 
 namespace zelt::_rt {
 namespace {

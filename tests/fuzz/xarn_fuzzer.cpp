@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engines/xarn/src/connection.h"
+#include "engines/xarn/src/protocol/connection.h"
 #include "tests/fuzz/harness.h"
 
 namespace fuzz {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "runtime/core/std/log.h"
-#include "runtime/core/std/log_file.h"
+#include "runtime/core/std/log_files/log_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace test {

@@ -12,7 +12,7 @@
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/files.h"
 #include "runtime/core/std/log.h"
-#include "runtime/core/std/log_file.h"
+#include "runtime/core/std/log_files/log_file.h"
 #include "tools/serve/workers.h"
 
 namespace _kiv::serve {

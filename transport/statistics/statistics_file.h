@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/core/std/output.h"
+#include "runtime/core/std/log_files/output.h"
 #include "transport/statistics/counters.h"
 #include "transport/statistics/listener.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engines/xarn/src/round_trip.h"
+#include "engines/xarn/src/protocol/round_trip.h"
 #include "engines/xarn/src/xarn_api.h"
 
 namespace xarn {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "engines/xarn/src/connection.h"
+#include "engines/xarn/src/protocol/connection.h"
 #include "engines/xarn/src/send_packet.h"
 #include "engines/xarn/src/socket_table.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engines/xarn/src/packet.h"
+#include "engines/xarn/src/protocol/packet.h"
 #include "engines/xarn/src/xarn_env_func.h"
 
 namespace xarn {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "operation/driver/bounded_queue.h"
-#include "product/services/sequence_generator.h"
+#include "product/services/util/sequence_generator.h"
 #include "protocol/base/reason.h"
 #include "runtime/core/adaptive_mutex.h"
 

@@ -4,7 +4,7 @@
 
 #include <boost/regex.hpp>
 
-#include "product/services/wildcard.h"
+#include "product/services/util/wildcard.h"
 #include "protocol/session/paths/driver_exception.h"
 #include "runtime/core/std/log.h"
 

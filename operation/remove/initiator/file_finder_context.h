@@ -8,7 +8,7 @@
 #include "operation/remove/driver/options.h"
 #include "operation/remove/initiator/file.h"
 #include "operation/remove/initiator/target.h"
-#include "product/services/sequence_generator.h"
+#include "product/services/util/sequence_generator.h"
 
 namespace _kiv::driver::remove::initiator {
 

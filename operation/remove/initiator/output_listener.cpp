@@ -7,7 +7,7 @@
 #include "product/services/system.h"
 #include "runtime/core/date_time.h"
 #include "runtime/core/std/local_time.h"
-#include "runtime/core/std/output.h"
+#include "runtime/core/std/log_files/output.h"
 
 namespace _kiv::driver::remove::initiator {
 namespace {

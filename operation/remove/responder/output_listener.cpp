@@ -1,7 +1,7 @@
 #include "operation/remove/responder/output_listener.h"
 
 #include "operation/remove/interaction/confirmation.h"
-#include "runtime/core/std/output.h"
+#include "runtime/core/std/log_files/output.h"
 
 namespace _kiv::driver::remove::responder {
 

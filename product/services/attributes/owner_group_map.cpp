@@ -4,7 +4,7 @@
 
 #include <boost/regex.hpp>
 
-#include "product/services/wildcard.h"
+#include "product/services/util/wildcard.h"
 #include "runtime/core/std/log.h"
 #include "runtime/io/file_attributes.h"
 

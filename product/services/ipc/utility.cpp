@@ -1,6 +1,6 @@
 #include "product/services/ipc/utility.h"
 
-#include "product/services/hex8.h"
+#include "product/services/util/hex8.h"
 #include "runtime/core/exception.h"
 #include "runtime/core/std/random.h"
 

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "product/services/exception.h"
-#include "product/services/unique_file_generator.h"
+#include "product/services/util/unique_file_generator.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/strings.h"
 #include "runtime/io/file.h"

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <mutex>
 
-#include "runtime/core/std/host_record.h"
-#include "runtime/core/std/line_buffer.h"
 #include "runtime/core/std/local_time.h"
-#include "runtime/core/std/log_file.h"
+#include "runtime/core/std/log_files/host_record.h"
+#include "runtime/core/std/log_files/line_buffer.h"
+#include "runtime/core/std/log_files/log_file.h"
 
 namespace zelt::_std {
 namespace {

@@ -1,4 +1,4 @@
-#include "engines/xarn/src/packet.h"
+#include "engines/xarn/src/protocol/packet.h"
 
 #include <gtest/gtest.h>
 

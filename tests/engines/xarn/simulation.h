@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engines/xarn/src/connection.h"
+#include "engines/xarn/src/protocol/connection.h"
 
 namespace test {
 

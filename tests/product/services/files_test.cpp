@@ -5,7 +5,7 @@
 
 #include "product/services/file.h"
 #include "product/services/statistics_recorder.h"
-#include "product/services/unique_file_generator.h"
+#include "product/services/util/unique_file_generator.h"
 #include "tests/support/process.h"
 #include "tests/support/started_system.h"
 #include "tests/support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "product/services/hash_wrapper.h"
+#include "product/services/util/hash_wrapper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "product/services/login_policy.h"
+#include "product/services/accounts/login_policy.h"
 
 #include <arpa/inet.h>
 #include <nss.h>
@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "product/services/address_utility.h"
-#include "product/services/wildcard.h"
+#include "product/services/util/wildcard.h"
 #include "runtime/core/exception.h"
 #include "tests/support/process.h"
 

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 
-#include "product/services/hex8.h"
-#include "product/services/number_in_bytes_or_bits.h"
-#include "product/services/sequence_generator.h"
+#include "product/services/util/hex8.h"
+#include "product/services/util/number_in_bytes_or_bits.h"
+#include "product/services/util/sequence_generator.h"
 #include "runtime/core/exception.h"
 
 namespace {

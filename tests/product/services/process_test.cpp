@@ -7,10 +7,10 @@
 
 #include <gmock/gmock.h>
 
-#include "product/services/identity.h"
+#include "product/services/accounts/identity.h"
 #include "product/services/log.h"
-#include "product/services/processor_affinity.h"
 #include "product/services/signals.h"
+#include "product/services/util/processor_affinity.h"
 #include "tests/support/captured_log.h"
 
 namespace {

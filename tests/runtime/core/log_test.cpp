@@ -7,9 +7,9 @@
 
 #include <gmock/gmock.h>
 
-#include "runtime/core/std/host_record.h"
-#include "runtime/core/std/log_period.h"
-#include "runtime/core/std/output.h"
+#include "runtime/core/std/log_files/host_record.h"
+#include "runtime/core/std/log_files/log_period.h"
+#include "runtime/core/std/log_files/output.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/process.h"
 

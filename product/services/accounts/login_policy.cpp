@@ -1,4 +1,4 @@
-#include "product/services/login_policy.h"
+#include "product/services/accounts/login_policy.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "product/services/processor_affinity.h"
+#include "product/services/util/processor_affinity.h"
 
 #include <sched.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "runtime/core/std/log_file.h"
+#include "runtime/core/std/log_files/log_file.h"
 
 /// Where lines go. It is set up before, and taken down after, the threads that write to it.
 struct zelt_output_target {

@@ -1,4 +1,4 @@
-#include "product/services/identity.h"
+#include "product/services/accounts/identity.h"
 
 #include <grp.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "runtime/core/std/line_buffer.h"
+#include "runtime/core/std/log_files/line_buffer.h"
 
 #include <locale.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/core/std/log_period.h"
+#include "runtime/core/std/log_files/log_period.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "engines/xarn/src/segment_size_search.h"
+#include "engines/xarn/src/protocol/segment_size_search.h"
 
 namespace xarn {
 

@@ -1,4 +1,4 @@
-#include "product/services/unique_file_generator.h"
+#include "product/services/util/unique_file_generator.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "product/services/name_pattern.h"
+#include "product/services/accounts/name_pattern.h"
 
 #include <arpa/inet.h>
 
@@ -9,7 +9,7 @@
 #include <boost/regex.hpp>
 
 #include "product/services/address_utility.h"
-#include "product/services/wildcard.h"
+#include "product/services/util/wildcard.h"
 #include "runtime/core/exception.h"
 #include "runtime/core/std/log.h"
 

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "engines/xarn/src/receive_stream.h"
-#include "engines/xarn/src/segment_size_search.h"
-#include "engines/xarn/src/send_stream.h"
+#include "engines/xarn/src/protocol/receive_stream.h"
+#include "engines/xarn/src/protocol/segment_size_search.h"
+#include "engines/xarn/src/protocol/send_stream.h"
 
 namespace xarn {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "engines/xarn/src/data_buf.h"
-#include "engines/xarn/src/packet.h"
+#include "engines/xarn/src/protocol/packet.h"
 
 namespace xarn {
 

@@ -1,4 +1,4 @@
-#include "engines/xarn/src/receive_stream.h"
+#include "engines/xarn/src/protocol/receive_stream.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "product/services/wildcard.h"
+#include "product/services/util/wildcard.h"
 
 namespace _kiv::driver {
 

@@ -1,10 +1,10 @@
-#include "runtime/core/std/output.h"
+#include "runtime/core/std/log_files/output.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "runtime/core/std/host_record.h"
-#include "runtime/core/std/line_buffer.h"
+#include "runtime/core/std/log_files/host_record.h"
+#include "runtime/core/std/log_files/line_buffer.h"
 #include "runtime/core/strings.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engines/xarn/src/send_stream.h"
+#include "engines/xarn/src/protocol/send_stream.h"
 
 #include <utility>
 

@@ -7,7 +7,7 @@
 
 #include "engines/xarn/src/auto_rate_control.h"
 #include "engines/xarn/src/data_buf.h"
-#include "engines/xarn/src/packet.h"
+#include "engines/xarn/src/protocol/packet.h"
 
 namespace xarn {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "engines/xarn/src/packet.h"
-#include "engines/xarn/src/round_trip.h"
+#include "engines/xarn/src/protocol/packet.h"
+#include "engines/xarn/src/protocol/round_trip.h"
 
 namespace xarn {
 

@@ -1,4 +1,4 @@
-#include "product/services/number_in_bytes_or_bits.h"
+#include "product/services/util/number_in_bytes_or_bits.h"
 
 #include <algorithm>
 #include <charconv>

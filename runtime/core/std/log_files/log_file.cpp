@@ -1,4 +1,4 @@
-#include "runtime/core/std/log_file.h"
+#include "runtime/core/std/log_files/log_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,9 +11,9 @@
 #include "runtime/core/descriptor.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/files.h"
-#include "runtime/core/std/host_record.h"
-#include "runtime/core/std/line_buffer.h"
-#include "runtime/core/std/log_period.h"
+#include "runtime/core/std/log_files/host_record.h"
+#include "runtime/core/std/log_files/line_buffer.h"
+#include "runtime/core/std/log_files/log_period.h"
 #include "runtime/core/strings.h"
 
 using zelt::Descriptor;

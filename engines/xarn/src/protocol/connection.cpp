@@ -1,4 +1,4 @@
-#include "engines/xarn/src/connection.h"
+#include "engines/xarn/src/protocol/connection.h"
 
 #include <utility>
 

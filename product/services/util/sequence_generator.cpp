@@ -1,4 +1,4 @@
-#include "product/services/sequence_generator.h"
+#include "product/services/util/sequence_generator.h"
 
 #include "runtime/core/exception.h"
 

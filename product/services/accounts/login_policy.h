@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "product/services/name_pattern.h"
+#include "product/services/accounts/name_pattern.h"
 
 namespace _kiv::_rt {
 
