@@ -3,10 +3,12 @@
 // The least operation that shows a session at work: it names a topic in its request, then each side sends its lines.
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "protocol/messages/file/data_chunk.h"
 #include "protocol/messages/file/text_block.h"
 #include "protocol/messages/session/request.h"
 #include "protocol/messages/session/response.h"
@@ -34,6 +36,10 @@ public:
         const std::lock_guard lock(mutex_);
         return heard_;
     }
+    std::size_t count_unsaid() const {
+        const std::lock_guard lock(mutex_);
+        return outgoing_.size();
+    }
 
     void set_session(SessionHost* session) noexcept override {
         change([&] { session_ = session; });
@@ -50,10 +56,17 @@ public:
         const std::lock_guard lock(mutex_);
         if (outgoing_.empty())
             return;
-        auto block = msg::KivpSingleTextBlockMessage::create_from_header({});
-        block->set_text_block_text(zelt::bytes_of(outgoing_.front()));
+        const zelt::ByteView line = zelt::bytes_of(outgoing_.front());
+        if (speaks_in_chunks) {
+            auto chunk = msg::KivpSingleDataChunkMessage::create(0);
+            chunk->assign_data_chunk_info(0, zelt::copy_of(line));
+            slots[msg::MessageKind::kDataChunk] = chunk;
+        } else {
+            auto block = msg::KivpSingleTextBlockMessage::create_from_header({});
+            block->set_text_block_text(line);
+            slots[msg::MessageKind::kTextBlock] = block;
+        }
         outgoing_.pop_front();
-        slots[msg::MessageKind::kTextBlock] = block;
     }
 
     DriverResult message_sent(msg::KivpMessage& message) override {
@@ -63,8 +76,12 @@ public:
     }
     DriverResult message_send_failed(msg::KivpMessage&) override { return DriverResult::kDone; }
     DriverResult message_received(msg::KivpMessage& message) override {
+        if (before_hearing && !message.is_signal_message())
+            before_hearing();
         if (message.is_signal_message())
             give_up();
+        else if (const auto* chunk = dynamic_cast<msg::KivpSingleDataChunkMessage*>(&message))
+            change([&] { heard_.emplace_back(zelt::text_of(chunk->get_data_chunk_info())); });
         else if (const auto* block = dynamic_cast<msg::KivpSingleTextBlockMessage*>(&message))
             change([&] { heard_.emplace_back(zelt::text_of(block->get_text_block_text())); });
         else if (const auto* request = dynamic_cast<msg::KivpRequestMessage*>(&message); request->has_destination())
@@ -74,6 +91,10 @@ public:
 
     std::unique_ptr<evt::KivpEvent> take_next_event() override { return nullptr; }
     void event_received(const evt::KivpEvent&) override {}
+
+    // Set before the session starts.
+    bool speaks_in_chunks = false;
+    std::function<void()> before_hearing;
 
 private:
     template <class Change>

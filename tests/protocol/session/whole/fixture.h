@@ -17,6 +17,13 @@ using msg::_struct::body::CompressorFields;
 
 inline constexpr char kTopic[] = "/a/path/that/is/nobody's/business";
 
+inline void ask_for_compression(KivpSessionProperties& properties) {
+    constexpr std::uint16_t kDefaultLevel = 1;
+    properties.set_compress_alg_offer(CompressorFields::kDeflate);
+    properties.add_compress_levels_offer(kDefaultLevel);
+    properties.add_compress_flags_offer(CompressorFields::kCompressHeader | CompressorFields::kCompressContent);
+}
+
 /// A client and a server that chat, through a relay when the test has set one up.
 struct Chat : SessionPair {
     ~Chat() { destroy_sessions(); }

@@ -19,13 +19,6 @@ std::vector<std::string> lines_by(const std::string& speaker) {
     return lines;
 }
 
-void ask_for_compression(KivpSessionProperties& properties) {
-    constexpr std::uint16_t kDefaultLevel = 1;
-    properties.set_compress_alg_offer(CompressorFields::kDeflate);
-    properties.add_compress_levels_offer(kDefaultLevel);
-    properties.add_compress_flags_offer(CompressorFields::kCompressHeader | CompressorFields::kCompressContent);
-}
-
 struct Protection {
     const char* name;
     std::uint8_t cipher;
