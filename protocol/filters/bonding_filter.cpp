@@ -148,12 +148,11 @@ void Filter::take_next_msgs(const BondedChannel& channel, MessageSlots& slots) {
         assign_sequence(*slot);
     }
 
-    if (!outbound_.empty()) {
-        if (is_window_full())
-            ++window_waits_;
-        else if (refilled || !slots.empty())
-            session_.wake_sender();
-    }
+    // The others must hear of a message that is left for them, and of the end of one that has held them up.
+    if (!outbound_.empty() && is_window_full())
+        ++window_waits_;
+    else if (refilled ? !outbound_.empty() : !slots.empty())
+        session_.wake_sender();
     if (slots.empty() && channel.can_send_header() && !is_run_done() && !session_.is_aborted())
         offer_nop(slots[MessageKind::kNop]);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace _kiv::proto {
 
@@ -126,6 +127,11 @@ struct SecondaryChannelAddress {
 
 /// Channels that a server offers at one address.
 struct KivpSessionSecondaryChannelServiceProperties {
+    /// Takes all of them over, and logs them.
+    void setup(KivpSessionSecondaryChannelServiceProperties values);
+    /// Keeps only the host name.
+    void reset() { *this = {.address = {.hostname = std::move(address.hostname)}}; }
+
     /// How many. The primary channel is one of the first service's.
     std::uint16_t mcd = 0;
     SecondaryChannelAddress address = {};

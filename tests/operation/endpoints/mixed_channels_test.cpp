@@ -12,6 +12,10 @@ TEST(MixedChannels, CarryOneOrderedStreamOverTcpXarnAndWebSocket) {
     const XarnServer xarn_server;
     const ListeningSocket ws_server;
     BondedChat chat;
+    const zelt::ScopeExit stop_listening([&] {
+        xarn_socket_shutdown(xarn_server.listener);
+        ws_server.stop();
+    });
     chat.offer({cipher_id::kAes256Gcm}, {cipher_id::kAes256Gcm});
     chat.interaction.connector = &_kiv::node::TransportConnector::get_instance();
     chat.client.properties->set_connection_settings({.xarn = {.congestion_control = "fair", .send_buffer = kBuffer, .receive_buffer = kBuffer, .mss = -1, .extension_buffer_size = kBuffer}, .ws = {.proxy_direct = true}});
