@@ -128,9 +128,9 @@ public:
         auto serving = std::async(std::launch::async, [&] {
             attempt(server, [&] {
                 ServerCredentials credentials = KivpServerSession::prepare_credentials(*server.properties);
-                const auto accepted = KivpServerSession::create_tcp(
-                    server_end, std::move(server_channel_handler), std::move(server.properties),
-                    on_server.interceptor, {login, std::move(credentials)});
+                const auto accepted = KivpServerSession::create_tcp(server_end, std::move(server_channel_handler),
+                                                                    std::move(server.properties), on_server.interceptor,
+                                                                    {login, std::move(credentials)});
                 accepted->set_transport_timeout(timeout_seconds);
                 return accepted->accept(&on_server.operation);
             });
@@ -157,7 +157,8 @@ public:
     TempDir home;
     PasswordLogin login;
     _kiv::proto::ClientInteraction interaction;
-    _kiv::proto::KivpServerSession::ChannelHandler server_channel_handler = _kiv::proto::KivpSessionChannelDefaultHandler::create();
+    _kiv::proto::KivpServerSession::ChannelHandler server_channel_handler =
+        _kiv::proto::KivpSessionChannelDefaultHandler::create();
     std::uint32_t timeout_seconds = 60;
     Connection connection;
     Side client;

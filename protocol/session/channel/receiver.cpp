@@ -81,7 +81,8 @@ void KivpSessionReceiver::wait_on_eos() {
                        channel_.get_channel_id());
 
     for (filter::IdleWait idle; !should_end(); wakeup_.wait_for(idle.next())) {
-        if (transport::time_since(start) >= kAbortGrace && host_.is_input_awaited())
+        // With bonded channels the rest may be on its way over a slower one.
+        if (!channel_.is_bonded() && transport::time_since(start) >= kAbortGrace && host_.is_input_awaited())
             throw KivtIOException(kSource, "The stream has ended in the middle of an operation.");
         const auto elapsed = std::chrono::floor<seconds>(transport::time_since(start));
         if (timeout != seconds(0) && elapsed >= timeout)

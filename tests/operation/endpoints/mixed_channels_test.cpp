@@ -18,7 +18,12 @@ TEST(MixedChannels, CarryOneOrderedStreamOverTcpXarnAndWebSocket) {
     });
     chat.offer({cipher_id::kAes256Gcm}, {cipher_id::kAes256Gcm});
     chat.interaction.connector = &_kiv::node::TransportConnector::get_instance();
-    chat.client.properties->set_connection_settings({.xarn = {.congestion_control = "fair", .send_buffer = kBuffer, .receive_buffer = kBuffer, .mss = -1, .extension_buffer_size = kBuffer}, .ws = {.proxy_direct = true}});
+    chat.client.properties->set_connection_settings({.xarn = {.congestion_control = "fair",
+                                                              .send_buffer = kBuffer,
+                                                              .receive_buffer = kBuffer,
+                                                              .mss = -1,
+                                                              .extension_buffer_size = kBuffer},
+                                                     .ws = {.proxy_direct = true}});
     chat.offer_tcp(1);
     // Each also offers a transport of lower rank, on which nobody listens.
     chat.server.properties->add_sch_service_properties(

@@ -141,7 +141,8 @@ TEST(BondedSession, KeepsEveryChannelAliveDuringAPause) {
     chat.start();
     zelt_log_set_level(zelt::_std::LogLevel::kDebug);
     chat.client_interceptor.handler->get_pause_handler().pause(PauseSide::kLocal);
-    ASSERT_TRUE(eventually([&] { return chat.log.text().find("keep_alive_multi_conn_received") != std::string::npos; }));
+    ASSERT_TRUE(
+        eventually([&] { return chat.log.text().find("keep_alive_multi_conn_received") != std::string::npos; }));
     EXPECT_TRUE(chat.finish());
 }
 
@@ -243,8 +244,8 @@ TEST(ChannelProof, IsWhatOpenSslMakesOfIt) {
     const std::string hex_key = to_hex(zelt::ByteView(key).first(32));
     folder.write("sealed", zelt::text_of(encrypted.subspan(16)));
     shell("cd " + folder.path() + " && { printf '\\002\\001'; openssl enc -d -aes-256-cbc -in sealed -K " + hex_key +
-          " -iv " + to_hex(encrypted.first(16)) + "; } | openssl dgst -sha256 -binary -out mac -mac HMAC -macopt hexkey:" +
-          hex_key);
+          " -iv " + to_hex(encrypted.first(16)) +
+          "; } | openssl dgst -sha256 -binary -out mac -mac HMAC -macopt hexkey:" + hex_key);
     EXPECT_EQ(folder.read("mac"), zelt::text_of(proof.mac));
 }
 
