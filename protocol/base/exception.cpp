@@ -6,7 +6,6 @@ namespace _kiv::proto {
 namespace {
 
 using zelt::_rt::Origin;
-using zelt::_rt::ZeltException;
 using zelt::_rt::ZeltIllegalStateException;
 
 constexpr char kSource[] = "_kiv::proto::KivpException";

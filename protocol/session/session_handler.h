@@ -75,7 +75,8 @@ public:
     void attach_op_handler(Operation& operation);
     /// Returns when the peer has answered the operation's request, or the session is aborted.
     void wait_for_op_answer(const Operation& operation);
-    /// True once the operation has exchanged its FINs; false when the session is aborted first, or there is no driver.
+    /// True once the operation has exchanged its FINs; false when the session is aborted first, or there is no driver
+    /// and no abort.
     bool wait_for_op_completion(const Operation& operation);
     KivpSessionOperationManager& get_op_manager() const noexcept { return *op_manager_; }
     /// For the results of the client's environment commands. It stays the interceptor's.
