@@ -171,7 +171,7 @@ void Channel::send_hello_msg() {
 }
 
 void Channel::recv_bind_resp() {
-    const msg::MessageRef<> answer = end_point_->receive_message().message;
+    const msg::MessageRef<> answer = end_point_->receive_negotiation_message().message;
     if (!answer)
         throw transport::io::KivtIOException(kSource);
     if (!answer->is_response())
