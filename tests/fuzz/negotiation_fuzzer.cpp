@@ -14,6 +14,7 @@
 #include "protocol/messages/session/hello.h"
 #include "protocol/messages/session/request.h"
 #include "protocol/session/channel/channel_handler.h"
+#include "protocol/session/secondary/binding.h"
 #include "protocol/session/server_session.h"
 #include "tests/auth/credentials.h"
 #include "tests/fuzz/envelopes.h"
@@ -134,7 +135,8 @@ std::unique_ptr<KivpSessionProperties> server_properties() {
     return properties;
 }
 
-bool lets_in(ByteView wire) {
+/// True when the refusal comes at the last step: that of the login, or of a secondary channel's binding.
+bool expect_refusal(ByteView wire) {
     _kiv::serve::Authenticator authenticator(server().settings, {});
     const auto open_session = [&](std::unique_ptr<KivpSessionProperties> properties, auto& interceptor) {
         return KivpServerSession::create(std::make_unique<KivtTxCtrlEndPoint>(std::make_unique<RecordedClient>(wire)),
@@ -143,10 +145,13 @@ bool lets_in(ByteView wire) {
     };
     try {
         _kiv::node::KivnEndPointRemove::accept({}, server_properties(), open_session);
-        return true;
-    } catch (const zelt::_rt::ZeltException&) {
-        return false;
+    } catch (const zelt::_rt::ZeltException& refusal) {
+        constexpr int kWelcomeAndBothResponses = 3;
+        return RecordedClient::messages_heard == kWelcomeAndBothResponses ||
+               dynamic_cast<const KivpSecondaryChannelBoundException*>(&refusal.get_cause());
     }
+    require(false, "only the user gets in");
+    return false;
 }
 
 Bytes hello_offering(std::uint8_t cipher) {
@@ -170,6 +175,15 @@ Bytes hello_offering(std::uint8_t cipher) {
     return encode(*hello);
 }
 
+Bytes hello_of_secondary_channel() {
+    const auto hello = msg::KivpHelloMessage::create(msg::MessageLevel::kSession);
+    hello->set_secondary_channel_value(1);
+    hello->set_secondary_channel_data1(bytes_of("the identifier of some session.."));
+    hello->set_secondary_channel_data2(bytes_of("encrypted"));
+    hello->set_secondary_channel_data3(bytes_of("mac"));
+    return encode(*hello);
+}
+
 Bytes request_with_wrong_password() {
     constexpr std::uint8_t kToken[] = {1, 1, 0, 0x40, 0, 5, 'g', 'u', 'e', 's', 's'};
     const auto request = msg::KivpRequestMessage::create(msg::MessageLevel::kSession);
@@ -185,9 +199,7 @@ Bytes request_with_wrong_password() {
 
 bool take(ByteView input) {
     const ByteView rest = input.subspan(1);
-    require(!lets_in(input.front() & kWithKeys ? secured(rest) : copy_of(rest)), "only the user gets in");
-    constexpr int kWelcomeAndBothResponses = 3;
-    return RecordedClient::messages_heard == kWelcomeAndBothResponses;
+    return expect_refusal(input.front() & kWithKeys ? secured(rest) : copy_of(rest));
 }
 
 std::vector<Bytes> make_seeds() {
@@ -197,6 +209,7 @@ std::vector<Bytes> make_seeds() {
         zelt::append(seed, request_with_wrong_password());
     // Only this process holds the key for this one. To any other it shows what a key exchange looks like.
     seeds.push_back(with_mode(0, secured(ByteView(seeds.back()).subspan(1))));
+    seeds.push_back(with_mode(0, hello_of_secondary_channel()));
     return seeds;
 }
 
