@@ -76,6 +76,8 @@ void Connection::serve(std::unique_ptr<transport::KivtTxCtrlEndPoint> transport,
     if (!settings_.account.empty())
         remove->apply_access_rights();
     remove->run();
+    if (!settings_.account.empty())
+        remove->revert_access_rights();
     zelt_log_info(kSource, "A remove has ended with the reason %04X.", remove->get_result_reason());
 } catch (...) {
     zelt::_rt::report_current_exception(kSource);

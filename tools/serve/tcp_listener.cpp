@@ -37,8 +37,14 @@ public:
     std::unique_ptr<KivtTxCtrlEndPoint> open_transport() override {
         if (settings_.transport == Transport::kTcp)
             return KivtTxCtrlEndPoint::create_tcp(client_.release());
-        const int handle = checked(ws_socket_accept(client_.release(), settings_.web_socket), "WebSocket handshake");
-        return KivtTxCtrlEndPoint::create_ws(handle, settings_.transport == Transport::kWss);
+        web_socket_ = checked(ws_socket_accept(client_.release(), settings_.web_socket), "WebSocket handshake");
+        return KivtTxCtrlEndPoint::create_ws(web_socket_, settings_.transport == Transport::kWss);
+    }
+
+    // The session leaves it open, and its thread would still be at work while the process exits.
+    void hang_up() noexcept override {
+        if (web_socket_ >= 0)
+            ws_socket_close(web_socket_);
     }
 
 private:
@@ -46,6 +52,7 @@ private:
     SocketAddress address_;
     zelt::Descriptor listener_;
     zelt::Descriptor client_;
+    int web_socket_ = -1;
 };
 
 }  // namespace
