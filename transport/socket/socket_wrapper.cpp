@@ -106,6 +106,8 @@ std::size_t SocketWrapper::receive(zelt::MutableByteView buffer, bool short_poll
 
 /// Refills the empty receive buffer; false at the end of the stream.
 bool SocketWrapper::read_ahead(const void* destination, bool may_give_up) {
+    // A signal that came before the wait does not interrupt it, and without a time-out nothing else would.
+    check_signal(get_socket(), EINTR);
     for (;;) {
         const std::size_t allowed = acquire_recv_allowance(kBufferSize);
         const Attempt attempt = try_receive(recv_buffer_.get_writable().first(allowed));
