@@ -23,6 +23,7 @@ ZeltException::ZeltException(Origin origin, std::string message)
 ZeltException::ZeltException(Origin origin, const ZeltException& cause) : ZeltException(origin, {}, cause) {}
 
 ZeltException::ZeltException(Origin origin, std::string message, const ZeltException& cause)
+    // NOLINTNEXTLINE(bugprone-throw-keyword-missing): the cause is kept, not thrown.
     : source_(origin.source), line_(origin.line), message_(std::move(message)), cause_(cause.clone()) {
     update_full_message();
 }
