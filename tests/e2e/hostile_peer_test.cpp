@@ -123,6 +123,21 @@ TEST_P(Tampering, DamageAnywhereNeverMakesARunLie) {
     }
 }
 
+// Both directions share a key and count from 0. A client with targets left to send says "finished" without being asked.
+TEST_F(OnThePath, AClientIsNotFooledByItsOwnEcho) {
+    const std::string long_name(200, 'n');
+    tree.write(long_name);
+    const Words targets = Words{tapped(long_name)} + Words(400, also(long_name));
+    const WireTap tap(port(), [](Passage& passage) {
+        if (passage.direction == kToServer && passage.number >= kFirstAnswer)
+            passage.then = kTurnBack;
+        else if (passage.direction == kToClient && passage.number >= kFirstEntry)
+            passage.bytes.clear();
+    });
+    EXPECT_TRUE(failed(kdel(targets)));
+    EXPECT_TRUE(tree.has(long_name));
+}
+
 TEST_F(OnThePath, TheOptionsInTheGreetingCannotBeChanged) {
     constexpr std::uint32_t kRecursive = 0x02;
     constexpr std::uint32_t kBenchmark = 0x8000'0000;

@@ -103,7 +103,8 @@ void WireTap::pump(Direction direction, int from, int to) {
             silent_ = passage.then == Passage::Then::kFallSilent;
             lock.unlock();
 
-            send(to, passage.bytes.data(), passage.bytes.size(), MSG_NOSIGNAL);
+            const int receiver = passage.then == Passage::Then::kTurnBack ? from : to;
+            send(receiver, passage.bytes.data(), passage.bytes.size(), MSG_NOSIGNAL);
             if (passage.then == Passage::Then::kCut)
                 return cut();
         }

@@ -17,6 +17,7 @@ enum class Direction { kToServer, kToClient };
 struct Passage {
     enum class Then {
         kGoOn,
+        kTurnBack,    ///< It goes to its own sender.
         kCut,         ///< Both connections end.
         kFallSilent,  ///< Both stay open, and nothing passes any more.
     };

@@ -1,5 +1,8 @@
 #include "operation/remove/session/session_responder.h"
 
+#include "protocol/base/exception.h"
+#include "protocol/messages/session/request.h"
+
 namespace _kiv::driver::remove::session {
 namespace {
 
@@ -43,6 +46,14 @@ void KivdrSessionResponder::receive_file_message(Message& message, ResponderHand
     }
     for (const FileRequestEntry& entry : proto::msg::message_cast<KivpMultipleFileRequestMessage>(message))
         handler.on_file_request(read_file_request(entry, converter));
+}
+
+void KivdrSessionResponder::receive_request(Message& message, ResponderHandler& handler) {
+    // Only this side sends targets, so this is its own message sent back, which the ciphers cannot tell. Its notice
+    // that the targets have ended would come next, and read as the peer's that all is removed.
+    if (proto::msg::message_cast<proto::msg::KivpRequestMessage>(message).has_destination_list())
+        throw proto::KivpException(kSource, "Targets were received from the side that holds them.");
+    RemoveSessionAdapter::receive_request(message, handler);
 }
 
 }  // namespace _kiv::driver::remove::session

@@ -26,6 +26,7 @@ public:
 
 private:
     void receive_file_message(Message& message, ResponderHandler& handler) override;
+    void receive_request(Message& message, ResponderHandler& handler) override;
 
     _session::q::KivdSimpleFileResponseMessageQueue responses_;
     mq::KivdRemoveRequestMessageQueue requests_;
