@@ -135,9 +135,14 @@ TEST(LoginPolicy, RefusesWhenTheGroupsCannotBeKnown) {
         if (!policy.can_login("ops", {}))
             return 2;
         // Without a descriptor to spare, the group file cannot be opened.
-        const rlimit none{0, 0};
+        rlimit usual{};
+        getrlimit(RLIMIT_NOFILE, &usual);
+        const rlimit none{0, usual.rlim_max};
         setrlimit(RLIMIT_NOFILE, &none);
-        return policy.can_login("ops", {}) ? 1 : 0;
+        const bool admitted = policy.can_login("ops", {});
+        // UBSan needs a pipe to check the policy's destruction.
+        setrlimit(RLIMIT_NOFILE, &usual);
+        return admitted ? 3 : 0;
     });
     EXPECT_EQ(child.wait().status, 0);
 }
