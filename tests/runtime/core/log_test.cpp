@@ -1,16 +1,21 @@
 #include "runtime/core/std/log.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <thread>
 
 #include <gmock/gmock.h>
 
+#include "runtime/core/descriptor.h"
 #include "runtime/core/std/log_files/host_record.h"
+#include "runtime/core/std/log_files/line_buffer.h"
 #include "runtime/core/std/log_files/log_period.h"
 #include "runtime/core/std/log_files/output.h"
 #include "tests/support/captured_log.h"
+#include "tests/support/eventually.h"
 #include "tests/support/process.h"
 
 namespace zelt::_std {
@@ -40,6 +45,16 @@ TEST(Log, FileLinesAreDatedAndDebugLinesSayWhere) {
     EXPECT_THAT(lines_of(log.text()),
                 ElementsAre(MatchesRegex(kStamp + " src:L[0-9]+:detail 1"), MatchesRegex(kStamp + " notice"),
                             MatchesRegex(kStamp + "E:ALERT : tagged")));
+}
+
+TEST(Log, ALongLineIsCutAndStillEndsItsLine) {
+    const test::CapturedLog log;
+    zelt_log_info("src", "%s", std::string(3000, 'x').c_str());
+    zelt_log_info("src", "next");
+
+    const auto lines = lines_of(log.text());
+    ASSERT_THAT(lines, ElementsAre(SizeIs(LineBuffer::kMaxFileLine - 1), MatchesRegex(kStamp + " next")));
+    EXPECT_THAT(lines[0], MatchesRegex(kStamp + " x+"));
 }
 
 TEST(Log, ALineThatIsNotWrittenCostsNothing) {
@@ -159,6 +174,20 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Shared, Rotation, testing::Bool());
 
+/// True while some process waits for an `flock` lock on the file.
+bool is_awaited(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0)
+        return false;
+    const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("-> FLOCK") != std::string::npos && line.find(inode) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 TEST_P(Rotation, BySizeShiftsTheBackups) {
     const auto file = by_size(3);
     for (const char* line : {"1\n", "2\n", "3\n", "4\n", "5\n"})
@@ -182,6 +211,24 @@ TEST_P(Rotation, BySizeHappensOnceForTwoWriters) {
     zelt_logfile_write(*second, "b");
     EXPECT_EQ(dir.read("log.1"), "full\n");
     EXPECT_EQ(dir.read("log"), "ab");
+}
+
+TEST_P(Rotation, BySizeLooksAgainOnceItHoldsTheLock) {
+    const auto file = by_size(1);
+    dir.write("log", "full\n");
+    const Descriptor other(::open((dir / "log").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(flock(other.get(), LOCK_EX), 0);
+    std::thread writer([&] { zelt_logfile_write(*file, "a\n"); });
+
+    // While it waits, another process rotates the file in place.
+    const bool waited = test::eventually([&] { return is_awaited(dir / "log"); });
+    dir.write("log.1", "full\n");
+    dir.write("log");
+    flock(other.get(), LOCK_UN);
+    writer.join();
+    ASSERT_TRUE(waited);
+    EXPECT_EQ(dir.read("log.1"), "full\n");
+    EXPECT_EQ(dir.read("log"), "a\n");
 }
 
 TEST_P(Rotation, ByDateHappensOnceForTwoWriters) {
