@@ -1,6 +1,7 @@
 #include "tests/support/process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -41,6 +42,26 @@ TEST(Thread, KnowsItselfAndItsCreator) {
     EXPECT_EQ(thread->get_impl().get_creator_thread(), &zelt_current_thread());
     EXPECT_TRUE(group.contains(*thread) && group.contains(*sibling));
     EXPECT_THROW(zelt_current_thread().join(), ZeltRuntimeException);
+}
+
+TEST(Thread, SaysInItsOwnTermsThatTheSystemHasNoThreadToGive) {
+    test::Process child([] {
+        // No address space holds a stack of 32 TiB.
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, std::size_t{1} << 45);
+        pthread_setattr_default_np(&huge);
+        struct : ZeltRunnable {
+            void run() override {}
+        } work;
+        try {
+            ZeltThread::create(work)->start();
+        } catch (const ZeltStdException& refusal) {
+            return refusal.get_error_code();
+        }
+        return 0;
+    });
+    EXPECT_EQ(child.wait().status, EAGAIN);
 }
 
 TEST(Umask, IsAnOctalTextAndNothingElse) {
