@@ -1,5 +1,6 @@
 #include "runtime/io/file.h"
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,10 +8,12 @@
 
 #include <gmock/gmock.h>
 
+#include "runtime/core/descriptor.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/files.h"
 #include "runtime/io/file_errors.h"
 #include "tests/support/captured_log.h"
+#include "tests/support/process.h"
 #include "tests/support/thrown.h"
 
 namespace zelt::io {
@@ -176,6 +179,35 @@ TEST_F(File, ListsThroughAFilter) {
     ZeltFile plain = at("a");
     plain.list();
     EXPECT_FALSE(plain.has_next());
+}
+
+// The system checks access to another process's mappings at every read of their directory, so a listing of them
+// breaks off once that access is lost.
+TEST(FileListing, BreaksOffWithAnErrorOfItsOwn) {
+    constexpr std::string_view kHidden = "hidden";
+    test::Process owner([&] {
+        char go = 0;
+        if (read(STDIN_FILENO, &go, 1) != 1 || prctl(PR_SET_DUMPABLE, 0) != 0 ||
+            !write_all(STDOUT_FILENO, bytes_of(kHidden)))
+            return 1;
+        return pause();
+    });
+    ZeltFile mappings("/proc/" + std::to_string(owner.pid()) + "/map_files");
+    mappings.list();
+    ASSERT_TRUE(mappings.has_next());
+
+    owner.type("x");
+    ASSERT_TRUE(owner.await_output(kHidden));
+    constexpr uid_t kNobody = 65534;
+    const bool root = geteuid() == 0;
+    ASSERT_TRUE(!root || seteuid(kNobody) == 0);
+    const ScopeExit restore([&] { EXPECT_TRUE(!root || seteuid(0) == 0); });
+    const auto failure = thrown_by<_rt::ZeltSecurityException>([&] {
+        while (mappings.next()) {
+        }
+    });
+    EXPECT_THAT(failure.get_message(),
+                HasSubstr("A security error occurred in advancing directory iterator. (" + mappings.get_path()));
 }
 
 TEST_F(File, RemovesNeitherALinksTargetNorAFullDirectory) {
