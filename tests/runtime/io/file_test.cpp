@@ -262,11 +262,21 @@ TEST_F(File, ChangesTheEntryThatQueriesName) {
 
     const ZeltFile file = at("link/../f");
     file.set_mode(0600);
+    EXPECT_EQ(mode_of("deep/f"), 0600);
+    file.apply_attribute_record(
+        ZeltFileAttributes::Type::kStat,
+        ZeltFileAttributes::create_from_values({.flags = ZeltFileAttributes::kMode, .mode = 0640}).get_buffer());
+    EXPECT_EQ(mode_of("deep/f"), 0640);
     file.set_times(std::timespec{1, 0}, std::timespec{1'700'000'000, 999});
     file.set_times(std::nullopt, std::timespec{2, 0});
-    EXPECT_EQ(mode_of("deep/f"), 0600);
     EXPECT_EQ(mode_of("f"), 0644);
     EXPECT_EQ(at("deep/f").last_modified(), 1'700'000'000'000);
+    // Only root may give a file away.
+    if (geteuid() == 0) {
+        file.set_owner(1, 1);
+        EXPECT_EQ(at("deep/f").get_attributes().get_uid(), 1);
+        EXPECT_EQ(at("f").get_attributes().get_uid(), 0);
+    }
 
     file.touch();
     EXPECT_GT(file.last_modified(), 1'700'000'000'000);
