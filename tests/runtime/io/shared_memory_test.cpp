@@ -75,6 +75,16 @@ TEST_F(SharedMemory, RefusesWhatCannotBeUsed) {
     EXPECT_THROW(attach(), ZeltIOException) << "shorter than the control block";
 }
 
+TEST_F(SharedMemory, IsSetUpOnlyByItsCreator) {
+    const auto first = open(true, 0);
+    EXPECT_EQ(first->get_size(), 0);
+    first->lock();
+    const auto second = open(false, sizeof(int));
+    EXPECT_EQ(first->get_size(), 0);
+    EXPECT_EQ(second->get_size(), sizeof(int));
+    EXPECT_NO_THROW(first->unlock()) << "the mutex would have lost its owner had it been set up again";
+}
+
 TEST_F(SharedMemory, HoldsTheLockAfterATimeOut) {
     const auto memory = create();
     memory->lock();
