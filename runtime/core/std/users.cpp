@@ -42,10 +42,14 @@ auto look_up(const char* call_name, int (*call)(Key, Entry*, char*, std::size_t,
     }
 }
 
+/// The name as the databases take it. Cut at its NUL, it would be another user's or group's; the empty name is none.
+const char* database_name(const std::string& name) {
+    return name.find('\0') == std::string::npos ? name.c_str() : "";
+}
+
 template <class Pick>
 auto user_named(const std::string& name, Pick pick) {
-    // Cut at its NUL, the name would be another user's.
-    return look_up("getpwnam_r", getpwnam_r, name.find('\0') == std::string::npos ? name.c_str() : "", pick);
+    return look_up("getpwnam_r", getpwnam_r, database_name(name), pick);
 }
 
 template <class Pick>
@@ -85,7 +89,7 @@ Lookup<UserIds> zelt_get_uid_gid_by_name(const std::string& name) {
 }
 
 Lookup<gid_t> zelt_get_gid_by_group_name(const std::string& name) {
-    return look_up("getgrnam_r", getgrnam_r, name.c_str(), [](const group& entry) { return entry.gr_gid; });
+    return look_up("getgrnam_r", getgrnam_r, database_name(name), [](const group& entry) { return entry.gr_gid; });
 }
 
 ZeltExistence zelt_uid_exists(uid_t uid) {
@@ -103,7 +107,7 @@ ZeltExistence zelt_gid_exists(gid_t gid) {
 std::optional<std::vector<gid_t>> zelt_getgrouplist(const std::string& user, gid_t group, std::size_t limit) {
     std::vector<gid_t> groups(limit);
     int count = static_cast<int>(limit);
-    if (getgrouplist(user.c_str(), group, groups.data(), &count) < 0)
+    if (getgrouplist(database_name(user), group, groups.data(), &count) < 0)
         return std::nullopt;
     groups.resize(static_cast<std::size_t>(count));
     return groups;

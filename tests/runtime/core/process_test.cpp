@@ -140,6 +140,9 @@ TEST(Users, TheDatabaseComesBeforeTheEnvironment) {
     EXPECT_EQ(ZeltSystem::get_home_directory("carol"), "");
     EXPECT_EQ(zelt_user_name_exists(std::string("alice\0x", 7)), ZeltExistence::kNo);
     EXPECT_EQ(zelt_get_group_name_by_gid_2(4321).value(), "crowd");
+    EXPECT_EQ(zelt_get_gid_by_group_name("crowd").value(), 4321u);
+    const auto cut = zelt_get_gid_by_group_name(std::string("crowd\0x", 7));
+    EXPECT_FALSE(cut || cut.failed);
     EXPECT_EQ(zelt_gid_exists(4322), ZeltExistence::kNo);
 }
 
