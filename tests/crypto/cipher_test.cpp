@@ -120,6 +120,20 @@ TEST(Cipher, CarriesNothingFromOneInitialisationToTheNext) {
     }
 }
 
+TEST(Cipher, KeepsNothingOfAKeyThatItRefused) {
+    const Bytes message = counting(48);
+    for (const char* name : {"AES/CBC/NoPadding", "AES/GCM/NoPadding"}) {
+        const auto reused = ZeltCipher::get_instance(name);
+        for (const Bytes& key : {counting(16), Bytes(16), counting(16)}) {
+            const auto fresh = ZeltCipher::get_instance(name);
+            fresh->init(ENCRYPT_MODE, secret_key(key), kIv);
+            EXPECT_THROW(reused->init(ENCRYPT_MODE, secret_key(counting(20)), kIv), ZeltInvalidKeyException);
+            reused->init(ENCRYPT_MODE, secret_key(key), kIv);
+            EXPECT_EQ(transform(*reused, message), transform(*fresh, message)) << name;
+        }
+    }
+}
+
 TEST(Cipher, KeepsOutputThatFindsNoRoomAndCountsItAsPending) {
     const auto cipher = ZeltCipher::get_instance("AES/CBC/PKCS5Padding");
     cipher->init(ENCRYPT_MODE, kKey, kIv);
