@@ -1,6 +1,8 @@
 #include "protocol/messages/session/nop.h"
+#include "protocol/messages/session/response.h"
 #include "protocol/session/channel/established_info.h"
 #include "protocol/session/channel/pause_handler.h"
+#include "protocol/session/negotiation/secondary_channel_offer.h"
 #include "protocol/session/secondary/cluster.h"
 #include "tests/protocol/session/secondary/bonded_chat.h"
 #include "tests/support/hex.h"
@@ -229,6 +231,40 @@ TEST(SecondaryChannel, TheServerAnswersEachHello) {
     EXPECT_EQ(answer_to(identifier, 1, cluster.query_mac(1)), reason::kChannelBindFailed);
     chat.server.session->shutdown(false, {.in_error = true});
     EXPECT_EQ(answer_to(identifier, 2, cluster.query_mac(2)), reason::kChannelShutDown);
+}
+
+TEST(SecondaryChannelOffer, GivesEachChannelItsPortsAndTravelsInTheResponse) {
+    using Service = KivpSessionSecondaryChannelServiceProperties;
+    const auto xarn = [](std::uint16_t mcd, std::uint16_t port, std::uint16_t xarn_port, bool multi_port) {
+        return Service{
+            .mcd = mcd, .address = {.port = port, .xarn = true, .xarn_port = xarn_port}, .multi_port = multi_port};
+    };
+    const auto ports_of = [](const std::vector<Service>& services) {
+        std::vector<std::pair<int, int>> ports;
+        for (const SecondaryChannelAddress& channel : SecondaryChannelOffer::plan(services).channels)
+            ports.emplace_back(channel.port, channel.xarn_port);
+        return ports;
+    };
+    using Ports = std::vector<std::pair<int, int>>;
+    const Service primary{.mcd = 1, .address = {.port = 22, .tcp = true}};
+
+    // The primary channel has the first service's base ports.
+    EXPECT_EQ(ports_of({xarn(3, 7000, 7001, true)}), (Ports{{7001, 7002}, {7002, 7003}}));
+    EXPECT_EQ(ports_of({primary, xarn(3, 7000, 7001, true)}), (Ports{{7000, 7001}, {7001, 7002}, {7002, 7003}}));
+    EXPECT_EQ(ports_of({primary, xarn(2, 65535, 65534, true)}), (Ports{{65535, 65534}, {1, 65535}}));
+    EXPECT_EQ(ports_of({primary, xarn(2, 7000, 7001, false)}), (Ports{{7000, 7001}, {7000, 7001}}));
+    EXPECT_FALSE(SecondaryChannelOffer::plan(std::vector{primary}).identifier);
+
+    // Both sides build their channels from what the response carries.
+    const Service elsewhere{.mcd = 1, .address = {.port = 8443, .wss = true, .hostname = "data.example"}};
+    const std::vector services{Service{.mcd = 2, .address = {.port = 22, .tcp = true}}, elsewhere};
+    const SecondaryChannelOffer planned = SecondaryChannelOffer::plan(services);
+    const auto response = msg::KivpResponseMessage::create(msg::MessageLevel::kSession);
+    planned.write(*response);
+    const SecondaryChannelOffer read = SecondaryChannelOffer::read(*response);
+    EXPECT_EQ(read.channels, (std::vector{services[0].address, elsewhere.address}));
+    ASSERT_TRUE(read.identifier);
+    EXPECT_EQ(*read.identifier, *planned.identifier);
 }
 
 TEST(ChannelProof, IsWhatOpenSslMakesOfIt) {
