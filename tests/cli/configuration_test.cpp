@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <sstream>
+
 #include <gmock/gmock.h>
 
 #include "cli/kdel/remove_configuration.h"
@@ -8,13 +11,29 @@ namespace _kiv::_cli::kdel {
 namespace {
 
 using _common::prop::ConfigError;
+using testing::Contains;
 using testing::ElementsAre;
+using testing::Not;
+using testing::SizeIs;
 using testing::StartsWith;
 
 class Configuration : public testing::Test {
 protected:
     void load(std::string_view content, const char* name = "kdel.conf") {
         config.load(dir.write(name, content), {.must_exist = true});
+    }
+    /// The names of the lines that `--config-test` prints, given that often.
+    std::vector<std::string> printed_names(int level) {
+        config.validate();
+        testing::internal::CaptureStdout();
+        config.print(level);
+        std::istringstream printed(testing::internal::GetCapturedStdout());
+        std::vector<std::string> names;
+        for (std::string line; std::getline(printed, line);) {
+            if (line.starts_with(' '))
+                names.push_back(line.substr(1, line.find(' ', 1) - 1));
+        }
+        return names;
     }
     std::vector<std::string> ciphers() {
         config.validate();
@@ -118,6 +137,38 @@ TEST_F(Configuration, IncludesFromBesideAFileNamedWithoutADirectory) {
         return static_cast<int>(config.transport_timeout.get());
     });
     EXPECT_EQ(child.wait().status, 7);
+}
+
+TEST_F(Configuration, AnOptionIncludesFromBesideTheFileLoadedLast) {
+    dir.write("sub.conf", "TransportTimeout 7\n");
+    load("FileLock yes\n");
+    config.apply_config_option("Include sub.conf");
+    EXPECT_EQ(config.get_error_code(), ConfigError::kNone);
+    EXPECT_EQ(config.transport_timeout.get(), 7u);
+
+    config.apply_config_option("Include other.conf");
+    EXPECT_EQ(config.get_error_code(), ConfigError::kMissingFile);
+    EXPECT_EQ(config.get_error_source(), dir / "other.conf");
+}
+
+TEST_F(Configuration, PrintsMoreLinesAtEachLevelAndSomeOnlyWhenChanged) {
+    EXPECT_THAT(printed_names(1),
+                ElementsAre("PubkeyAuthentication", "WinLogonUserAuthentication", "PAMAuthentication",
+                            "LocalPasswordAuthentication", "CompressLevel", "StrictHostKeyChecking", "PrivateKeyFile",
+                            "TransportTimeout", "AcceptableCryptMethod", "AcceptableDigestMethod"));
+    EXPECT_THAT(printed_names(2), SizeIs(46));
+    const std::vector<std::string> by_default = printed_names(3);
+    EXPECT_THAT(by_default, SizeIs(58));
+    EXPECT_THAT(by_default, Contains("FileLockTrials"));
+    EXPECT_THAT(by_default, Not(Contains("FileLockRetries")));
+
+    load(
+        "AssignThreadUDPTransport yes\nUdpTransportPaceControl no\nXarnVerboseLog yes\n"
+        "DisableInternalPerformanceProfiling yes\n");
+    std::vector<std::string> changed = printed_names(3);
+    std::erase_if(changed, [&](const std::string& name) { return std::ranges::count(by_default, name) > 0; });
+    EXPECT_THAT(changed, ElementsAre("AssignThreadUDPTransport", "UDPTransportPaceControl", "XarnVerboseLog",
+                                     "DisableInternalPerformanceProfiling"));
 }
 
 TEST_F(Configuration, AFileThatCannotBeReadIsNotAnEmptyOne) {
