@@ -26,6 +26,7 @@ using test::thrown_by;
 using testing::ContainsRegex;
 using testing::HasSubstr;
 using testing::Not;
+using testing::StartsWith;
 using zelt::bytes_of;
 
 zelt::Bytes pattern(std::size_t size) {
@@ -145,7 +146,8 @@ TEST_F(TcpSocket, GivesUpOnASilentPeer) {
 TEST_F(TcpSocket, ShortPollsConsumeNothingAndStillEndInTheTimeOut) {
     socket.set_timeout(2, 0);
     socket.set_short_recv_timeout();
-    EXPECT_THROW(receive(4, true), KivtTimeoutException);
+    EXPECT_THAT(thrown_by<KivtTimeoutException>([&] { receive(4, true); }).what(),
+                StartsWith("_kiv::transport::KivtTimeoutException @ _kiv::transport::KivtSocketUtil"));
     peer_writes("abcdef");
     EXPECT_EQ(receive(4, true), "abcd");
     // Half of what is asked for is there already, so this poll may not give up.
