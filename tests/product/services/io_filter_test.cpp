@@ -187,7 +187,9 @@ TEST(InterProcessStream, HandsADescriptorToAChild) {
 }
 
 TEST(InterProcessStream, AddsOneReferenceToAnEnginesSockets) {
+    // Static, since the engine's call is a plain function; emptied, since a test may run more than once.
     static std::vector<int> referenced;
+    referenced.clear();
     const auto add_reference = [](int socket) { return referenced.push_back(socket), 0; };
     Wire wire;
     const auto child = Stream::create_for_fork_xarn(nullptr, wire.far.get(), 5);
