@@ -11,6 +11,7 @@
 
 #include "runtime/core/charset.h"
 #include "runtime/core/exception.h"
+#include "runtime/core/sanitizers.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::_rt {
@@ -27,13 +28,7 @@ constexpr char kSource[] = "_kiv::_rt::KivSystem";
 constexpr bool kBypassReservations = true;
 
 // A sanitizer brings its own allocator, which has no fast bins and refuses the request to switch them off.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = zelt::kAddressSanitizer || zelt::kThreadSanitizer;
 
 // Changed only while no session runs.
 KivSystem* the_system = nullptr;

@@ -10,6 +10,7 @@
 #include "product/services/ipc/utility.h"
 #include "product/services/memory_manager.h"
 #include "runtime/core/exception.h"
+#include "runtime/core/sanitizers.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/process.h"
 #include "tests/support/thrown.h"
@@ -87,9 +88,8 @@ TEST_F(SharedCounter, JoiningNeedsANameAndASoundCount) {
 }
 
 TEST_F(SharedCounter, AWaitSurvivesAProcessThatDiesHoldingTheLock) {
-#ifdef __SANITIZE_THREAD__
-    GTEST_SKIP() << "ThreadSanitizer loses track of a mutex that a wait inherits from a dead process.";
-#endif
+    if (zelt::kThreadSanitizer)
+        GTEST_SKIP() << "ThreadSanitizer loses track of a mutex that a wait inherits from a dead process.";
     record_.setup(kPrimary);
     test::Process child([&] {
         for (;;) {

@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 
+#include "runtime/core/sanitizers.h"
 #include "runtime/core/scope_exit.h"
 #include "tests/operation/remove/driver/remove_fixture.h"
 #include "tests/support/eventually.h"
@@ -262,9 +263,10 @@ TEST_F(RemoveTree, ADeepChainNeedsFewDescriptorsAndRunningOutIsNoSuccess) {
 
     EXPECT_EQ(run({{"chain"}, kRecursive}), 0);
     EXPECT_FALSE(tree_.has("chain"));
-#ifndef __SANITIZE_ADDRESS__  // The check of dynamic types that comes with it needs descriptors of its own.
-    EXPECT_EQ(run({{"comb"}, kRecursive}), 0x9007);
-#endif
+    // The check of dynamic types that comes with the address sanitizer needs descriptors of its own.
+    if (!zelt::kAddressSanitizer) {
+        EXPECT_EQ(run({{"comb"}, kRecursive}), 0x9007);
+    }
 }
 
 TEST_F(RemoveTree, RandomTreesLoseExactlyWhatWasNotDeclined) {
