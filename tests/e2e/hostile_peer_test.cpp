@@ -52,11 +52,13 @@ protected:
 struct Damage {
     const char* name;
     void (*inflict)(Passage& passage, std::size_t position);
+    /// The message itself comes through whole, so a server may have done all that it asked before it reads on.
+    bool after_the_message = false;
 };
 
 constexpr Damage kDamages[] = {
     {"flipped bit", [](Passage& passage, std::size_t at) { passage.bytes[at] ^= char(1 << random_below(8)); }},
-    {"replay", [](Passage& passage, std::size_t) { passage.bytes += passage.bytes; }},
+    {"replay", [](Passage& passage, std::size_t) { passage.bytes += passage.bytes; }, true},
     {"cut", [](Passage& passage, std::size_t at) { passage.bytes.resize(at), passage.then = kCut; }},
 };
 
@@ -84,7 +86,10 @@ TEST_P(Tampering, DamageEndsTheRunWithAnError) {
                 if (passage.is(where.first, where.second))
                     damage.inflict(passage, passage.bytes.size() / 2);
             };
-            EXPECT_TRUE(failed(kdel_past(tamper, {}, "a")));
+            const Outcome outcome = kdel_past(tamper, {}, "a");
+            // The client ends its run only after the server's last message, so it always reads on far enough.
+            const bool may_be_done = damage.after_the_message && where.first == kToServer;
+            EXPECT_TRUE(may_be_done ? is_truthful(outcome, "a") : failed(outcome));
         }
     }
 }
