@@ -40,9 +40,10 @@ TEST(Strings, ReplacementsTouchOnlyTheirPlace) {
         {zelt_replace_prefix, "-a", "a", "-a", 0},   {zelt_replace_suffix, "a-", "a", "a-", 0},
         {zelt_replace_suffix, "-a", "a", "-aa", 1},
     };
-    for (auto each : cases) {
-        EXPECT_EQ(each.replace(each.text, each.search, "aa"), each.count);
-        EXPECT_EQ(each.text, each.result);
+    for (const auto& each : cases) {
+        std::string text = each.text;
+        EXPECT_EQ(each.replace(text, each.search, "aa"), each.count);
+        EXPECT_EQ(text, each.result);
     }
 }
 
