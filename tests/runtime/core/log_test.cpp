@@ -120,7 +120,8 @@ TEST(ResultFile, DropsThenWritesThenPrints) {
         zelt_output_write(nullptr, "dropped");
         const int status = chdir(dir.path().c_str());
         zelt_output_open("", true, "copy");
-        zelt_output_write(nullptr, "%s", std::string(3000, 'x').c_str());
+        for (const std::size_t size : {2047, 2048, 70000})
+            zelt_output_write(nullptr, "%s", std::string(size, 'x').c_str());
         zelt_output_open(".KIV.OUT", true, "copy");
         zelt_output_write(nullptr, "EXIT %u", 0);
         zelt_output_close();
@@ -128,7 +129,7 @@ TEST(ResultFile, DropsThenWritesThenPrints) {
         return status;
     });
     EXPECT_EQ(child.wait().out, "printed\n");
-    EXPECT_THAT(lines_of(dir.read(".kiv.out")), ElementsAre(SizeIs(2046), "EXIT 0"));
+    EXPECT_THAT(lines_of(dir.read(".kiv.out")), ElementsAre(SizeIs(2047), SizeIs(2048), SizeIs(70000), "EXIT 0"));
     EXPECT_EQ(dir.read("copy"), dir.read(".kiv.out"));
 }
 

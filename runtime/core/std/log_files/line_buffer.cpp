@@ -35,4 +35,29 @@ std::string_view LineBuffer::end_line() noexcept {
     return {text_.data(), size + 1};
 }
 
+void WholeLine::vformat(const char* format, std::va_list arguments) {
+    std::va_list again;
+    va_copy(again, arguments);
+    const int size = format_into(short_, format, arguments);
+    if (size < 0) {
+        long_.assign(format).push_back('\0');
+        text_ = long_.data();
+        size_ = long_.size() - 1;
+    } else if (static_cast<std::size_t>(size) + 1 < short_.size()) {
+        text_ = short_.data();
+        size_ = static_cast<std::size_t>(size);
+    } else {
+        long_.resize(static_cast<std::size_t>(size) + 1);
+        format_into(long_, format, again);
+        text_ = long_.data();
+        size_ = static_cast<std::size_t>(size);
+    }
+    va_end(again);
+}
+
+std::string_view WholeLine::end_line() noexcept {
+    text_[size_] = '\n';
+    return {text_, size_ + 1};
+}
+
 }  // namespace zelt::_std

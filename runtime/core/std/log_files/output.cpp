@@ -30,7 +30,7 @@ void ensure_open(zelt_logfile_ptr& file, const char* name, bool truncate) {
                                               std::va_list arguments) {
     if (!target.primary && !target.to_console)
         return;
-    zelt::_std::LineBuffer text;
+    zelt::_std::WholeLine text;
     text.vformat(format, arguments);
     if (target.primary) {
         const std::string_view line = text.end_line();
