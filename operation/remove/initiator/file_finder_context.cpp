@@ -1,6 +1,7 @@
 #include "operation/remove/initiator/file_finder_context.h"
 
 #include <fcntl.h>
+#include <limits.h>
 
 #include <boost/regex.hpp>
 
@@ -167,7 +168,9 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::perform_file(Place place)
 
 KivdriFileFinderContext::Step KivdriFileFinderContext::perform_child_dir(Place place) {
     const std::string path = join_path(directory_->path, place.name);
-    if (directory_->prefix.size() + place.name.size() >= kMaxRelativePathLength) {
+    // Below it, an entry is named by the directory's prefix, its own name and, for a directory, a slash.
+    const std::size_t longest_below = directory_->prefix.size() + place.name.size() + 1 + NAME_MAX + 1;
+    if (longest_below > kMaxRelativePathLength) {
         zelt_log_debug(kSource, "perform_child_dir skipped [over_max_path_len] (%s, %s).", path.c_str(),
                        (directory_->prefix + place.name).c_str());
         return {make_refused_directory(std::move(place), reason::kFindingFilesFailed)};

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -24,8 +25,9 @@ struct WalkSettings {
 /// The finder's thread.
 class KivdriFileFinderContext {
 public:
-    /// A subdirectory whose relative path is this long is reported, not entered.
-    static constexpr std::size_t kMaxRelativePathLength = 2048;
+    /// The longest relative path that a request can carry. A subdirectory that could hold an entry whose path is
+    /// longer is reported, not entered, so that every entry is named whole.
+    static constexpr std::size_t kMaxRelativePathLength = std::numeric_limits<std::uint16_t>::max();
 
     /// At most one of the two is set. With neither, an entry was passed over.
     struct Step {

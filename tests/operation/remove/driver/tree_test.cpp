@@ -218,17 +218,32 @@ TEST_F(RemoveTree, AnUnreadableDirectoryEndsTheRun) {
     EXPECT_EQ(run({{"dir/secret/x"}}), 0xA003);
 }
 
-TEST_F(RemoveTree, ASubtreeAtThePathLimitIsReportedAndOneJustBelowItGoes) {
-    // With "./" before them, the relative paths have 2047 and 2048 bytes.
-    const std::string stem = repeated(std::string(199, 'd') + "/", 10);
-    const std::string fits = stem + std::string(45, 'f');
-    const std::string too_long = stem + std::string(46, 't');
-    make({"dir/" + fits + "/x", "dir/" + too_long + "/y"});
+TEST_F(RemoveTree, ASubtreeAtThePathLimitIsReportedWholeAndOneJustBelowItGoes) {
+    // "./", 326 levels and the name: below "fits", a 255-byte name and a slash reach a request's 65,535 bytes.
+    const std::string level(199, 'd'), fits(76, 'f'), too_long(77, 't');
+    zelt::Descriptor directory(open(tree_.make_dir("dir").c_str(), O_PATH));
+    for (int depth = 0; depth < 326; ++depth) {
+        ASSERT_EQ(mkdirat(directory.get(), level.c_str(), 0700), 0);
+        directory.reset(openat(directory.get(), level.c_str(), O_PATH));
+    }
+    for (const std::string& name : {fits, too_long}) {
+        ASSERT_EQ(mkdirat(directory.get(), name.c_str(), 0700), 0);
+        ASSERT_EQ(mknodat(directory.get(), (name + "/" + std::string(255, 'x')).c_str(), S_IFREG | 0600, 0), 0);
+    }
 
     EXPECT_EQ(run({{"dir"}, kRecursive}), 0);
-    EXPECT_THAT(lines(), UnorderedElementsAre(StartsWith("OK 0000 FR ./ddd"), StartsWith("NG 9007 FR ./ddd")));
-    EXPECT_FALSE(tree_.has("dir/" + fits));
-    EXPECT_TRUE(tree_.has("dir/" + too_long + "/y"));
+    const std::string above = "./" + repeated(level + "/", 326);
+    EXPECT_THAT(lines(), UnorderedElementsAre("OK 0000 FR " + above + fits + "/" + std::string(255, 'x'),
+                                              "NG 9007 FR " + above + too_long + "/"));
+    struct stat status;
+    EXPECT_NE(fstatat(directory.get(), fits.c_str(), &status, 0), 0);
+    ASSERT_EQ(fstatat(directory.get(), (too_long + "/" + std::string(255, 'x')).c_str(), &status, 0), 0);
+
+    // The folder's own clean-up could not reach so deep.
+    ASSERT_EQ(unlinkat(directory.get(), (too_long + "/" + std::string(255, 'x')).c_str(), 0), 0);
+    ASSERT_EQ(unlinkat(directory.get(), too_long.c_str(), AT_REMOVEDIR), 0);
+    EXPECT_EQ(run({{"dir"}, kRecursive}), 0);
+    EXPECT_FALSE(tree_.has("dir"));
 }
 
 TEST_F(RemoveTree, ReachesEntriesWhoseFullPathNoSystemCallWouldTake) {

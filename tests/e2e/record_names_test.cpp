@@ -1,0 +1,100 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "runtime/core/descriptor.h"
+#include "tests/e2e/fixture.h"
+#include "tests/support/eventually.h"
+
+namespace test {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAreArray;
+
+constexpr std::string_view kPathAt = "OK 0000 FR ";
+
+/// Whether `relative` names something below `directory`, one name at a time: a deep path is longer than the system
+/// takes in one call.
+bool exists_below(const std::string& directory, std::string_view relative) {
+    zelt::Descriptor at(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    while (relative.starts_with("./"))
+        relative.remove_prefix(2);
+    while (relative.ends_with('/'))
+        relative.remove_suffix(1);
+    for (std::size_t slash; (slash = relative.find('/')) != std::string_view::npos; relative.remove_prefix(slash + 1)) {
+        const std::string name(relative.substr(0, slash));
+        at = zelt::Descriptor(::openat(at.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!at)
+            return false;
+    }
+    struct stat status;
+    return relative.empty() || ::fstatat(at.get(), std::string(relative).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+/// Removes a tree too deep for the test's own clean-up.
+struct RemovedAtEnd {
+    std::string directory;
+    ~RemovedAtEnd() { shell("chmod -R u+rwx " + directory + " && rm -rf " + directory); }
+};
+
+/// Makes the directories of `relative` below `directory`, one at a time, and returns the last one.
+zelt::Descriptor make_dirs(const std::string& directory, std::string_view relative) {
+    ::mkdir(directory.c_str(), 0755);
+    zelt::Descriptor at(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (std::size_t slash; (slash = relative.find('/')) != std::string_view::npos; relative.remove_prefix(slash + 1)) {
+        const std::string name(relative.substr(0, slash));
+        ::mkdirat(at.get(), name.c_str(), 0755);
+        at = zelt::Descriptor(::openat(at.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return at;
+}
+
+class RecordNames : public EndToEnd {
+protected:
+    /// Every line about the removal of an entry agrees with the disk below `directory`: what it calls removed is
+    /// gone, what it calls kept is there.
+    testing::AssertionResult agrees_with_disk(const std::string& directory) const {
+        for (const std::string& line : entries()) {
+            if (line.compare(7, 4, " FR ") != 0)
+                continue;
+            const bool removed = line.starts_with("OK 0000 ");
+            if (exists_below(tree / directory, line.substr(kPathAt.size())) == removed)
+                return testing::AssertionFailure() << (removed ? "still there: " : "not there: ") << line.size()
+                                                   << " bytes, \"" << line.substr(0, 200) << "\"...";
+        }
+        return testing::AssertionSuccess();
+    }
+};
+
+TEST_F(RecordNames, EveryLineNamesItsOwnEntryWholeHoweverDeep) {
+    const std::string level(200, 'd'), removable(255, 'k'), kept(215, 'k');
+    std::string below, further;
+    for (int i = 0; i < 9; ++i)
+        below += level + "/";
+    for (int i = 0; i < 12; ++i)
+        further += level + "/";
+    // Cut at 2,048 bytes, the line about the removed file read as one about the directory that stays.
+    const RemovedAtEnd guard{tree / "t"};
+    const zelt::Descriptor chain = make_dirs(tree / "t", below);
+    ASSERT_EQ(mknodat(chain.get(), removable.c_str(), S_IFREG | 0600, 0), 0);
+    const zelt::Descriptor bottom = make_dirs(tree / "t", below + kept + "/" + further);
+    ASSERT_EQ(mknodat(bottom.get(), "deep", S_IFREG | 0600, 0), 0);
+    ASSERT_EQ(mknodat(chain.get(), (kept + "/x").c_str(), S_IFREG | 0600, 0), 0);
+    ASSERT_EQ(fchmodat(chain.get(), kept.c_str(), 0555, 0), 0);
+    const std::string deep = below + kept + "/" + further + "deep";
+    ASSERT_TRUE(exists_below(tree / "t", deep));
+    ASSERT_GT(deep.size(), 4096u);
+    start_unprivileged_server();
+
+    EXPECT_TRUE(failed(kdel({"-Rf", at("t")})));
+    EXPECT_TRUE(agrees_with_disk("t"));
+    const Words lines = entries();
+    EXPECT_THAT(lines, Contains("OK 0000 FR ./" + below + removable));
+    EXPECT_THAT(lines, Contains("NG A003 FR ./" + below + kept + "/x"));
+    EXPECT_THAT(lines, Contains("OK 0000 FR ./" + deep));
+}
+
+}  // namespace
+}  // namespace test
