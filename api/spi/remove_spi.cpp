@@ -3,6 +3,7 @@
 #include "api/spi/request.h"
 #include "operation/endpoints/exception.h"
 #include "operation/endpoints/utility.h"
+#include "operation/remove/interaction/printable.h"
 #include "protocol/base/exception.h"
 #include "runtime/core/std/log.h"
 

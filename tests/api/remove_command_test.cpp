@@ -96,7 +96,7 @@ TEST_F(RemoveCommand, PreparingThrowsWhatExecutingOnlyRecords) {
 
     EXPECT_THROW(command->prepare(), _kiv::_rt::KivException);
     EXPECT_TRUE(command->is_finished());
-    EXPECT_THAT(record(), ElementsAre("TARGET0 " + server_ + ":/a", "TARGET1 " + server_ + ":/b?EXIT 0 REASON 0000",
+    EXPECT_THAT(record(), ElementsAre("TARGET0 " + server_ + ":/a", "TARGET1 " + server_ + ":/b\\nEXIT 0 REASON 0000",
                                       "EXIT 71 REASON B002"));
 }
 

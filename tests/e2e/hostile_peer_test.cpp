@@ -229,7 +229,7 @@ TEST_F(LyingServer, CannotWriteToTheTerminalThroughAName) {
     EXPECT_TRUE(ended(outcome, "EXIT 90 REASON FFFE"));
 
     for (const std::string& text : {outcome.out + outcome.err, work.read(".kiv.out")}) {
-        EXPECT_THAT(text, HasSubstr("./?[2J?2J?EXIT 0"));
+        EXPECT_THAT(text, HasSubstr("./\\x1B[2J\\xC2\\x9B2J\\nEXIT 0"));
         EXPECT_THAT(text, Not(testing::AnyOf(HasSubstr("\x1B"), HasSubstr("\x9B"), HasSubstr("\nEXIT 0"))));
     }
 }

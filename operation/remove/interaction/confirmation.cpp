@@ -1,8 +1,8 @@
 #include "operation/remove/interaction/confirmation.h"
 
-#include <algorithm>
 #include <cstdio>
 
+#include "operation/remove/interaction/printable.h"
 #include "runtime/core/std/terminal.h"
 #include "runtime/core/strings.h"
 
@@ -47,18 +47,6 @@ auto KivdrRemoveConfirmationEventDefaultHandler::handle_confirmation(const Kivdr
     const auto answer = zelt_read_answer(kMaxAnswerLength, [&] { return event.is_cancelled(); });
     return KivdrRemoveConfirmationEventResponse::create(answer &&
                                                         zelt::_rt::starts_with_ignore_case(answer->view(), "y"));
-}
-
-std::string printable(std::string_view path) {
-    std::string text(path);
-    std::ranges::replace_if(
-        text, [](unsigned char c) { return c < 0x20 || c == 0x7F; }, '?');
-    // Terminals obey the controls from U+0080 to U+009F too.
-    for (std::size_t at = 0; (at = text.find('\xC2', at)) != std::string::npos; ++at) {
-        if (const auto next = static_cast<unsigned char>(text[at + 1]); next >= 0x80 && next <= 0x9F)
-            text.replace(at, 2, "?");
-    }
-    return text;
 }
 
 }  // namespace _kiv::driver::remove::interaction

@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "runtime/io/interaction.h"
@@ -74,8 +73,5 @@ public:
 
     Response handle_confirmation(const KivdrRemoveConfirmationEvent& event) override;
 };
-
-/// A peer's path with "?" for every control character, so that it can neither forge a line nor disguise a question.
-std::string printable(std::string_view path);
 
 }  // namespace _kiv::driver::remove::interaction

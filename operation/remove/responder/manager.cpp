@@ -1,6 +1,7 @@
 #include "operation/remove/responder/manager.h"
 
 #include "operation/remove/driver/offer.h"
+#include "operation/remove/interaction/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver::remove::responder {

@@ -1,6 +1,6 @@
 #include "operation/remove/responder/output_listener.h"
 
-#include "operation/remove/interaction/confirmation.h"
+#include "operation/remove/interaction/printable.h"
 #include "runtime/core/std/log_files/output.h"
 
 namespace _kiv::driver::remove::responder {

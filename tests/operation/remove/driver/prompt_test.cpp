@@ -142,10 +142,10 @@ TEST_F(RemoveAsking, TheTerminalShowsEachKindOfEntryAndTakesOneWholeLineForEach)
     EXPECT_EQ(finish(), 0);
 
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Enter into direcotry to remove : ./ ? [yes/no] Remove file : ./?[2Ka?EXIT 0 ? [yes/no] "
+              "Enter into direcotry to remove : ./ ? [yes/no] Remove file : ./\\x1B[2Ka\\nEXIT 0 ? [yes/no] "
               "Remove directory : ./ ? [yes/no] Remove directory : ./ ? [yes/no] "
               "Remove write-protected file : b ? [yes/no] Remove file : c ? [yes/no] Remove file : d ? [yes/no] ");
-    EXPECT_THAT(lines(), testing::AllOf(SizeIs(7), testing::Contains("OK 0000 FR TARGET0 ./?[2Ka?EXIT 0")));
+    EXPECT_THAT(lines(), testing::AllOf(SizeIs(7), testing::Contains("OK 0000 FR TARGET0 ./\\x1B[2Ka\\nEXIT 0")));
     EXPECT_THAT(tree_.list(), UnorderedElementsAre("b", "c", "d"));
 }
 

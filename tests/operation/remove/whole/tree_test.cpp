@@ -38,7 +38,7 @@ const Case kCases[] = {
     {"FileNamedLikeAPattern", {"*", "a", "e/"}, "R", {"*"}, 0, {"OK 0000 FR *"}, {"a", "e/"}},
     {"PatternThatNamesNothing", {"a.txt"}, "R", {"*.txt"}, 0xA001, {}, {"a.txt"}},
     {"TildeAndAName", {"~x", "x"}, "", {"~x"}, 0, {"OK 0000 FR ~x"}, {"x"}},
-    {"NameThatWouldForgeALine", {"d/a\nEXIT 0"}, "R", {"d"}, 0, {"OK 0000 FR ./a?EXIT 0"}, {}},
+    {"NameThatWouldForgeALine", {"d/a\nEXIT 0"}, "R", {"d"}, 0, {"OK 0000 FR ./a\\nEXIT 0"}, {}},
     {"EntryThatIsNoUtf8", {"d/a\xFF"}, "R", {"d"}, 0, {"OK 0000 FR ./a?"}, {}},
     {"EmptyTarget", {"a"}, "R", {""}, 0x9009, {}, {"a"}},
 };

@@ -1,0 +1,16 @@
+#pragma once
+
+// How the name of an entry is shown to people: in questions, in result lines, in records and in messages.
+
+#include <string>
+#include <string_view>
+
+namespace _kiv::driver::remove::interaction {
+
+/// `name` with "\\" for a backslash, "\n" and "\t" for a newline and a tab, and "\xHH" (two upper-case hexadecimal
+/// digits) for every other byte that cannot be shown: the control bytes, DEL, the controls from U+0080 to U+009F and
+/// each byte that is not part of well-formed UTF-8. The form is reversible, so that one shown name stands for one
+/// name only, and what it holds can neither start a line nor move a terminal's cursor.
+std::string printable(std::string_view name);
+
+}  // namespace _kiv::driver::remove::interaction

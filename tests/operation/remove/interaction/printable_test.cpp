@@ -1,0 +1,82 @@
+#include "operation/remove/interaction/printable.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <random>
+
+#include <gmock/gmock.h>
+
+namespace test {
+namespace {
+
+using _kiv::driver::remove::interaction::printable;
+
+/// The reading that the documents give, written apart from the code.
+std::string unescaped(std::string_view shown) {
+    std::string name;
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        if (shown[at] != '\\') {
+            name += shown[at];
+        } else if (shown[++at] == 'x') {
+            name += static_cast<char>(std::stoi(std::string(shown.substr(at + 1, 2)), nullptr, 16));
+            at += 2;
+        } else {
+            name += shown[at] == 'n' ? '\n' : shown[at] == 't' ? '\t' : shown[at];
+        }
+    }
+    return name;
+}
+
+/// Nothing in it starts a line or moves a cursor, and all of it is UTF-8 that the C library reads.
+bool is_harmless(const std::string& shown) {
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(shown[at]);
+        const auto next = static_cast<unsigned char>(shown[at + 1]);
+        if (byte < 0x20 || byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F))
+            return false;
+    }
+    return std::mbstowcs(nullptr, shown.c_str(), 0) != static_cast<std::size_t>(-1);
+}
+
+TEST(Printable, ShowsEachNameOneWayAndOnlyThatName) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"plain name.txt", "plain name.txt"},
+        {"a\nb", "a\\nb"},
+        {"a?b", "a?b"},
+        {"a\\nb", "a\\\\nb"},
+        {"tab\there", "tab\\there"},
+        {"\r\x1B[2J\a\x7F", "\\x0D\\x1B[2J\\x07\\x7F"},
+        {{"nul\0", 4}, "nul\\x00"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\x8D", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\x8D"},
+        {"c1\xC2\x9B\xC2\x85", "c1\\xC2\\x9B\\xC2\\x85"},
+        {"\xC2\xA0", "\xC2\xA0"},
+        {"bad\xFF\xFE", "bad\\xFF\\xFE"},
+        {"cut\xE2\x82", "cut\\xE2\\x82"},
+        {"overlong\xC0\xAF", "overlong\\xC0\\xAF"},
+        {"surrogate\xED\xA0\x80", "surrogate\\xED\\xA0\\x80"},
+        {"beyond\xF4\x90\x80\x80", "beyond\\xF4\\x90\\x80\\x80"},
+        {"lone\x80\xC3\xA9", "lone\\x80\xC3\xA9"},
+    };
+    for (const auto& [name, shown] : cases) {
+        EXPECT_EQ(printable(name), shown);
+        EXPECT_EQ(unescaped(shown), name);
+    }
+}
+
+TEST(Printable, ComesBackAsItWasAndHarmlessFromAnyBytes) {
+    const std::string locale = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    std::mt19937 random(22);
+    for (int round = 0; round < 20000; ++round) {
+        std::string name(random() % 12, '\0');
+        for (char& byte : name)
+            byte = static_cast<char>(random() % 4 ? random() % 256 : "\\\n\t\xC2\x9B\xE2\x82\xAC"[random() % 8]);
+        const std::string shown = printable(name);
+        ASSERT_EQ(unescaped(shown), name);
+        ASSERT_TRUE(is_harmless(shown)) << shown;
+    }
+    std::setlocale(LC_CTYPE, locale.c_str());
+}
+
+}  // namespace
+}  // namespace test
