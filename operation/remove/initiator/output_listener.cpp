@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "operation/remove/initiator/file.h"
+#include "operation/remove/interaction/printable.h"
 #include "product/services/system.h"
 #include "runtime/core/date_time.h"
 #include "runtime/core/std/local_time.h"
@@ -28,10 +29,11 @@ void KivdiRemoveOutputListenerImpl::setup(Settings settings) {
 }
 
 void KivdiRemoveOutputListenerImpl::write_target(std::uint32_t target_index, const std::string& path) {
+    const std::string shown = interaction::printable(path);
     if (settings_.target_count < 2)
-        zelt_log_handler_write(settings_.parameter_output, "TARGET %s", path.c_str());
+        zelt_log_handler_write(settings_.parameter_output, "TARGET %s", shown.c_str());
     else
-        zelt_log_handler_write(settings_.parameter_output, "TARGET%u %s", target_index, path.c_str());
+        zelt_log_handler_write(settings_.parameter_output, "TARGET%u %s", target_index, shown.c_str());
 }
 
 void KivdiRemoveOutputListenerImpl::write_options(const RemoveOptions& options) {
@@ -78,12 +80,12 @@ void KivdiRemoveOutputListenerImpl::write_failure(const KivdriFile& file, const 
 
 void KivdiRemoveOutputListenerImpl::write_line(const zelt_output_target* output, const KivdriFile& file,
                                                const char* status, Reason reason) const {
-    const char* path = file.get_path().c_str();
+    const std::string path = interaction::printable(file.get_path());
     if (settings_.target_count < 2)
-        zelt_output_write(output, "%s %04X FR %08X %s", status, reason, file.get_file_id(), path);
+        zelt_output_write(output, "%s %04X FR %08X %s", status, reason, file.get_file_id(), path.c_str());
     else
         zelt_output_write(output, "%s %04X FR %08X TARGET%u %s", status, reason, file.get_file_id(),
-                          file.get_target_index(), path);
+                          file.get_target_index(), path.c_str());
 }
 
 void KivdiRemoveOutputListenerImpl::write_running_record(const KivdriFile& file, const char* kind) const {
@@ -93,9 +95,10 @@ void KivdiRemoveOutputListenerImpl::write_running_record(const KivdriFile& file,
     const auto second = std::chrono::floor<std::chrono::seconds>(now);
     const long long fraction = std::chrono::floor<std::chrono::microseconds>(now - second).count();
     if (const auto local = zelt_localtime(second.count()))
-        zelt_log_handler_write(
-            running_record_, "%s.%06lld %s %s %s %s", zelt::_rt::ZeltDateTime::format_tm(*local).c_str(), fraction,
-            settings_.foreign_address.c_str(), settings_.user.c_str(), kind, file.get_path().c_str());
+        zelt_log_handler_write(running_record_, "%s.%06lld %s %s %s %s",
+                               zelt::_rt::ZeltDateTime::format_tm(*local).c_str(), fraction,
+                               settings_.foreign_address.c_str(), settings_.user.c_str(), kind,
+                               interaction::printable(file.get_path()).c_str());
 }
 
 }  // namespace _kiv::driver::remove::initiator

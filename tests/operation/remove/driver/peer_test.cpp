@@ -216,9 +216,10 @@ TEST(InitiatorRecords, GoToTheScriptsFilesAndToTheRunningRecordInPlaceOfTheResul
     EXPECT_THROW(records.setup({.result_output = files.get()}), zelt::_rt::ZeltIllegalArgumentException);
     records.setup({2, nullptr, parameters.get(), files.get(), "10.0.0.1:7", "al"});
     records.write_options({.recursive = true});
-    records.write_target(1, "/d");
+    // Shown as everywhere else: a newline in a name would forge a line of its own.
+    records.write_target(1, "/d\n");
 
-    initiator::KivdriFile file(1, 42, "/d/x", "./x", {}, {});
+    initiator::KivdriFile file(1, 42, "/d/\nFR /d/y", "./\nFR /d/y", {}, {});
     records.write_rejected(file, 0x2C03);
     file.set_outcome({.deleted = true});
     records.write_deleted(file);
@@ -226,11 +227,13 @@ TEST(InitiatorRecords, GoToTheScriptsFilesAndToTheRunningRecordInPlaceOfTheResul
 
     EXPECT_EQ(folder.read("parameters"),
               "OPT force no\nOPT recursive yes\nOPT del_empty_dir no\nOPT prompt_every no\n"
-              "OPT prompt_once no\nTARGET1 /d\n");
-    EXPECT_EQ(folder.read("files"), "OK 2C03 FR 0000002A TARGET1 /d/x\nOK 0000 FR 0000002A TARGET1 /d/x\n");
+              "OPT prompt_once no\nTARGET1 /d\\n\n");
+    EXPECT_EQ(folder.read("files"),
+              "OK 2C03 FR 0000002A TARGET1 /d/\\nFR /d/y\nOK 0000 FR 0000002A TARGET1 /d/\\nFR /d/y\n");
     const std::string stamp = "[0-9]{4}/[0-9/]{5} [0-9:]{8}\\.[0-9]{6} 10.0.0.1:7 al ";
     EXPECT_THAT(lines_of(folder.read("running")),
-                ElementsAre(MatchesRegex(stamp + "FileDeleted\\[FR\\] /d/x"), MatchesRegex(stamp + "FR /d/x")));
+                ElementsAre(MatchesRegex(stamp + "FileDeleted\\[FR\\] /d/\\\\nFR /d/y"),
+                            MatchesRegex(stamp + "FR /d/\\\\nFR /d/y")));
 }
 
 }  // namespace
