@@ -100,7 +100,7 @@ TEST_F(ChangingTree, ANameThatIsNoUtf8DoesNotPassForAnother) {
     tree.write("d/caf\xE9/\xC3\xA9/notes\xFF");
     const Outcome outcome = kdel({"-Ri", at("d")}, "y\ny\ny\ny\ny\ny\ny\n");
     EXPECT_TRUE(succeeded(outcome));
-    EXPECT_THAT(outcome.out, HasSubstr("Remove file : ./caf?/\xC3\xA9/notes? ? [yes/no]"));
+    EXPECT_THAT(outcome.out, HasSubstr("Remove file : ./caf\\xE9/\xC3\xA9/notes\\xFF ? [yes/no]"));
     EXPECT_THAT(tree.list(), IsEmpty());
 }
 

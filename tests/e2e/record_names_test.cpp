@@ -36,7 +36,7 @@ bool exists_below(const std::string& directory, std::string_view relative) {
 /// Removes a tree too deep for the test's own clean-up.
 struct RemovedAtEnd {
     std::string directory;
-    ~RemovedAtEnd() { shell("chmod -R u+rwx " + directory + " && rm -rf " + directory); }
+    ~RemovedAtEnd() { shell("chmod -R u+rwx " + directory + "; rm -rf " + directory); }
 };
 
 /// Makes the directories of `relative` below `directory`, one at a time, and returns the last one.
@@ -75,8 +75,8 @@ TEST_F(RecordNames, EveryLineNamesItsOwnEntryWholeHoweverDeep) {
         below += level + "/";
     for (int i = 0; i < 12; ++i)
         further += level + "/";
-    // Cut at 2,048 bytes, the line about the removed file read as one about the directory that stays.
     const RemovedAtEnd guard{tree / "t"};
+    // Cut at 2,048 bytes, the line about the removed file read as one about the directory that stays.
     const zelt::Descriptor chain = make_dirs(tree / "t", below);
     ASSERT_EQ(mknodat(chain.get(), removable.c_str(), S_IFREG | 0600, 0), 0);
     const zelt::Descriptor bottom = make_dirs(tree / "t", below + kept + "/" + further);
@@ -94,6 +94,76 @@ TEST_F(RecordNames, EveryLineNamesItsOwnEntryWholeHoweverDeep) {
     EXPECT_THAT(lines, Contains("OK 0000 FR ./" + below + removable));
     EXPECT_THAT(lines, Contains("NG A003 FR ./" + below + kept + "/x"));
     EXPECT_THAT(lines, Contains("OK 0000 FR ./" + deep));
+}
+
+/// A name on the disk, the way every line and question shows it, and whether the user removes it.
+struct Name {
+    std::string on_disk;
+    std::string shown;
+    bool removed;
+};
+
+const Name kNames[] = {
+    {"a\nb", "a\\nb", true},
+    {"a?b", "a?b", false},
+    {"a\\nb", "a\\\\nb", false},
+    {"tab\there", "tab\\there", true},
+    {"back\\slash", "back\\\\slash", false},
+    {"\x1B]0;owned\a", "\\x1B]0;owned\\x07", true},
+    {"\x1B[2J", "\\x1B[2J", false},
+    {"bad\xFFutf8", "bad\\xFFutf8", true},
+    {"cut\xC3", "cut\\xC3", false},
+    {"c1\xC2\x9B", "c1\\xC2\\x9B", true},
+    {"del\x7F", "del\\x7F", false},
+    {"caf\xC3\xA9", "caf\xC3\xA9", true},
+};
+
+TEST_F(RecordNames, EachNameIsShownSoThatItNamesOneEntryAndMovesNoTerminal) {
+    for (const Name& name : kNames)
+        tree.write("n/" + name.on_disk);
+    const auto client = start_kdel({"-R", "-i", at("n")});
+
+    // Each question is answered by what it shows: a name shown like another one gets the other's answer.
+    constexpr std::string_view kAsk = " ? [yes/no] ", kFile = "Remove file : ./";
+    std::size_t asked = 0;
+    for (std::size_t answered = 0;; ++asked) {
+        std::string out;
+        ASSERT_TRUE(eventually([&] {
+            out = client->out();
+            return out.find(kAsk, answered) != std::string::npos || client->has_ended();
+        }));
+        const std::size_t end = out.find(kAsk, answered);
+        if (end == std::string::npos)
+            break;
+        const std::string question = out.substr(answered, end - answered);
+        answered = end + kAsk.size();
+        const std::size_t file = question.find(kFile);
+        if (file == std::string::npos) {
+            client->type(question.find("Enter into") != std::string::npos ? "y\n" : "n\n");
+            continue;
+        }
+        const std::string shown = question.substr(file + kFile.size());
+        const auto name = std::ranges::find(kNames, shown, &Name::shown);
+        EXPECT_NE(name, std::end(kNames)) << shown;
+        client->type(name != std::end(kNames) && name->removed ? "y\n" : "n\n");
+    }
+    const Outcome outcome = client->wait();
+    EXPECT_TRUE(failed(outcome));
+    EXPECT_EQ(asked, std::size(kNames) + 2);
+    EXPECT_EQ(outcome.out.find_first_of("\x1B\a\x7F\r"), std::string::npos);
+
+    Words lines, kept;
+    for (const Name& name : kNames) {
+        lines.push_back((name.removed ? "OK 0000 FR ./" : "OK 2C03 FR ./") + name.shown);
+        if (!name.removed)
+            kept.push_back(name.on_disk);
+    }
+    lines.push_back("OK 0000 DE ./");
+    lines.push_back("OK 2C03 DX ./");
+    std::ranges::sort(lines);
+    std::ranges::sort(kept);
+    EXPECT_THAT(entries(), ElementsAreArray(lines));
+    EXPECT_THAT(tree.list("n"), ElementsAreArray(kept));
 }
 
 }  // namespace

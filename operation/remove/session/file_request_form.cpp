@@ -34,31 +34,38 @@ FileRequestEntry make_entry(const KivdrFile& file, std::uint8_t kind, std::uint8
     return entry;
 }
 
-bool can_carry(std::string_view text, Driver& converter) try {
-    converter.to_transfer_string(text, Driver::Conversion::kStrict);
-    return true;
+zelt::ByteView carried_name(std::string_view name, Driver& converter, proto::KivpString& buffer) try {
+    return converter.to_transfer_bytes(name, Driver::Conversion::kStrict, buffer);
 } catch (const KivdException&) {
-    return false;
+    return zelt::bytes_of(name);
 }
 
-/// Left to drop what it cannot carry, the conversion would make the question about "notes\xFF" one about "notes".
-/// Name by name, so that a directory reads the same in the paths of all its entries.
-std::string with_losses_marked(std::string path, Driver& converter) {
+/// A name that the transfer encoding cannot carry goes as its bytes are, for the peer to show them as bytes: left to
+/// the conversion, "notes\xFF" would become "notes" or "notes?", the name of another entry. Name by name, so that a
+/// directory reads the same in the paths of all its entries.
+proto::KivpString with_raw_names(const std::string& path, Driver& converter) {
+    zelt::Bytes bytes;
+    proto::KivpString buffer;
     for (auto first = path.begin(); first != path.end();) {
         const auto last = std::find(first + 1, path.end(), kSeparator);
-        if (!can_carry({first, last}, converter))
-            std::replace_if(
-                first, last, [](unsigned char byte) { return byte >= 0x80; }, '?');
+        zelt::append(bytes, carried_name({first, last}, converter, buffer));
         first = last;
     }
-    return path;
+    return proto::KivpString(bytes);
 }
 
 zelt::ByteView shown_path(const std::string& path, Driver& converter, proto::KivpString& buffer) try {
     return converter.to_transfer_bytes(path, Driver::Conversion::kStrict, buffer);
 } catch (const KivdException&) {
-    buffer = converter.to_transfer_string(with_losses_marked(path, converter), Driver::Conversion::kLenient);
+    buffer = with_raw_names(path, converter);
     return buffer.get_data();
+}
+
+/// What the peer's conversion cannot read is kept as the bytes that came, which are shown as bytes.
+std::string received_path(zelt::ByteView bytes, Driver& converter) try {
+    return converter.from_transfer_string(bytes, Driver::Conversion::kStrict);
+} catch (const KivdException&) {
+    return std::string(zelt::text_of(bytes));
 }
 
 template <class Form>
@@ -81,8 +88,7 @@ FileRequest read_entry(const Form& form, FileId file_id, Driver& converter) {
         request.kind = FileRequest::Kind::kNotification;
     } else if (form.is_remove_file_request_kind(Body::kConfirmation)) {
         request.kind = FileRequest::Kind::kConfirmation;
-        request.path =
-            converter.from_transfer_string(form.get_remove_file_request_path(), Driver::Conversion::kLenient);
+        request.path = received_path(form.get_remove_file_request_path(), converter);
         zelt::_rt::zelt_replace_char_by_slash(request.path,
                                               static_cast<char>(form.get_remove_file_request_path_type()));
     }

@@ -39,7 +39,7 @@ const Case kCases[] = {
     {"PatternThatNamesNothing", {"a.txt"}, "R", {"*.txt"}, 0xA001, {}, {"a.txt"}},
     {"TildeAndAName", {"~x", "x"}, "", {"~x"}, 0, {"OK 0000 FR ~x"}, {"x"}},
     {"NameThatWouldForgeALine", {"d/a\nEXIT 0"}, "R", {"d"}, 0, {"OK 0000 FR ./a\\nEXIT 0"}, {}},
-    {"EntryThatIsNoUtf8", {"d/a\xFF"}, "R", {"d"}, 0, {"OK 0000 FR ./a?"}, {}},
+    {"EntryThatIsNoUtf8", {"d/a\xFF"}, "R", {"d"}, 0, {"OK 0000 FR ./a\\xFF"}, {}},
     {"EmptyTarget", {"a"}, "R", {""}, 0x9009, {}, {"a"}},
 };
 // clang-format on
