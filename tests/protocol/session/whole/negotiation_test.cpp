@@ -100,6 +100,26 @@ TEST(Negotiation, LeavesBothSidesWithTheSameDecisions) {
     EXPECT_TRUE(chat.client.session->is_encrypted() && !chat.client.session->has_integrity());
 }
 
+TEST(Negotiation, PassesOverAHashThatIsNoMacOnlyWhenTheCipherNeedsAMac) {
+    const std::pair<std::uint8_t, std::uint8_t> cipher_and_digest[] = {{cipher_id::kAes128CbcHmac, digest_id::kSha256},
+                                                                       {cipher_id::kPlain, digest_id::kMm32}};
+    for (const auto& [cipher, digest] : cipher_and_digest) {
+        SCOPED_TRACE(cipher);
+        Chat chat;
+        chat.offer({cipher}, {cipher});
+        for (KivpSessionProperties* side : {chat.client.properties.get(), chat.server.properties.get()}) {
+            side->add_digest_alg(digest_id::kMm32);
+            side->add_digest_alg(digest_id::kSha256);
+        }
+        chat.server.properties->set_force_plain(cipher == cipher_id::kPlain);
+        ASSERT_TRUE(chat.negotiate());
+        for (const KivpSession* side : {chat.client.session.get(), chat.server.session.get()}) {
+            EXPECT_EQ(side->get_properties().get_cipher_spec().cipher, cipher);
+            EXPECT_EQ(side->get_properties().get_digest_spec().algorithm, digest);
+        }
+    }
+}
+
 struct Agreement {
     const char* name;
     void (*arrange)(Chat&);
