@@ -1,3 +1,4 @@
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -72,6 +73,28 @@ TEST_F(PrivilegeSeparation, ActsAsTheUserAndComesBack) {
     EXPECT_TRUE(geteuid() == own.uid && getegid() == own.gid);
     EXPECT_EQ(current_umask(), own_umask);
     EXPECT_FALSE(zelt_has_file_modes());
+}
+
+TEST_F(PrivilegeSeparation, GivesAnAnonymousSessionAWiderDefaultUmaskThanAUser) {
+    const StartedSystem system(StartedSystem::Side::kServer);
+    const zelt::_std::UserIds own{geteuid(), getegid()};
+    const std::string anonymous = own.uid == 0 ? "nobody" : getpwuid(own.uid)->pw_name;
+    const zelt::_std::UserIds user = zelt_get_uid_gid_by_name(anonymous).value();
+    const mode_t own_umask = umask(0777);
+
+    for (const bool logged_in : {false, true}) {
+        SCOPED_TRACE(logged_in);
+        if (logged_in)
+            log_in_as(user.uid, user.gid);
+        else
+            properties.set_anonymous_user(anonymous);
+        manager.apply_access_rights();
+        EXPECT_EQ(geteuid(), user.uid);
+        EXPECT_EQ(current_umask(), logged_in ? 022U : 002U);
+        manager.revert_psep();
+        EXPECT_EQ(current_umask(), 0777U);
+    }
+    umask(own_umask);
 }
 
 TEST_F(PrivilegeSeparation, ChangesNothingForAnIdentityThatItMustNotTake) {
