@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 
 #include "tests/support/captured_log.h"
@@ -113,6 +116,35 @@ TEST_F(Statistics, TheApplicationsListenerTakesThePlaceOfTheFile) {
     EXPECT_THAT(listener.sent, ElementsAre(testing::Pair(0, 1), testing::Pair(1, 3)));
     EXPECT_EQ(socket.get_statistics_path(), "memory");
     EXPECT_THAT(folder.list(), SizeIs(0));
+}
+
+TEST(SocketCounters, DescribeAMissingAddressWithAQuestionMark) {
+    const std::string pid = "PID " + std::to_string(getpid());
+    const zelt::Descriptor unconnected(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    int pipe_ends[2];
+    ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+    const zelt::Descriptor reading(pipe_ends[0]), writing(pipe_ends[1]);
+
+    KivtSocketUtilStatistics counters;
+    counters.set_socket(unconnected.get());
+    EXPECT_THAT(counters.get_description(), MatchesRegex(pid + ", Local [0-9.:]+, Foreign \\?"));
+    counters.set_socket(reading.get());
+    EXPECT_EQ(counters.get_description(), pid + ", Local ?, Foreign ?");
+}
+
+TEST(SocketCounters, CountEverySendCallEvenAnEmptyOne) {
+    KivtSocketUtilStatistics counters;
+    // One allowance for all three calls, which a count of allowances would give away.
+    counters.begin_tx_acquire();
+    counters.end_tx_acquire(6);
+    for (const std::uint32_t sent : {2u, 0u, 4u}) {
+        counters.begin_tx();
+        counters.end_tx(sent);
+    }
+
+    testing::internal::CaptureStdout();
+    counters.print_summary();
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr(", tx 6 bytes/3 times/"));
 }
 
 }  // namespace
