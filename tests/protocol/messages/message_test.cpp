@@ -72,6 +72,25 @@ TEST(MessageBytes, OfTheFileMessages) {
     expect_bytes(*sample::single_text_block(), "13120000 D3000017 00000000 | 00 80 00 01 02 0304 0002 6869");
 }
 
+TEST(MessageBytes, OfAChallengeResponseOfEitherKind) {
+    // The body's flag byte says the kind: 0x01 for the name in a HELLO, 0x02 for the answer in a REQUEST.
+    for (const auto& [kind, flags] : {std::pair{ChallengeKind::kOne, "01"}, std::pair{ChallengeKind::kTwo, "02"}}) {
+        SCOPED_TRACE(flags);
+        const std::string body = std::string("00010002 ") + flags + "000000 0002 0001 6162 75 00";
+        const auto request = KivpRequestMessage::create(MessageLevel::kSession);
+        request->set_challenge_response(kind, bytes_of("ab"), bytes_of("u"));
+        expect_bytes(*request, "13120080 83000020 00000000 | 09000000 | " + body);
+        EXPECT_EQ(message_cast<KivpRequestMessage>(receive(encode(*request)))->is_challenge_response_kind_one(),
+                  kind == ChallengeKind::kOne);
+
+        const auto hello = KivpHelloMessage::create(MessageLevel::kSession);
+        hello->set_challenge_response(kind, bytes_of("ab"), bytes_of("u"));
+        EXPECT_THAT(to_hex(encode(*hello)), testing::EndsWith(to_hex(from_hex(body))));
+        EXPECT_EQ(message_cast<KivpHelloMessage>(receive(encode(*hello)))->get_challenge_response_flag(),
+                  kind == ChallengeKind::kOne);
+    }
+}
+
 TEST(Message, TakesAJumboFrameFrom64KiBOnHoweverOftenItIsPrepared) {
     constexpr std::size_t kOverhead = 20;
     const auto envelope = KivpCompressedMessage::create_from_header({});
