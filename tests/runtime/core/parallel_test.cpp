@@ -73,6 +73,35 @@ TEST(ReadPool, ReadsEachShareFromItsOwnStream) {
     EXPECT_EQ(read(1, 2), -1) << "a stream that cannot be read";
 }
 
+TEST(ReadPool, DealsOutWholeChunksWhereAnEvenShareWouldBeSmaller) {
+    constexpr std::size_t kChunk = 16384;
+    constexpr std::size_t kItems = kChunk + 3616;
+    const test::TempDir folder;
+    const std::string content = pattern(kItems);
+    const std::string path = folder.write("data", content);
+    const std::array streams{std::fopen(path.c_str(), "r"), std::fopen(path.c_str(), "r")};
+    const zelt::ScopeExit clean_up([&] {
+        zelt_read_pool_shut_down();
+        for (std::FILE* stream : streams)
+            std::fclose(stream);
+    });
+    ASSERT_EQ(zelt_read_pool_initialise({.workers = 2, .poll = false}), 0);
+    std::string buffer(kItems, '\0');
+
+    // The first worker reads a whole chunk, the second what is left from where its stream stands.
+    std::fseek(streams[1], kChunk, SEEK_SET);
+    EXPECT_EQ(zelt_parallel_read(buffer.data(), 1, kItems, streams, 2), std::ssize(content));
+    EXPECT_TRUE(buffer == content);
+
+    // Less than a chunk in all: the second worker gets nothing and leaves its stream alone.
+    std::rewind(streams[0]);
+    std::rewind(streams[1]);
+    buffer.assign(kItems, '#');
+    EXPECT_EQ(zelt_parallel_read(buffer.data(), 1, 100, streams, 2), 100);
+    EXPECT_TRUE(buffer == content.substr(0, 100) + std::string(kItems - 100, '#'));
+    EXPECT_EQ(std::ftell(streams[1]), 0);
+}
+
 TEST(TimingCounters, CountPerSlot) {
     using namespace std::chrono_literals;
     zelt_time_point start = zelt_gettimeofday() - 1000s;
