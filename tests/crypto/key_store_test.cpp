@@ -11,6 +11,45 @@ namespace {
 using namespace test;
 using _rt::ZeltIllegalStateException;
 
+// Classes that a later encoding might add: a key of one of them is none of the kinds that the store knows.
+class LaterPublicKey : public Cloneable<LaterPublicKey, _factory::ZeltX509PublicKey> {};
+class LaterPrivateKey : public Cloneable<LaterPrivateKey, ZeltRSAPrivateKey> {};
+class LaterSecretKey : public Cloneable<LaterSecretKey, crypto::key::ZeltSecretKey> {};
+
+TEST(KeyKinds, AreExactClassesAndTheStoreTakesNoOtherKey) {
+    enum Kind { kNone, kPrivate, kPublic, kSecret };
+    const std::pair<std::shared_ptr<const ZeltKey>, Kind> keys[] = {
+        {std::make_shared<_factory::ZeltPKCS8PrivateKey>(), kPrivate},
+        {std::make_shared<ZeltRSAPrivateKey>(), kPrivate},
+        {std::make_shared<_factory::ZeltX509PublicKey>(), kPublic},
+        {std::make_shared<ZeltRSAPublicKey>(), kPublic},
+        {std::make_shared<crypto::key::ZeltSecretKey>(), kSecret},
+        {std::make_shared<ZeltKey>(), kNone},
+        {std::make_shared<ZeltPrivateKey>(), kNone},
+        {std::make_shared<ZeltPublicKey>(), kNone},
+        {std::make_shared<LaterPrivateKey>(), kNone},
+        {std::make_shared<LaterPublicKey>(), kNone},
+        {std::make_shared<LaterSecretKey>(), kNone},
+    };
+    for (const auto& [held, kind] : keys) {
+        const ZeltKey& key = *held;
+        SCOPED_TRACE(typeid(key).name());
+        EXPECT_EQ(ZeltKeyStore::is_private_key(key), kind == kPrivate);
+        EXPECT_EQ(ZeltKeyStore::is_public_key(key), kind == kPublic);
+        EXPECT_EQ(ZeltKeyStore::is_secret_key(key), kind == kSecret);
+
+        ZeltKeyStore store;
+        if (kind == kNone) {
+            EXPECT_THROW(store.begin_key_entry("key", key), ZeltKeyStoreException);
+        } else {
+            store.begin_key_entry("key", key);
+            store.commit_key_entry();
+            const ZeltKey& stored = store.get_key("key");
+            EXPECT_EQ(typeid(stored), typeid(key));
+        }
+    }
+}
+
 class KeyStore : public testing::Test {
 protected:
     KeyStore() {
