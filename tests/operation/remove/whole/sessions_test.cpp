@@ -177,31 +177,51 @@ removal::KivdrLoader::Drivers load(Interceptor& interceptor, Handler& handler, c
                                       interceptor.get_string_converter());
 }
 
-TEST(InPoint, RemovesATreeInsideOneProcess) {
+/// Both ends of the remove of "d" inside one process: their sessions over a loopback, negotiated, and their drivers.
+class InProcess : public testing::Test {
+protected:
+    InProcess() {
+        sides.prepare();
+        auto accepting = std::async(std::launch::async, [&] {
+            return proto::KivpServerSession::create_loopback(
+                       loopback.get_peer(), proto::KivpSessionChannelDefaultHandler::create(),
+                       std::move(sides.server_properties), *sides.server_interceptor)
+                ->accept(sides.server_op.get());
+        });
+        auto client = proto::KivpSession::create_loopback(loopback.get_end_point(), std::move(sides.client_properties),
+                                                          *sides.client_interceptor);
+        client->connect(*sides.client_op);
+        auto server = accepting.get();
+        client->await_op_acceptance(sides.client_op);
+        server->await_op_acceptance(sides.server_op);
+        parts = {.initiator = load(*sides.server_interceptor, *sides.server_op, sides.serving).initiator,
+                 .responder = load(*sides.client_interceptor, *sides.client_op, sides.request).responder,
+                 .client_session = std::move(client),
+                 .server_session = std::move(server)};
+    }
+
+    /// Runs the point on a thread of its own. A point that never ends cannot be stopped, so the test ends the process
+    /// rather than wait for the test runner's limit.
+    static void run(InPoint& point) {
+        auto running = std::async(std::launch::async, [&] { point.run(); });
+        if (running.wait_for(kPatience) == std::future_status::timeout) {
+            ADD_FAILURE() << "The in-point is still running.";
+            std::fflush(stdout);
+            std::_Exit(EXIT_FAILURE);
+        }
+        running.get();
+    }
+
     const StartedSystem system;
     const TempDir disk;
     _kiv::transport::LocalLoopbackPair loopback;
-    Sides sides(disk);
-    sides.prepare();
+    Sides sides{disk};
+    InPoint::Parts parts;
+};
 
-    auto accepting = std::async(std::launch::async, [&] {
-        return proto::KivpServerSession::create_loopback(loopback.get_peer(),
-                                                         proto::KivpSessionChannelDefaultHandler::create(),
-                                                         std::move(sides.server_properties), *sides.server_interceptor)
-            ->accept(sides.server_op.get());
-    });
-    auto client = proto::KivpSession::create_loopback(loopback.get_end_point(), std::move(sides.client_properties),
-                                                      *sides.client_interceptor);
-    client->connect(*sides.client_op);
-    auto server = accepting.get();
-    client->await_op_acceptance(sides.client_op);
-    server->await_op_acceptance(sides.server_op);
-
-    InPoint point({.initiator = load(*sides.server_interceptor, *sides.server_op, sides.serving).initiator,
-                   .responder = load(*sides.client_interceptor, *sides.client_op, sides.request).responder,
-                   .client_session = std::move(client),
-                   .server_session = std::move(server)});
-    point.run();
+TEST_F(InProcess, RemovesATree) {
+    InPoint point(std::move(parts));
+    run(point);
 
     EXPECT_EQ(point.get_result_reason(), reason::kNone);
     EXPECT_THAT(disk.list(), IsEmpty());
@@ -210,6 +230,25 @@ TEST(InPoint, RemovesATreeInsideOneProcess) {
     EXPECT_EQ(statistics.drivers.responder.counts.completed, 2U);
     EXPECT_EQ(statistics.client_session.transport.get_tx_bytes(), statistics.server_session.transport.get_rx_bytes());
 }
+
+/// The parameter says whether it is the responder that is missing.
+class InProcessWithoutADriver : public InProcess, public testing::WithParamInterface<bool> {};
+
+TEST_P(InProcessWithoutADriver, RefusesToRun) {
+    const CapturedLog log;
+    if (GetParam())
+        parts.responder.reset();
+    else
+        parts.initiator.reset();
+    InPoint point(std::move(parts));
+
+    EXPECT_THROW(run(point), zelt::_rt::ZeltIllegalStateException);
+    EXPECT_THAT(log.text(), testing::HasSubstr("Internal error."));
+    EXPECT_THAT(disk.list(), ElementsAre("d/", "d/a", "d/sub/", "d/sub/b"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, InProcessWithoutADriver, testing::Bool(),
+                         [](const auto& test) { return test.param ? "Responder" : "Initiator"; });
 
 TEST_F(WholeRemove, TheClientHearsThatTheServerCouldMakeNoDriver) {
     plant({"a"});
