@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "crypto/certificate.h"
 #include "pki/exceptions.h"
@@ -41,6 +42,11 @@ public:
 
     /// `kNotCa`, or how many CAs may stand below this one: the largest `int` when there is no limit.
     int get_basic_constraints() const;
+
+    /// Whether the certificate is for this host, as RFC 6125 has it. Its DNS and IP subjectAltName entries decide when
+    /// it has any, and otherwise its first common name. A name that the resolver takes for an address matches an IP
+    /// entry alone. A wildcard stands for one whole left-most label, of a name with at least three.
+    bool matches_host(std::string_view host) const;
 
     /// Throws `ZeltCertificateExpiredException` or `ZeltCertificateNotYetValidException`.
     void check_validity() const;

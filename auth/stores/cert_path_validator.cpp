@@ -7,13 +7,11 @@
 #include "pki/cert_path_validator.h"
 #include "pki/certificate_factory.h"
 #include "runtime/core/std/log.h"
-#include "runtime/core/strings.h"
 
 namespace _kiv::security {
 
 namespace cert = zelt::security::cert;
 
-using zelt::_rt::equals_ignore_case;
 using zelt::_rt::ZeltNullPointerException;
 
 namespace {
@@ -32,13 +30,6 @@ const KivsKeyStore::Store& installed_key_store() {
     if (!store)
         throw ZeltNullPointerException(kSource, "No key store is loaded.");
     return *store;
-}
-
-bool matches(std::string_view common_name, std::string_view name) {
-    if (!common_name.starts_with('*'))
-        return !common_name.empty() && equals_ignore_case(common_name, name);
-    const std::string_view suffix = common_name.substr(1);
-    return name.size() >= suffix.size() && equals_ignore_case(name.substr(name.size() - suffix.size()), suffix);
 }
 
 }  // namespace
@@ -134,7 +125,7 @@ bool KivsCertPathValidator::validate_common_name() const {
         zelt_log_debug(kSource, "validate_common_name skipped [ignore_cert_cn_invalid].");
         return true;
     }
-    return matches(path_.get_certificate(0).get_subject_x500_principal().get_common_name(), expected_name_);
+    return path_.get_certificate(0).matches_host(expected_name_);
 }
 
 }  // namespace _kiv::security

@@ -32,8 +32,8 @@ public:
     /// when no store is loaded.
     static std::unique_ptr<CertPath> build_path(const Certificate& certificate);
 
-    /// The name is compared with the common name alone, without regard to case. A common name that begins with "*"
-    /// matches every name that ends in the rest of it.
+    /// The certificate must be for the name as for a host: by its subjectAltName entries when it has any, else by its
+    /// common name (`ZeltX509Certificate::matches_host`).
     void init(std::string expected_name, const CertValidationOptions& options);
 
     /// Logs why it says false. May wait for OCSP responders.

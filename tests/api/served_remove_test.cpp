@@ -90,10 +90,11 @@ protected:
         _kiv::security::KivsKeyStore::load_system_key_store(authority);
         _kiv::security::KivsCertStore::load_system_cert_store(authority, {}, {}, {});
 
-        server_.emplace(
-            std::vector<std::string>{KIV_SERVE, "--root=" + tree_.path(), "--host-key=" + pki_.rsa_key(),
-                                     "--certificate=" + pki_.make_certificate("127.0.0.1", {.issuer = "root"}),
-                                     "--user=alice", "--password-file=" + folder_.write("password", kPassword)});
+        const std::string certificate =
+            pki_.make_certificate("127.0.0.1", {.issuer = "root", .extensions = "subjectAltName = IP:127.0.0.1"});
+        server_.emplace(std::vector<std::string>{KIV_SERVE, "--root=" + tree_.path(), "--host-key=" + pki_.rsa_key(),
+                                                 "--certificate=" + certificate, "--user=alice",
+                                                 "--password-file=" + folder_.write("password", kPassword)});
         ASSERT_TRUE(server_->await_output("\n")) << server_->err();
         const std::string announcement = server_->out();
         const int port = std::stoi(announcement.substr(announcement.rfind(':') + 1));

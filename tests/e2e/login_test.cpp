@@ -115,7 +115,8 @@ TEST_F(Login, AHostKeyIsLearntOnlyAsTheUserAllows) {
 
 TEST_F(Login, AServerCertificateMustComeFromATrustedAuthority) {
     const std::string trusted = option("CACertificateFile " + pki.make_ca("root"));
-    const std::string certificate = pki.make_certificate("127.0.0.1", {.issuer = "root"});
+    const std::string certificate =
+        pki.make_certificate("127.0.0.1", {.issuer = "root", .extensions = "subjectAltName = IP:127.0.0.1"});
     start_server({"--host-key=" + home.write("host.key", read_file(pki.rsa_key())), "--certificate=" + certificate});
 
     EXPECT_TRUE(succeeded(attempt({trusted})));
@@ -123,6 +124,37 @@ TEST_F(Login, AServerCertificateMustComeFromATrustedAuthority) {
     EXPECT_EQ(attempt().status, 79);
     pki.revoke("127.0.0.1");
     EXPECT_EQ(attempt({trusted, option("CARevocationFile " + pki.make_crl("root"))}).status, 79);
+}
+
+TEST_F(Login, AServerCertificateMustNameTheHostInItsAltNamesIfItHasAny) {
+    const std::string trusted = option("CACertificateFile " + pki.make_ca("root"));
+    const std::string host_key = "--host-key=" + home.write("host.key", read_file(pki.rsa_key()));
+    const struct {
+        std::string subject;
+        std::string alt_names;
+        std::string host;
+        bool trusted;
+    } cases[] = {
+        {"/CN=server", "IP:127.0.0.1", "127.0.0.1", true},
+        {"/CN=localhost", "DNS:nothere.example", "localhost", false},
+        {"/CN=127.0.0.1", "DNS:localhost", "127.0.0.1", false},
+        {"/CN=*", "", "localhost", false},
+        {"/CN=*host", "", "localhost", false},
+        {"/CN=localhost", "", "localhost", true},
+    };
+    for (const auto& [subject, alt_names, host, trusts] : cases) {
+        SCOPED_TRACE(subject + " " + alt_names + " for " + host);
+        const std::string extensions = alt_names.empty() ? "" : "subjectAltName = " + alt_names;
+        const CertificateOptions certificate{.issuer = "root", .subject = subject, .extensions = extensions};
+        start_server({host_key, "--certificate=" + pki.make_certificate("server", certificate)});
+        const std::string target = "alice@" + host + ":" + std::to_string(port()) + ":" + (tree / "a");
+        tree.write("a");
+        EXPECT_TRUE(trusts ? succeeded(kdel({trusted, target})) : ended(kdel({trusted, target}), kNotTrusted));
+        EXPECT_EQ(tree.has("a"), !trusts);
+        if (!trusts) {
+            EXPECT_TRUE(succeeded(kdel({trusted, option("IgnoreCertificateCNInvalid yes"), target})));
+        }
+    }
 }
 
 TEST_F(Login, EachCipherFamilyCarriesARemove) {

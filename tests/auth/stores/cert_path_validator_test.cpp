@@ -66,27 +66,51 @@ TEST_F(CertPathValidator, EachFaultIsWaivedByItsOwnSettingAndNoOther) {
     EXPECT_FALSE(trusts("unknown", "elsewhere", {.ignore_unknown_ca = true}));
 }
 
-TEST_F(CertPathValidator, MatchesTheFirstCommonNameWhole) {
+TEST_F(CertPathValidator, NamesTheHostAsRfc6125Says) {
     load_stores(root_);
     const struct {
         const char* subject;
+        const char* alt_names;  ///< Empty: no subjectAltName.
         const char* name;
         bool matches;
     } cases[] = {
-        {"/CN=Host.Example", "host.example", true},
-        {"/CN=host", "host.example", false},
-        {"/CN=*", "anything", true},
-        {"/CN=*.example", "a.b.EXAMPLE", true},
-        {"/CN=*.example", "example", false},
-        {"/CN=*.example", "a.example.evil", false},
-        {"/O=nameless", "", false},
-        {"/O=CN=victim,/CN=evil", "victim", false},
-        {"/CN=victim,evil", "victim", false},
-        {"/CN=evil/CN=victim", "victim", false},
+        // The subjectAltName decides, and the common name counts only without one.
+        {"/CN=server", "IP:127.0.0.1", "127.0.0.1", true},
+        {"/CN=server", "IP:::1", "::1", true},
+        {"/CN=server", "IP:127.0.0.1", "127.0.0.2", false},
+        {"/CN=localhost", "DNS:nothere.example", "localhost", false},
+        {"/CN=localhost", "IP:127.0.0.1", "localhost", false},
+        {"/CN=server", "email:a@b.example, DNS:Host.Example, DNS:other", "host.example", true},
+        {"/CN=host.example", "email:a@b.example", "host.example", true},
+        {"/CN=Host.Example", "", "host.example", true},
+        {"/CN=host", "", "host.example", false},
+        // An address matches an IP entry alone, in the form that the resolver reads.
+        {"/CN=127.0.0.1", "", "127.0.0.1", false},
+        {"/CN=server", "DNS:127.0.0.1", "127.0.0.1", false},
+        {"/CN=server", "IP:127.0.0.1", "127.1", true},
+        {"/CN=server", "DNS:*.0.0.1", "127.0.0.1", false},
+        // A wildcard is one whole left-most label.
+        {"/CN=*", "", "anything", false},
+        {"/CN=*host", "", "localhost", false},
+        {"/CN=server", "DNS:*", "localhost", false},
+        {"/CN=server", "DNS:*.example.test", "a.example.test", true},
+        {"/CN=server", "DNS:*.example.test", "a.b.example.test", false},
+        {"/CN=server", "DNS:*.example.test", "example.test", false},
+        {"/CN=server", "DNS:*.example.test", ".example.test", false},
+        {"/CN=server", "DNS:f*.example.test", "foo.example.test", false},
+        {"/CN=server", "DNS:*.test", "example.test", false},
+        {"/CN=*.example.test", "", "a.example.test", true},
+        {"/CN=*.example.test", "", "a.example.test.evil", false},
+        // The first common name, and all of it.
+        {"/O=nameless", "", "", false},
+        {"/O=CN=victim,/CN=evil", "", "victim", false},
+        {"/CN=victim,evil", "", "victim", false},
+        {"/CN=evil/CN=victim", "", "victim", false},
     };
-    for (const auto& [subject, name, matches] : cases) {
-        pki_.make_certificate("named", {.issuer = "root", .subject = subject});
-        EXPECT_EQ(trusts("named", name), matches) << subject << " for " << name;
+    for (const auto& [subject, alt_names, name, matches] : cases) {
+        const std::string extensions = *alt_names ? std::string("subjectAltName = ") + alt_names : "";
+        pki_.make_certificate("named", {.issuer = "root", .subject = subject, .extensions = extensions});
+        EXPECT_EQ(trusts("named", name), matches) << subject << " " << alt_names << " for " << name;
     }
 }
 
