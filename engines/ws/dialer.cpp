@@ -25,12 +25,14 @@ constexpr int kMostAnswers = 2;
 
 using AddressList = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
 
-AddressList resolve(const Address& address) {
+/// `whose` is "server" or "proxy".
+AddressList resolve(const Address& address, std::string_view whose) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (const int result = getaddrinfo(address.host.c_str(), std::to_string(address.port).c_str(), &hints, &found))
-        fail(EHOSTUNREACH, address.host + ": " + gai_strerror(result));
+        refuse_connection(EHOSTUNREACH, "The name of the " + std::string(whose) + ", " + address.host +
+                                            ", was not found: " + gai_strerror(result));
     return {found, freeaddrinfo};
 }
 
@@ -65,11 +67,11 @@ Descriptor Dialer::dial(const Address& server, const WsProxyOptions& route) cons
     if (server.host.empty() || std::ranges::any_of(server.host, [](char c) { return is_control(c) || c == ' '; }))
         fail(EINVAL, "The host name is not valid");
     std::optional<Proxy> proxy = choose_proxy(route, server.host);
-    return proxy ? tunnel_through(std::move(*proxy), server) : connect_to(server);
+    return proxy ? tunnel_through(std::move(*proxy), server) : connect_to(server, "server");
 }
 
-Descriptor Dialer::connect_to(const Address& address) const {
-    const AddressList candidates = resolve(address);
+Descriptor Dialer::connect_to(const Address& address, std::string_view whose) const {
+    const AddressList candidates = resolve(address, whose);
     int error = EHOSTUNREACH;
     for (const addrinfo* candidate = candidates.get(); candidate; candidate = candidate->ai_next) {
         Descriptor connection(socket(candidate->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -90,7 +92,7 @@ Descriptor Dialer::tunnel_through(Proxy proxy, const Address& server) const {
     for (int answers = 0;; ++answers) {
         // A connection for each request: then a refusal's body need not be read, and no prompt outlasts the proxy's
         // patience.
-        Descriptor connection = connect_to(proxy.address);
+        Descriptor connection = connect_to(proxy.address, "proxy");
         write(connection.get(), connect_request(target, authorization).bytes());
         const ProxyReply reply = read_reply(connection.get());
         if (reply.is_success())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engines/ws/address.h"
 #include "engines/ws/bell.h"
@@ -19,7 +20,8 @@ public:
     zelt::Descriptor dial(const Address& server, const WsProxyOptions& route) const;
 
 private:
-    zelt::Descriptor connect_to(const Address& address) const;
+    /// `whose` names the address's owner in a failure.
+    zelt::Descriptor connect_to(const Address& address, std::string_view whose) const;
     zelt::Descriptor tunnel_through(Proxy proxy, const Address& server) const;
     void write(int connection, zelt::ByteView bytes) const;
     ProxyReply read_reply(int connection) const;

@@ -299,7 +299,8 @@ void run_client_link(const LinkEnds& ends, const Address& server, const std::opt
     if (link.run())
         return;
     if (tls_client && tls_client->objection())
-        fail(EACCES, "The certificate of " + server.host + " was refused: " + tls_client->objection());
+        refuse_connection(EKEYREJECTED,
+                          "The certificate of " + server.host + " was refused: " + tls_client->objection());
     fail(EPROTO, link.complaint());
 }
 

@@ -32,8 +32,9 @@ int ws_socket_new(WsClientOptions options);
 /// Starts the connection and waits for it, without limit when `wait` is 0. After EINPROGRESS a further call goes on
 /// waiting. `ask`, which may be empty, is called on this thread when a proxy wants credentials that its text lacks.
 ///
-/// Beside the errors of `connect`: EACCES when the proxy refuses the credentials or the server's certificate fails a
-/// check, EPROTO for an answer that is not the expected one, EINVAL for settings that cannot be used.
+/// Beside the errors of `connect`: EKEYREJECTED when the server's certificate fails a check, EACCES when the proxy
+/// refuses the credentials, EHOSTUNREACH for a name that is not found, EPROTO for an answer that is not the expected
+/// one, EINVAL for settings that cannot be used. The log says why.
 int ws_socket_connect(int socket, const std::string& host, std::uint16_t port, const WsCredentialCallback& ask,
                       std::chrono::milliseconds wait = {});
 

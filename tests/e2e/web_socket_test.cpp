@@ -6,12 +6,15 @@
 namespace test {
 namespace {
 
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 using testing::SizeIs;
 
 constexpr char kNoConnection[] = "EXIT 71 REASON B002";
+constexpr char kNotTrusted[] = "EXIT 79 REASON 9009";
 
 /// The parameter is the transport's name.
 class WebSocket : public EndToEnd, public testing::WithParamInterface<std::string> {
@@ -81,6 +84,21 @@ TEST_P(WebSocket, TakesTheProxyOfTheEnvironmentUnlessToldToGoDirect) {
     EXPECT_TRUE(succeeded(kdel({"--ws-proxy-direct", at("a")})));
 }
 
+TEST_P(WebSocket, SaysWhichNameWasNotFound) {
+    const std::string target = ":" + std::to_string(port()) + ":" + (tree / "a");
+    const std::pair<Words, std::string> cases[] = {
+        {{"alice@nothere.invalid" + target}, "The name of the server, nothere.invalid, was not found: "},
+        {{"--ws-proxy=nothere.invalid:3128", "alice@127.0.0.1" + target},
+         "The name of the proxy, nothere.invalid, was not found: "},
+    };
+    for (const auto& [arguments, complaint] : cases) {
+        const Outcome outcome = kdel(arguments);
+        EXPECT_TRUE(ended(outcome, kNoConnection));
+        EXPECT_THAT(outcome.out, AllOf(HasSubstr(complaint), Not(HasSubstr("No route to host"))));
+    }
+    EXPECT_TRUE(tree.has("a"));
+}
+
 TEST_P(WebSocket, AsksForAProxysCredentialsAndNeedsTheRightOnes) {
     for (const ProxyAuthentication scheme : {ProxyAuthentication::kBasic, ProxyAuthentication::kDigest}) {
         const Squid squid(scheme);
@@ -101,24 +119,44 @@ class SecureWebSocket : public WebSocket {};
 
 INSTANTIATE_TEST_SUITE_P(, SecureWebSocket, testing::Values("wss"), [](const auto& row) { return row.param; });
 
-TEST_P(SecureWebSocket, AFaultyCertificateRemovesNothingUnlessItsCheckIsOff) {
+TEST_P(SecureWebSocket, AFaultyCertificateIsNotTrustedAndRemovesNothingUnlessItsCheckIsOff) {
     const Squid squid;
-    const std::pair<std::string, CertificateOptions> cases[] = {
-        {"WSSIgnoreUnknownCA", {}},
-        {"WSSIgnoreCertificateDateInvalid", {.issuer = "root", .validity = Validity::kExpired}},
-        {"WSSIgnoreCertificateCNInvalid", {.issuer = "root", .extensions = "subjectAltName = DNS:elsewhere"}},
+    const std::string revoked_name = "WSSIgnoreRevocation";
+    const struct {
+        std::string key;
+        CertificateOptions certificate;
+        std::string objection;
+    } cases[] = {
+        {"WSSIgnoreUnknownCA", {}, "self-signed certificate"},
+        {"WSSIgnoreCertificateDateInvalid",
+         {.issuer = "root", .validity = Validity::kExpired},
+         "certificate has expired"},
+        {"WSSIgnoreCertificateCNInvalid",
+         {.issuer = "root", .extensions = "subjectAltName = DNS:elsewhere"},
+         "IP address mismatch"},
+        {revoked_name, {.issuer = "root"}, "certificate revoked"},
     };
-    for (const auto& [key, certificate] : cases) {
+    for (const auto& [key, certificate, objection] : cases) {
         SCOPED_TRACE(key);
         start_server(certified(key, certificate));
+        Words trust;
+        if (key == revoked_name) {
+            pki.revoke(key);
+            trust = {"--config-option=WSSCACertificateFile " +
+                     pki.join("trusted", {pki.certificate("root"), pki.make_crl("root")})};
+        }
         tree.write("a");
         tree.write("b");
-        EXPECT_TRUE(ended(kdel({at("a")}), kNoConnection));
-        EXPECT_TRUE(ended(kdel({"--ws-proxy=" + squid.address(), at("a")}), kNoConnection));
+        const Outcome refused = kdel(trust + Words{at("a")});
+        EXPECT_TRUE(ended(refused, kNotTrusted));
+        EXPECT_THAT(refused.out, HasSubstr("The certificate of 127.0.0.1 was refused: " + objection + ".\n"));
+        EXPECT_THAT(refused.out,
+                    AllOf(HasSubstr("The server's certificate was refused."), Not(HasSubstr("Permission denied"))));
+        EXPECT_TRUE(ended(kdel(trust + Words{"--ws-proxy=" + squid.address(), at("a")}), kNotTrusted));
         EXPECT_TRUE(tree.has("a"));
 
-        EXPECT_TRUE(succeeded(kdel({"--config-option=" + key + " yes", at("a")})));
-        EXPECT_TRUE(succeeded(kdel({"--wss-no-check-certificate", at("b")})));
+        EXPECT_TRUE(succeeded(kdel(trust + Words{"--config-option=" + key + " yes", at("a")})));
+        EXPECT_TRUE(succeeded(kdel(trust + Words{"--wss-no-check-certificate", at("b")})));
     }
 }
 

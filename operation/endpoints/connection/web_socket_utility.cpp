@@ -1,7 +1,11 @@
 #include "operation/endpoints/connection/web_socket_utility.h"
 
+#include <cerrno>
+
 #include "engines/ws/proxy/choice.h"
 #include "engines/ws/ws_api.h"
+#include "operation/endpoints/exception.h"
+#include "protocol/base/exception.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/log.h"
 #include "transport/socket/web_socket.h"
@@ -38,6 +42,15 @@ void describe_cipher(int slot, ConnectProgress::Event& event) {
                    event.get_wss_cipher_desc().c_str());
 }
 
+/// The server was reached, and its TLS certificate failed a check, which the adapter has logged. That is no failure to
+/// connect: the server is not trusted.
+[[noreturn]] void refuse_certificate(ConnectProgress& progress) {
+    progress.get_event().set_errno(EKEYREJECTED);
+    progress.report(&Listener::on_connect_failed);
+    throw KivnException(kSource, "The server's certificate was refused.",
+                        proto::KivpException(kSource, reason::kNegotiationFailed));
+}
+
 }  // namespace
 
 int KivnEndPointWebSocketUtility::connect(const ConnectTarget& target, const proto::ConnectionSettings& settings,
@@ -51,8 +64,11 @@ int KivnEndPointWebSocketUtility::connect(const ConnectTarget& target, const pro
     ConnectProgress progress(target, target.host);
 
     progress.report(&Listener::on_connecting);
-    if (const ConnectResult result = connect_with_timeout(slot, target, settings.timeout, handler); !result.connected)
+    if (const ConnectResult result = connect_with_timeout(slot, target, settings.timeout, handler); !result.connected) {
+        if (result.error_number == EKEYREJECTED)
+            refuse_certificate(progress);
         progress.fail_to_connect(kSource, result.error_number);
+    }
     if (target.connection_listener)
         describe_cipher(slot, progress.get_event());
     progress.report(&Listener::on_connected);

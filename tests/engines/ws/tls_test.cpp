@@ -53,7 +53,7 @@ TEST_F(WsTls, EachSwitchLiftsItsOwnCheckAndNoOther) {
                                          .ignore_date = (lifted & kDate) != 0,
                                          .ca_file = trust},
                                         certificate);
-            EXPECT_EQ(pair.error, (faults & ~lifted) != 0 ? EACCES : 0) << certificate << ", lifted " << lifted;
+            EXPECT_EQ(pair.error, (faults & ~lifted) != 0 ? EKEYREJECTED : 0) << certificate << ", lifted " << lifted;
         }
     }
 }
@@ -61,9 +61,9 @@ TEST_F(WsTls, EachSwitchLiftsItsOwnCheckAndNoOther) {
 TEST_F(WsTls, NothingIsTrustedByDefaultOrByAccident) {
     const std::string certificate = issue("server", {.issuer = "root"});
     EXPECT_EQ(connect({.ca_file = ca}, certificate).error, 0);
-    EXPECT_EQ(connect({}, certificate).error, EACCES);
-    EXPECT_EQ(connect({.ca_file = ca + ".missing"}, certificate).error, EACCES);
-    EXPECT_EQ(connect({.ca_file = ca}, certificate, "127.0.0.1").error, EACCES);
+    EXPECT_EQ(connect({}, certificate).error, EKEYREJECTED);
+    EXPECT_EQ(connect({.ca_file = ca + ".missing"}, certificate).error, EKEYREJECTED);
+    EXPECT_EQ(connect({.ca_file = ca}, certificate, "127.0.0.1").error, EKEYREJECTED);
     EXPECT_EQ(connect({.ca_file = ca}, "").error, EPROTO);
     EXPECT_NE(connect({.ca_file = ca}, certificate + ".missing").error, 0);
 }
