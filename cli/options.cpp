@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/config/configuration.h"
+#include "engines/ws/proxy/choice.h"
 #include "runtime/core/strings.h"
 
 namespace _kiv::_cli::_common::prop {
@@ -23,6 +24,14 @@ std::int32_t number_between(std::string_view text, std::int32_t least, std::int3
     if (number < least || number > most)
         throw ZeltIllegalArgumentException(Options::kSource);
     return static_cast<std::int32_t>(number);
+}
+
+/// A proxy of another kind, or one that is not written as a proxy, is a mistake on the command line rather than a
+/// failure to connect. Empty, it leaves the choice to the environment.
+std::string checked_proxy(std::string_view text) {
+    if (std::string fault = ws::proxy_text_fault(text); !text.empty() && !fault.empty())
+        throw ZeltIllegalArgumentException(Options::kSource, fault + ".");
+    return std::string(text);
 }
 
 /// A proxy may be written with `user:password@` before its host.
@@ -55,7 +64,7 @@ std::span<const Option<Options>> KivCLIClientCommandProperties::common_options()
         {{"wss", kSwitch},                             [](Options& o, Text) { o.choose_websocket(/*plain=*/false); }},
         {{"wss-no-check-certificate", kSwitch},        [](Options& o, Text) { o.wss_no_check_certificate_ = true; }},
         {{"ws-proxy-direct", kSwitch},                 [](Options& o, Text) { o.ws_proxy_direct_ = true; }},
-        {{"ws-proxy", kValue},                         [](Options& o, Text v) { o.ws_proxy_ = v; }},
+        {{"ws-proxy", kValue},                         [](Options& o, Text v) { o.ws_proxy_ = checked_proxy(v); }},
         {{"udp", kValue},          [](Options& o, Text v) { o.choose_xarn(Xarn::from_text("udp", v)); }},
         {{"xarn", kSwitch},        [](Options& o, Text) { o.choose_xarn(Xarn("xarn", /*specified=*/true)); }},
         {{"xarn-cong", kValue},    [](Options& o, Text v) { o.tune_xarn(&Xarn::set_cong_control, v); }},

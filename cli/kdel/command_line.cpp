@@ -68,11 +68,14 @@ std::span<char*> parse_options(int argc, char** argv, KivCLIRemoveCommandPropert
             throw Failure{ExitStatus::kCommandLineError};
         try {
             options.set_option(given->name, optarg);
-        } catch (const ZeltException&) {
+        } catch (const ZeltException& refusal) {
             const char* written = long_index < 0 ? given->name : table.long_options()[long_index].name;
-            throw Failure{ExitStatus::kCommandLineError,
-                          format_text("%s: %s -- %s", argv[0], "The value of an argument is invalid",
-                                      code == 'n' ? "-n or --nodiskio" : written)};
+            std::string complaint = format_text("%s: %s -- %s", argv[0], "The value of an argument is invalid",
+                                                code == 'n' ? "-n or --nodiskio" : written);
+            // The option's own reason, where it gives one.
+            if (!refusal.get_message().empty())
+                complaint.append("\n").append(refusal.get_message());
+            throw Failure{ExitStatus::kCommandLineError, std::move(complaint)};
         }
     }
 }

@@ -80,14 +80,20 @@ std::optional<Address> parse_address(string_view location) {
     return Address{std::string(host), *port};
 }
 
+/// As RFC 3986 has it, which leaves out the colon that would begin a password.
+bool is_scheme(string_view text) {
+    const auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    return !text.empty() && is_letter(text[0]) && std::ranges::all_of(text, [&](char c) {
+        return is_letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    });
+}
+
 Proxy parse_proxy(string_view text) {
+    if (std::string fault = proxy_text_fault(text); !fault.empty())
+        refuse_connection(EINVAL, std::move(fault));
     const ProxyText parts = split(text);
-    const std::optional<Address> address = parse_address(parts.location);
-    // Another scheme would pass for the start of a user name, and the password would go out in the clear.
-    const bool other_scheme = parts.scheme.empty() && text.find("://") != string_view::npos;
-    if (!address || other_scheme)
-        fail(EINVAL, "The proxy " + without_credentials(text) + " is not [http://]HOST[:PORT]");
-    return {*address, parts.user_info ? std::optional(parse_credentials(*parts.user_info)) : std::nullopt};
+    return {*parse_address(parts.location),
+            parts.user_info ? std::optional(parse_credentials(*parts.user_info)) : std::nullopt};
 }
 
 bool is_in_domain(string_view host, string_view domain) {
@@ -121,6 +127,18 @@ std::optional<Proxy> choose_proxy(const WsProxyOptions& options, string_view hos
         return std::nullopt;
     const string_view text = options.proxy.empty() ? proxy_of_environment() : options.proxy;
     return text.empty() ? std::nullopt : std::optional(parse_proxy(text));
+}
+
+std::string proxy_text_fault(string_view text) {
+    const ProxyText parts = split(text);
+    // Another scheme would pass for the start of a user name, and the password would go out in the clear.
+    const std::size_t scheme_end = parts.scheme.empty() ? text.find("://") : string_view::npos;
+    if (scheme_end != string_view::npos && is_scheme(text.substr(0, scheme_end)))
+        return "The proxy's scheme " + std::string(text.substr(0, scheme_end)) +
+               ":// is not supported: only http:// is";
+    if (scheme_end != string_view::npos || !parse_address(parts.location))
+        return "The proxy " + without_credentials(text) + " is not [http://][USER:PASSWORD@]HOST[:PORT]";
+    return {};
 }
 
 std::string without_credentials(string_view proxy) {
