@@ -123,7 +123,10 @@ TEST_F(Login, AServerCertificateMustComeFromATrustedAuthority) {
     EXPECT_FALSE(home.has(".kiv/known_hosts"));
     EXPECT_EQ(attempt().status, 79);
     pki.revoke("127.0.0.1");
-    EXPECT_EQ(attempt({trusted, option("CARevocationFile " + pki.make_crl("root"))}).status, 79);
+    const std::string revocations = option("CARevocationFile " + pki.make_crl("root"));
+    EXPECT_EQ(attempt({trusted, revocations}).status, 79);
+    // The switch for OCSP is the one for the lists, too.
+    EXPECT_TRUE(succeeded(attempt({trusted, revocations, option("OCSPRevocationEnabled no")})));
 }
 
 TEST_F(Login, AServerCertificateMustNameTheHostInItsAltNamesIfItHasAny) {
