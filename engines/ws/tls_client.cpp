@@ -12,6 +12,23 @@ namespace {
 
 constexpr char kSource[] = "_kiv::ws::TlsClient";
 
+/// OpenSSL's matching, less wildcards inside a label, such as "f*.example.com".
+constexpr unsigned kHostFlags = X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS;
+
+/// Whether the certificate has DNS or IP entries in its subjectAltName. It is then for those hosts alone (RFC 6125):
+/// OpenSSL, looking for a DNS entry, would still take the common name of one that has IP entries only.
+bool names_hosts(const X509* certificate) {
+    using GeneralNames = std::unique_ptr<GENERAL_NAMES, decltype(&GENERAL_NAMES_free)>;
+    const GeneralNames names(
+        static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr)),
+        GENERAL_NAMES_free);
+    for (int i = 0; names && i < sk_GENERAL_NAME_num(names.get()); ++i) {
+        if (const int type = sk_GENERAL_NAME_value(names.get(), i)->type; type == GEN_DNS || type == GEN_IPADD)
+            return true;
+    }
+    return false;
+}
+
 TlsClient& client_of(X509_STORE_CTX* chain) {
     auto* const session = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(chain, SSL_get_ex_data_X509_STORE_CTX_idx()));
     return *static_cast<TlsClient*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(session)));
@@ -57,13 +74,16 @@ void TlsClient::expect(const std::string& host) {
     if (options_.ignore_name_mismatch)
         return;
     X509_VERIFY_PARAM* const checks = SSL_CTX_get0_param(context());
-    X509_VERIFY_PARAM_set_hostflags(checks, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    X509_VERIFY_PARAM_set_hostflags(checks, kHostFlags);
     if (X509_VERIFY_PARAM_set1_ip_asc(checks, host.c_str()) != 1 &&
         X509_VERIFY_PARAM_set1_host(checks, host.data(), host.size()) != 1)
         fail(EINVAL, "No certificate can be checked against " + host);
 }
 
 int TlsClient::verify(X509_STORE_CTX* chain, void* /*unused*/) {
+    if (names_hosts(X509_STORE_CTX_get0_cert(chain)))
+        X509_VERIFY_PARAM_set_hostflags(X509_STORE_CTX_get0_param(chain),
+                                        kHostFlags | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
     // In place of the callback that the library has put on the session.
     X509_STORE_CTX_set_verify_cb(chain, [](int passed, X509_STORE_CTX* checked) {
         if (passed != 0)

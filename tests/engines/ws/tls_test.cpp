@@ -66,6 +66,15 @@ TEST_F(WsTls, NothingIsTrustedByDefaultOrByAccident) {
     EXPECT_EQ(connect({.ca_file = ca}, certificate, "127.0.0.1").error, EKEYREJECTED);
     EXPECT_EQ(connect({.ca_file = ca}, "").error, EPROTO);
     EXPECT_NE(connect({.ca_file = ca}, certificate + ".missing").error, 0);
+
+    // The common name counts only for a certificate without DNS or IP entries.
+    const std::string by_address = issue(
+        "by-address", {.issuer = "root", .subject = "/CN=localhost", .extensions = "subjectAltName = IP:127.0.0.1"});
+    EXPECT_EQ(connect({.ca_file = ca}, by_address, "127.0.0.1").error, 0);
+    EXPECT_EQ(connect({.ca_file = ca}, by_address).error, EKEYREJECTED);
+    const std::string by_name =
+        issue("by-name", {.issuer = "root", .subject = "/CN=localhost", .extensions = "basicConstraints = CA:FALSE"});
+    EXPECT_EQ(connect({.ca_file = ca}, by_name).error, 0);
 }
 
 TEST_F(WsTls, TheMaskAndTheCipherListsTakeEffect) {
