@@ -171,6 +171,22 @@ TEST_F(OnThePath, TheOptionsInTheGreetingCannotBeChanged) {
     }
 }
 
+TEST_F(OnThePath, EachMessageStatesTheBytesThatCarryIt) {
+    start_server();
+    tree.write("d/a");
+    std::vector<std::string> misstated;
+    const auto measure = [&](Passage& passage) {
+        const std::uint32_t stated = passage.message->get_header().get_message_length();
+        if (stated != passage.bytes.size())
+            misstated.push_back(zelt::_rt::format_text(
+                "message %d %s, of type %02X: %u for %zu", passage.number,
+                passage.direction == kToServer ? "to the server" : "to the client",
+                static_cast<unsigned>(passage.message->get_message_type()), stated, passage.bytes.size()));
+    };
+    EXPECT_TRUE(succeeded(kdel_past(measure, {"-R"}, "d")));
+    EXPECT_THAT(misstated, testing::IsEmpty());
+}
+
 /// Without a cipher, whoever is on the path can speak for the server.
 class LyingServer : public OnThePath {
 protected:

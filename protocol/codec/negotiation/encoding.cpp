@@ -10,7 +10,6 @@ namespace {
 
 // UTF-8, UTF-32 and UTF-16 little-endian, one without a name, UTF-32 and UTF-16 big-endian.
 constexpr std::uint16_t kSupportedCodePages[] = {65001, 12000, 1200, 1, 12001, 1201};
-constexpr std::size_t kAlignment = 4;
 
 }  // namespace
 
@@ -23,11 +22,6 @@ std::uint16_t KivpStructEncoding::get_encoding_at(std::size_t index) const {
         throw KivpStructException(kSource,
                                   "The given index for finding an encoding is over the number of encodings saved.");
     return code_pages_[index];
-}
-
-std::size_t KivpStructEncoding::get_size() const {
-    const std::size_t written = ValueStructure::get_size();
-    return written + kAlignment - written % kAlignment;
 }
 
 void KivpStructEncoding::code(Fields& io) {

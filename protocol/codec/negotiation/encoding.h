@@ -16,10 +16,6 @@ public:
     /// Throws `KivpStructException` beyond the end.
     std::uint16_t get_encoding_at(std::size_t index) const;
 
-    /// What the list adds to the stated length of its message. That includes 2 or 4 bytes of padding which no peer
-    /// writes or reads, so neither message may be consumed by its length.
-    std::size_t get_size() const;
-
     void code(Fields& io);
 
 private:

@@ -84,16 +84,13 @@ TEST(Compressor, ChecksAnOfferButTakesAnAnswerAsItComes) {
     EXPECT_EQ(decode<KivpStructCompressorResponseExtensionBody>("00 00 00 01  C0 80 08 00").get_level(), 0x0800);
 }
 
-TEST(Encoding, CountsPaddingThatItDoesNotWrite) {
+TEST(Encoding, CountsTheBytesThatItWrites) {
     KivpStructEncoding list;
-    EXPECT_EQ(list.get_size(), 4U);
+    expect_wire(list, "00 00");
     list.add_encoding(65001);
-    EXPECT_EQ(list.get_size(), 8U);
+    expect_wire(list, "00 01 FD E9");
     list.add_encoding(1200);
-    EXPECT_EQ(list.get_size(), 8U);
-    EXPECT_EQ(to_hex(written(list)), "0002fde904b0");
-    EXPECT_EQ(decode<KivpStructEncoding>("00 02 FD E9 04 B0").get_encoding_at(1), 1200);
-    expect_survives_damage<KivpStructEncoding>(written(list));
+    EXPECT_EQ(expect_wire(list, "00 02 FD E9 04 B0").get_encoding_at(1), 1200);
 
     KivpStructEncodingResponseExtensionBody response;
     response.set_name(bytes_of("ab"));

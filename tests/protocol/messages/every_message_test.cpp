@@ -16,8 +16,6 @@ struct Case {
     /// The bytes between the header and the first body.
     std::size_t lead;
     std::vector<int> chain;
-    /// What the header's length counts although it is never sent: the padding of an encoding list.
-    std::size_t phantom = 0;
 };
 
 void PrintTo(const Case& tested, std::ostream* out) {
@@ -27,8 +25,8 @@ void PrintTo(const Case& tested, std::ostream* out) {
 using enum MessageKind;
 
 const Case kCases[] = {
-    {"Welcome", sample::welcome, 0x01, kWelcome, 22, {8, 18, 18, 16}, 2},
-    {"Hello", sample::hello, 0x02, kHello, 28, {6, 7, 9, 10, 12, 14, 17, 17, 126, 19, 25, 25, 29}, 4},
+    {"Welcome", sample::welcome, 0x01, kWelcome, 22, {8, 18, 18, 16}},
+    {"Hello", sample::hello, 0x02, kHello, 28, {6, 7, 9, 10, 12, 14, 17, 17, 126, 19, 25, 25, 29}},
     {"Request", sample::request, 0x03, kRequest, 4, {5,  81, 6,  9,  18, 16, 126, 19, 80, 20,
                                                      65, 83, 21, 22, 25, 25, 23,  23, 23, 27}},
     {"Response",
@@ -87,7 +85,7 @@ protected:
 
 TEST_P(EveryMessage, StatesItsLengthAndChainsItsBodiesInOrder) {
     const KivpMessageHeader& header = message_->get_header();
-    EXPECT_EQ(header.get_message_length(), bytes_.size() + GetParam().phantom);
+    EXPECT_EQ(header.get_message_length(), bytes_.size());
     EXPECT_EQ(message_->get_encoded_length(), header.get_message_length());
     EXPECT_EQ(chain_in(ByteView(bytes_).subspan(header.get_header_length()), GetParam().lead), GetParam().chain);
 }

@@ -42,7 +42,7 @@ TEST(MessageBytes, OfTheSessionsMessages) {
     hello->add_session_options(0x01020304);
     hello->add_encoding(65001);
     expect_bytes(*hello,
-                 "13120080 8200002C 00000000 | 00 F1 00 A2 0412 0000 01020304 | 00000000 0000000000000000 | 0001 FDE9");
+                 "13120080 82000028 00000000 | 00 F1 00 A2 0412 0000 01020304 | 00000000 0000000000000000 | 0001 FDE9");
 }
 
 TEST(MessageBytes, OfTheFileMessages) {
