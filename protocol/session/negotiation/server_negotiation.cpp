@@ -38,8 +38,8 @@ using Credential = KivpWelcomeMessage::Credential;
 constexpr char kSource[] = "_kiv::proto::KivpSessionHandler";
 
 constexpr std::size_t kLongestChallenge = 128;
-/// The only kind of signature there is.
-constexpr std::uint8_t kSignatureKind = 0;
+/// The only kind of signature there is: the host key's over the session's fresh public key.
+constexpr std::uint8_t kSignatureKind = 1;
 
 zelt::ByteView not_empty(zelt::ByteView bytes) {
     if (bytes.empty())

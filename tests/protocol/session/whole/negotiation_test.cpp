@@ -120,6 +120,18 @@ TEST(Negotiation, PassesOverAHashThatIsNoMacOnlyWhenTheCipherNeedsAMac) {
     }
 }
 
+TEST(Negotiation, SignsTheWelcomeWithTheOneKindOfSignature) {
+    Chat chat;
+    std::optional<unsigned> kind;
+    chat.tamper({}, changing<KivpWelcomeMessage>(kWelcome, [&](auto& welcome) {
+                    welcome.rewind_credentials();
+                    welcome.next_credential();
+                    kind = welcome.get_credential_signature_kind();
+                }));
+    ASSERT_TRUE(chat.negotiate());
+    EXPECT_EQ(kind, 1U);
+}
+
 struct Agreement {
     const char* name;
     void (*arrange)(Chat&);
