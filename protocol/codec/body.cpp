@@ -114,11 +114,13 @@ void KivpStructExtensionBody::bound(StructReader& reader) const {
 void KivpStructExtensionBody::read_padding(StructReader& reader) const {
     const BodyFormat& rules = format();
     const std::size_t rest = reader.remaining();
-    const bool too_long = rules.length != Length::kOpen && rest >= kUnit;
-    if (too_long || (rules.length == Length::kPadCount && rest != pad_count_)) {
-        if (rules.complaint == Complaint::kSize)
+    if (rules.length != Length::kOpen) {
+        const bool too_long = rest >= kUnit;
+        if (too_long && rules.complaint == Complaint::kSize)
             zelt_log_info(rules.source, "Unexpected size to read (%zu < %zu).", rest, kUnit);
-        reader.throw_length_error();
+        // Every writer counts the padding that it writes, so a pad count that says otherwise marks a malformed body.
+        if (too_long || rest != pad_count_)
+            reader.throw_length_error();
     }
     reader.skip(rest);
 }

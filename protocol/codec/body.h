@@ -42,11 +42,10 @@ protected:
 
 /// What a reader asks of a body's length field. Unless it is ignored, no field may reach beyond it.
 enum class Length : std::uint8_t {
-    kIgnored,   ///< The fields alone say where the body ends.
-    kOneUnit,   ///< Exactly 8 bytes.
-    kPadded,    ///< Fewer than 8 bytes are left behind the fields.
-    kPadCount,  ///< As many are left as the header's pad count says, and fewer than 8.
-    kOpen,      ///< Whatever is left behind the fields is dropped.
+    kIgnored,  ///< The fields alone say where the body ends.
+    kOneUnit,  ///< Exactly 8 bytes, which the fields fill but for the padding that the header counts.
+    kPadded,   ///< As many bytes are left behind the fields as the header's pad count says, and fewer than 8.
+    kOpen,     ///< Whatever is left behind the fields is dropped.
 };
 
 /// What is logged when the length field is wrong.

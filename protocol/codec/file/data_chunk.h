@@ -68,8 +68,7 @@ private:
 
 /// A data chunk inside a body.
 class KivpStructDataChunkSliceExtensionBody final
-    : public Body<"DataChunkSlice", body_type::kDataChunkSlice, Length::kPadCount, Trace::kElided,
-                  Complaint::kPadding> {
+    : public Body<"DataChunkSlice", body_type::kDataChunkSlice, Length::kPadded, Trace::kElided, Complaint::kPadding> {
 public:
     KIV_SET(set_data_chunk_value32, chunk_, set_value32, std::uint32_t);
     KIV_GET(get_data_chunk_value32, chunk_, get_value32);

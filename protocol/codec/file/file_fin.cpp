@@ -36,12 +36,13 @@ void KivpStructFileFin::code(Fields& io) {
 void KivpStructFileFin::read_digest(Fields& io) {
     std::uint8_t units = 0;
     io(algorithm_, units);
-    // Peers take these bytes even when there is no digest; the one byte is then the first of the body's padding.
-    io.bytes(digest_, units + std::size_t{1});
+    // Without a digest no digest bytes follow: what is left is the body's padding, which its pad count must tell.
     if (algorithm_ <= digest_id::kNone) {
         algorithm_ = 0;
         digest_.clear();
+        return;
     }
+    io.bytes(digest_, units + std::size_t{1});
 }
 
 }  // namespace _kiv::proto::msg::_struct::body

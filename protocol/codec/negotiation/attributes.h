@@ -91,7 +91,7 @@ private:
 };
 
 class KivpStructSessionEnvironmentModifierExtensionBody final
-    : public Body<"SessionEnvironmentModifier", body_type::kSessionEnvironmentModifier, Length::kPadCount, Trace::kNone,
+    : public Body<"SessionEnvironmentModifier", body_type::kSessionEnvironmentModifier, Length::kPadded, Trace::kNone,
                   Complaint::kPadding> {
 public:
     KIV_TEST(has_modifier_flags, modifier_, has_flags, std::uint8_t);

@@ -25,7 +25,7 @@ private:
 
 /// An encoded certificate or public key, which the codec does not look into, and maybe a signature.
 class KivpStructX509CredentialExtensionBody final
-    : public Body<"X509Credential", body_type::kX509Credential, Length::kPadCount, Trace::kElided>,
+    : public Body<"X509Credential", body_type::kX509Credential, Length::kPadded, Trace::kElided>,
       public FlagByte {
 public:
     static constexpr std::uint8_t kCertificate = 0x80;

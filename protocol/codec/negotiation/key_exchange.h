@@ -15,7 +15,7 @@ class KivpStructKeyExchangeExtensionBody final
 
 /// Key material and a hash over it.
 class KivpStructKeyExchangeResponseExtensionBody final
-    : public Body<"KeyExchangeResponse", body_type::kKeyExchangeResponse, Length::kPadCount, Trace::kElided> {
+    : public Body<"KeyExchangeResponse", body_type::kKeyExchangeResponse, Length::kPadded, Trace::kElided> {
 public:
     void set_key(std::uint8_t algorithm, std::uint16_t bits, ByteView key);
     std::uint8_t get_key_algorithm() const noexcept { return key_algorithm_; }

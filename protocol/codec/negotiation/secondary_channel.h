@@ -7,7 +7,7 @@ namespace _kiv::proto::msg::_struct::body {
 /// How a secondary channel introduces itself: the session that it joins, its number, and either both or neither of an
 /// encrypted block and a MAC that bind it to that session.
 class KivpStructSecondaryChannelRequestExtensionBody final
-    : public Body<"SecondaryChannelRequest", body_type::kSecondaryChannelRequest, Length::kPadCount, Trace::kElided>,
+    : public Body<"SecondaryChannelRequest", body_type::kSecondaryChannelRequest, Length::kPadded, Trace::kElided>,
       public FlagByte {
 public:
     static constexpr std::uint8_t kHasMac = 0x80;
@@ -68,7 +68,7 @@ private:
 };
 
 class KivpStructSecondaryChannelOptionExtensionBody final
-    : public Body<"SecondaryChannelOption", body_type::kSecondaryChannelOption, Length::kPadCount, Trace::kElided> {
+    : public Body<"SecondaryChannelOption", body_type::kSecondaryChannelOption, Length::kPadded, Trace::kElided> {
 public:
     KIV_TEST(has_option_flags, option_, has_flags, std::uint8_t);
     KIV_SET(add_option_flags, option_, add_flags, std::uint8_t);

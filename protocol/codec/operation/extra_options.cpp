@@ -92,7 +92,7 @@ void KivpStructOperationExtraOptionsExtensionBody::code(Fields& io) {
         io(*transfer_);
         // A newer peer may have added fields that are unknown here.
         if (io.is_reading())
-            io.reader().skip(io.reader().remaining());
+            io.reader().skip(io.reader().remaining_after(get_pad_count()));
     }
 }
 

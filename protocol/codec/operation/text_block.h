@@ -27,7 +27,7 @@ private:
 };
 
 class KivpStructTextBlockExtensionBody final
-    : public Body<"TextBlock", body_type::kTextBlock, Length::kPadCount, Trace::kElided, Complaint::kPadding> {
+    : public Body<"TextBlock", body_type::kTextBlock, Length::kPadded, Trace::kElided, Complaint::kPadding> {
 public:
     KIV_TEST(has_text_block_flags, block_, has_flags, std::uint8_t);
     KIV_SET(add_text_block_flags, block_, add_flags, std::uint8_t);

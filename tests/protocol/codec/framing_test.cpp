@@ -1,9 +1,11 @@
+#include "protocol/codec/file/file_fin.h"
 #include "protocol/codec/file/request_bundle.h"
 #include "protocol/codec/file/response.h"
 #include "protocol/codec/file/sync.h"
 #include "protocol/codec/negotiation/algorithms.h"
 #include "protocol/codec/negotiation/attributes.h"
 #include "protocol/codec/negotiation/key_exchange.h"
+#include "protocol/codec/negotiation/session_properties.h"
 #include "protocol/codec/negotiation/version.h"
 #include "protocol/codec/operation/path.h"
 #include "protocol/codec/operation/text_block.h"
@@ -61,6 +63,28 @@ TEST(BodyFrame, TreatsSurplusLengthAsEachBodyMust) {
     decode<KivpStructFileResumeSpecExtensionBody>(one_unit + zeros(8));
 }
 
+/// Reads the body with the pad count that its padding has, and refuses it with any other.
+template <class Body>
+void expect_only_its_own_pad_count(const std::string& pad_count, const std::string& rest) {
+    SCOPED_TRACE(Body::kSource);
+    decode<Body>("00 " + pad_count + rest);
+    for (const std::string other : {"00", "01", "07"}) {
+        if (other != pad_count) {
+            EXPECT_TRUE(refuses<Body>("00 " + other + rest)) << "pad count " << other;
+        }
+    }
+}
+
+TEST(BodyFrame, RefusesAPadCountThatDisagreesWithThePadding) {
+    expect_only_its_own_pad_count<KivpStructDestinationExtensionBody>("06", "00 02  00 00 00 02 2F 61" + zeros(6));
+    expect_only_its_own_pad_count<KivpStructFileFinExtensionBody>(
+        "06", "00 03  0000000000000005 02 03 61 62 63 64" + zeros(6));
+    expect_only_its_own_pad_count<KivpStructTextBlockExtensionBody>("02", "00 02  00 00 00 00 00 00 00 02 68 69 00 00");
+    expect_only_its_own_pad_count<KivpStructSessionPropertiesResponseExtensionBody>(
+        "00", "00 02  00 01 00 00 00 00 00 00 00 00 00 02");
+    expect_only_its_own_pad_count<KivpStructProtocolVersionExtensionBody>("00", "00 01  C0 00 11 12");
+}
+
 TEST(BodyFrame, RefusesAFieldThatReachesBeyondItsBody) {
     const std::string more = zeros(64);
     EXPECT_TRUE(refuses<KivpStructRemoveFileRequestExtensionBody>("00 00 00 02  01 80 00 00 2F 00 00 05" + more));
@@ -84,7 +108,7 @@ TEST(BodyFrame, SaysWhatWasWrong) {
     EXPECT_TRUE(refuses<KivpStructFileFinExtensionBody>("00 02 00 03" + zeros(20)));
     EXPECT_TRUE(refuses<KivpStructFileIndicatorExtensionBody>("00 00 00 02"));
     EXPECT_TRUE((refuses<KivpStructRemoveFileRequestExtensionBody, KivtIOException>("00 06 00 03  01 81")));
-    for (const char* line : {"Unexpected padding in reading data chunk.", "Unexpected size to read (9 < 8).",
+    for (const char* line : {"Unexpected padding in reading data chunk.", "Unexpected size to read (10 < 8).",
                              "Internal error.", "Unexpected end of stream ("})
         EXPECT_THAT(log.text(), HasSubstr(line));
 
