@@ -73,6 +73,9 @@ void KivpStructSessionPropertiesResponseExtensionBody::code(Fields& io) {
     io(value16_, Reserved{1}, flags_, value64_);
     if (!has_flags(kHasSecondaryChannels))
         return;
+    // The reader takes an option for granted behind the identifier.
+    if (io.is_writing() && options_.empty())
+        io.fail();
     io(size_code_);
     io.bytes(identifier_, KivpStructUtility::from_size_code(size_code_));
     if (!io.is_reading())

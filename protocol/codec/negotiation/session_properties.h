@@ -50,7 +50,8 @@ private:
 };
 
 /// The server's answers to the HELLO's properties, and maybe the session's identifier with the secondary channels to
-/// open. An identifier needs at least one option behind it: a reader takes the padding for one otherwise.
+/// open. An identifier needs at least one option behind it, since a reader would take the padding for one: `write`
+/// refuses it alone.
 class KivpStructSessionPropertiesResponseExtensionBody final
     : public Body<"SessionPropertiesResponse", body_type::kSessionPropertiesResponse, Length::kPadded>,
       public FlagByte {

@@ -225,6 +225,11 @@ TEST(SessionPropertiesResponse, ListsTheSecondaryChannels) {
 
     EXPECT_THROW(response.set_data(Bytes(12)), ZeltIllegalArgumentException);
     response.set_data(bytes_of("01234567"));
+    // Its reader would take the padding for an option.
+    MemoryFilter without_options;
+    EXPECT_THROW(response.write(without_options), KivpStructException);
+    EXPECT_TRUE(without_options.bytes.empty());
+
     KivpStructSecondaryChannelOption option;
     option.set_value1(5);
     response.add_secondary_channel_option(option);
