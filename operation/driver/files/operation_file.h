@@ -163,9 +163,27 @@ private:
     zelt::Wakeup* producer_;
 };
 
-class KivdSequenceGenerator : public util::KivuSequenceGenerator {};
+/// The driver's sequence generator. A clone is one of the same kind, with the same counter.
+class KivdSequenceGenerator : public util::KivuSequenceGenerator {
+public:
+    KivdSequenceGenerator() = default;
+    KivdSequenceGenerator(std::uint32_t maximum, std::uint32_t prefix) : KivuSequenceGenerator(maximum, prefix) {}
+
+    std::unique_ptr<util::KivuSequenceGenerator> clone() const override {
+        return std::make_unique<KivdSequenceGenerator>(*this);
+    }
+};
 
 /// Hands out the file ids of one operation: 1, 2, 3 and so on.
-class KivdOperationFileSequenceGenerator final : public KivdSequenceGenerator {};
+class KivdOperationFileSequenceGenerator final : public KivdSequenceGenerator {
+public:
+    KivdOperationFileSequenceGenerator() = default;
+    KivdOperationFileSequenceGenerator(std::uint32_t maximum, std::uint32_t prefix)
+        : KivdSequenceGenerator(maximum, prefix) {}
+
+    std::unique_ptr<util::KivuSequenceGenerator> clone() const override {
+        return std::make_unique<KivdOperationFileSequenceGenerator>(*this);
+    }
+};
 
 }  // namespace _kiv::driver

@@ -73,6 +73,31 @@ TEST(FileMap, IsBoundedAndWakesItsProducerWhenHalfEmpty) {
     EXPECT_FALSE(map.has_room());
 }
 
+/// Draws four numbers from a copy, so that each case starts afresh.
+template <class Generator>
+std::vector<std::uint32_t> first_four(Generator generator) {
+    return {generator.next(), generator.next(), generator.next(), generator.next()};
+}
+
+template <class Generator>
+void expect_generator_of_its_own_kind() {
+    SCOPED_TRACE(typeid(Generator).name());
+    EXPECT_THAT(first_four(Generator()), testing::ElementsAre(1, 2, 3, 4));
+    EXPECT_THAT(first_four(Generator(3, 256)), testing::ElementsAre(257, 258, 259, 257));
+
+    Generator generator(3, 256);
+    generator.next();
+    const std::unique_ptr<util::KivuSequenceGenerator> clone = generator.clone();
+    EXPECT_NE(dynamic_cast<const Generator*>(clone.get()), nullptr);
+    EXPECT_EQ(clone->next(), 258U);
+    EXPECT_EQ(generator.next(), 258U);
+}
+
+TEST(SequenceGenerator, IsBuiltAndClonedAsTheDriversOwn) {
+    expect_generator_of_its_own_kind<KivdSequenceGenerator>();
+    expect_generator_of_its_own_kind<KivdOperationFileSequenceGenerator>();
+}
+
 TEST(InputFileList, LosesNoTargetThatComesLate) {
     KivdInputFileList list;
     list.rewind();
