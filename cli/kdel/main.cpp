@@ -154,7 +154,7 @@ ExitStatus execute(KivRemoveCommand& command) {
         return ExitStatus{command.get_exit_status()};
     } catch (const ZeltException& failure) {
         zelt_log_error(kSource, "Executing an application of KIV tool was failed. %s", failure.what());
-        command.abort(reason::kUnexpectedError);
+        command.stop(reason::kUnexpectedError);
         return ExitStatus::kExecutionFailed;
     }
 }
