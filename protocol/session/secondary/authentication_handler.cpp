@@ -58,7 +58,8 @@ ChannelProof Handler::query_mac(std::uint16_t channel_number) {
 void Handler::validate_mac(std::uint16_t channel_number, ByteView encrypted, ByteView mac) {
     const std::lock_guard lock(mutex_);
     if (!mac_)
-        zelt_log_info(kSource, "Skipping validation of MAC for connecting secondary channels.");
+        zelt_log_info(kSource,
+                      "Refusing a connecting secondary channel, since there is no key to validate its MAC with.");
     else if (encrypted.size() < kBlockSize || mac.size() != mac_->get_mac_length())
         throw ZeltIllegalArgumentException(kSource);
     else if (is_valid(channel_number, encrypted, mac))

@@ -297,7 +297,10 @@ TEST(ChannelProof, HoldsForItsOwnChannelAndKeyAlone) {
         EXPECT_EQ(thrown_by<KivpException>(validate).get_message(), "MAC is invalid.");
     };
 
+    const CapturedLog log;
     expect_invalid(server, 1, proof);
+    EXPECT_THAT(log.text(), testing::AllOf(testing::HasSubstr("Refusing a connecting secondary channel"),
+                                           testing::Not(testing::HasSubstr("Skipping"))));
     server.setup(zelt::Bytes(32, 1), 128);
     expect_invalid(server, 2, proof);
     expect_invalid(stranger, 1, proof);
