@@ -130,11 +130,10 @@ void KivpServerSession::negotiate() {
         return;
     server.make_secure_msg_filters();
 
-    const auto request = exchange.receive<msg::KivpRequestMessage>();
-    if (!request)
-        return;
-    exchange.notify(*request, [&] { server.notify_req_msg(*request); });
-    exchange.take_turn();
+    if (const auto request = exchange.receive<msg::KivpRequestMessage>()) {
+        exchange.notify(*request, [&] { server.notify_req_msg(*request); });
+        exchange.take_turn();
+    }
     if (server.is_finished())
         return;
 

@@ -5,11 +5,13 @@
 #include "protocol/messages/file/file_request.h"
 #include "protocol/messages/file/file_response.h"
 #include "protocol/messages/session/hello.h"
+#include "protocol/messages/session/response.h"
 #include "runtime/core/strings.h"
 #include "tests/e2e/chance.h"
 #include "tests/e2e/fixture.h"
 #include "tests/e2e/wire_tap.h"
 #include "tests/support/eventually.h"
+#include "tests/support/hex.h"
 
 namespace test {
 namespace {
@@ -22,6 +24,7 @@ using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
 using RemoveRequest = msg::_struct::body::KivpStructRemoveFileRequestExtensionBody;
+using msg::_struct::body::digest_id::kMd5;
 
 // The client greets and logs in; the server greets and responds to both. Then come the entries.
 constexpr int kHello = 0;
@@ -185,6 +188,27 @@ TEST_F(OnThePath, EachMessageStatesTheBytesThatCarryIt) {
     };
     EXPECT_TRUE(succeeded(kdel_past(measure, {"-R"}, "d")));
     EXPECT_THAT(misstated, testing::IsEmpty());
+}
+
+// The client is told that the first RESPONSE chose a MAC where the server found none to use.
+TEST_F(OnThePath, AClientThatTakesAMacThatTheServerHasNotChosenHearsWhyItFails) {
+    use_cipher("AES128/CBC");
+    client_options.push_back("--config-option=AcceptableDigestMethod MD5");
+    tree.write("a");
+    std::string answer;
+    const auto tamper = [&](Passage& passage) {
+        if (passage.is(kToClient, kFirstAnswer - 1)) {
+            msg::message_cast<msg::KivpResponseMessage>(*passage.message).set_message_digest(kMd5, 128);
+            passage.rewrite();
+        } else if (passage.is(kToClient, kFirstAnswer)) {
+            answer = test::to_hex(zelt::bytes_of(passage.bytes));
+        }
+    };
+    EXPECT_TRUE(ended(kdel_past(tamper, {}, "a"), "EXIT 79 REASON 9009"));
+    // In the clear, with no success bit, and the reason in an Abort body.
+    EXPECT_EQ(answer, test::to_hex(test::from_hex("13 12 00 80  A1 00 00 18  00 00 00 00  7E 02 00 00"
+                                                  "  00 00 00 01  90 09 00 00")));
+    EXPECT_TRUE(tree.has("a"));
 }
 
 /// Without a cipher, whoever is on the path can speak for the server.

@@ -85,8 +85,14 @@ void NegotiationExchange::take_turn() {
 
 MessageRef<> NegotiationExchange::receive(MessageKind expected) {
     MessageRef<> message = next_message();
-    if (message->is_secure())
-        return decrypt_msg(*message, expected);
+    if (message->is_secure()) {
+        // A peer that went on under decisions that make no session has sealed it with a key that this side never set
+        // up. The message counts as the step that it stands for, and the answer says why it goes unread.
+        if (!negotiation_.refuse_sealed_msg())
+            return decrypt_msg(*message, expected);
+        advance();
+        return nullptr;
+    }
 
     // Only a peer that holds the key may go on. One that has none can still say why it gives up.
     const bool may_be_plain = !session_.has_secure_filters() || reason::is_error(message->get_abort_reason());

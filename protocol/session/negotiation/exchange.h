@@ -27,7 +27,8 @@ public:
     /// Tells the interceptor that it is this side's turn.
     void take_turn();
 
-    /// Waits for the peer's request or response. Null, and the negotiation has failed, when something else has come.
+    /// Waits for the peer's request or response. Null when something else has come: the negotiation has then failed,
+    /// or holds the reason that this side's answer gives.
     template <class Message>
     msg::MessageRef<Message> receive() {
         return msg::message_cast<Message>(receive(msg::kind_of(Message::kType)));

@@ -92,6 +92,13 @@ bool Negotiation::is_message_protection_ready() const {
     return abort_reason_ == reason::kNone && !is_auth_failed() && !find_obstacle();
 }
 
+bool Negotiation::refuse_sealed_msg() {
+    if (get_decryption_filter() || !find_obstacle())
+        return false;
+    set_abort_reason_on_nego(reason::kNegotiationFailed);
+    return true;
+}
+
 zelt::ByteView Negotiation::get_data_key() const {
     return is_key_exchange_done() ? keys_->resolve_token_decryption_key() : zelt::ByteView();
 }

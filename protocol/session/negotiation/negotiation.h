@@ -44,6 +44,9 @@ public:
     void fail(Reason reason);
 
     bool is_message_protection_ready() const;
+    /// For a sealed message that this side has no key to open. True when that is because the decisions make no
+    /// session, which is then recorded as the reason for this side's next message.
+    bool refuse_sealed_msg();
     zelt::ByteView get_data_key() const;
     /// Makes both filters, once, provided that there is a cipher and a key for it.
     void make_secure_msg_filters();

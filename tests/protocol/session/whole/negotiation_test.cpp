@@ -218,6 +218,14 @@ const Refusal kRefusals[] = {
          chat.server.properties->add_digest_alg(digest_id::kMm32);
      },
      kFailed, kFailed, "A cipher is available, but any secure message digest for it is not available."},
+    {"NoMacThatTheServerCanUseWhileTheClientTakesOne",
+     [](Chat& chat) {
+         chat.offer({cipher_id::kAes128CbcHmac}, {cipher_id::kAes128CbcHmac});
+         chat.client.properties->add_digest_alg(digest_id::kSha256);
+         chat.server.properties->add_digest_alg(digest_id::kMm32);
+         change_first_response(chat, [](auto& response) { response.set_message_digest(digest_id::kSha256, 256); });
+     },
+     kFailed, kFailed, "A cipher is available, but any secure message digest for it is not available."},
     {"AMacThatTheClientDoesNotWant",
      [](Chat& chat) {
          chat.client.properties->set_integrity_flags_offer(CipherFlags::kNoIntegrityCheck);
