@@ -40,17 +40,21 @@ bool KivdWildcardsFilenameFilter::load_wcard_pattern(const std::string& pattern,
     }
     base_specifier_ = specifier.substr(0, specifier.size() - pattern.size());
 
-    const std::string regex = wildcard_to_regex(pattern);
+    load_pattern(pattern);
+    listing_ = KivFile::create(&directory);
+    listing_->list_filtered(this);
+    zelt_log_debug(kSource, "load_wcard_pattern done (regex %s base_specifier %s wcard_it_ %p).",
+                   expression_->regex.str().c_str(), base_specifier_.c_str(), static_cast<void*>(listing_.get()));
+    return true;
+}
+
+void KivdWildcardsFilenameFilter::load_pattern(const std::string& pattern) {
+    expression_.reset();
     try {
-        expression_ = std::make_unique<Expression>(Expression{boost::regex(regex)});
+        expression_ = std::make_unique<Expression>(Expression{boost::regex(wildcard_to_regex(pattern))});
     } catch (const boost::regex_error& malformed) {
         throw zelt::_rt::ZeltIllegalArgumentException(kSource, malformed.what());
     }
-    listing_ = KivFile::create(&directory);
-    listing_->list_filtered(this);
-    zelt_log_debug(kSource, "load_wcard_pattern done (regex %s base_specifier %s wcard_it_ %p).", regex.c_str(),
-                   base_specifier_.c_str(), static_cast<void*>(listing_.get()));
-    return true;
 }
 
 bool KivdWildcardsFilenameFilter::matches(const std::string& name) const {

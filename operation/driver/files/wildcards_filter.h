@@ -16,6 +16,9 @@ public:
     /// Begins a listing of `directory`. False, with nothing loaded, for a pattern without wildcards. Throws
     /// `ZeltIllegalArgumentException` unless the specifier ends with the pattern.
     bool load_wcard_pattern(const std::string& pattern, const std::string& specifier, const _rt::KivFile& directory);
+    /// Only the matching, for a walk that lists its directories itself: compiles the pattern, wildcards or not, and
+    /// leaves any listing alone. Throws `ZeltIllegalArgumentException` for a pattern that makes no expression.
+    void load_pattern(const std::string& pattern);
 
     /// Whether the whole name matches; false while nothing is loaded.
     bool matches(const std::string& name) const;

@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 
-#include <boost/regex.hpp>
-
-#include "product/services/util/wildcard.h"
+#include "operation/driver/files/wildcards_filter.h"
 #include "protocol/session/paths/driver_exception.h"
 #include "runtime/core/std/log.h"
 
@@ -35,10 +33,6 @@ bool is_writable(const WalkSettings& settings, int parent, const Place& place) {
 }
 
 }  // namespace
-
-struct KivdriFileFinderContext::Pattern {
-    boost::regex expression;
-};
 
 KivdriFileFinderContext::KivdriFileFinderContext(const WalkSettings& settings, const KivdriTarget& target,
                                                  const Site& site, std::unique_ptr<Listing> listing)
@@ -77,7 +71,9 @@ std::unique_ptr<KivdriFileFinderContext> KivdriFileFinderContext::create_for_pat
         return nullptr;
 
     auto context = std::make_unique<KivdriFileFinderContext>(settings, parent, parent_site, std::move(listing));
-    context->pattern_ = std::make_shared<const Pattern>(Pattern{boost::regex(wildcard_to_regex(site.place.name))});
+    auto pattern = std::make_shared<KivdWildcardsFilenameFilter>();
+    pattern->load_pattern(site.place.name);
+    context->pattern_ = std::move(pattern);
     return context;
 }
 
@@ -152,7 +148,7 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::take_entry() {
 }
 
 KivdriFileFinderContext::Step KivdriFileFinderContext::perform_file(Place place) {
-    if (pattern_ && !boost::regex_match(place.name, pattern_->expression)) {
+    if (pattern_ && !pattern_->matches(place.name)) {
         zelt_log_debug(kSource, "perform_file skipped [regex_not_matched] (%s).",
                        join_path(directory_->path, place.name).c_str());
         return {};

@@ -11,6 +11,10 @@
 #include "operation/remove/initiator/target.h"
 #include "product/services/util/sequence_generator.h"
 
+namespace _kiv::driver {
+class KivdWildcardsFilenameFilter;
+}
+
 namespace _kiv::driver::remove::initiator {
 
 /// What all levels of all walks of an operation share.
@@ -54,8 +58,6 @@ public:
     Step perform();
 
 private:
-    struct Pattern;
-
     KivdriFileFinderContext(const KivdriFileFinderContext& parent, Place place, std::unique_ptr<Listing> listing,
                             bool writable);
 
@@ -75,7 +77,8 @@ private:
     const WalkSettings& settings_;
     const KivdriFileFinderContext* parent_ = nullptr;
     std::uint32_t target_index_;
-    std::shared_ptr<const Pattern> pattern_;
+    /// Shared with every context below the first.
+    std::shared_ptr<const KivdWildcardsFilenameFilter> pattern_;
     std::shared_ptr<const Directory> directory_;
     /// Let go once its last entry has been taken, so that a chain of directories holds one descriptor.
     std::unique_ptr<Listing> listing_;

@@ -183,6 +183,12 @@ TEST_F(RemoveTree, APatternWalkOffersMatchingFilesAtEveryLevelAndNoDirectoryThat
     };
     EXPECT_THAT(walk({}), ElementsAre("./a.txt"));
     EXPECT_THAT(walk(kRecursive), UnorderedElementsAre("./a.txt", "./sub/b.txt", "./only/c.txt", "./empty/"));
+
+    // The walk matches as the file-name filter does, refusals included.
+    const initiator::KivdriTarget malformed(tree_ / "*[", 0, "*[");
+    const initiator::WalkSettings settings{{}, false, roots, ids};
+    EXPECT_THROW(initiator::KivdriFileFinderContext::create_for_pattern(settings, malformed, malformed.locate(roots)),
+                 zelt::_rt::ZeltIllegalArgumentException);
 }
 
 TEST_F(RemoveTree, AFailedRemovalIsReportedOnceAndTheRestGoesOn) {
