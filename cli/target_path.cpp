@@ -89,7 +89,7 @@ void TargetFilePath::take_port(std::string_view& rest, std::uint16_t default_por
     if (candidate.size() > kMaxPortDigits || !std::ranges::all_of(candidate, is_digit))
         return;
     if (!candidate.empty())
-        port_ = prop::parse::uint16(candidate);
+        port_ = prop::parse::port(candidate);
     rest = after_colon(rest);
 }
 

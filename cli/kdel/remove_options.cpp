@@ -24,7 +24,7 @@ std::span<const Option<Options>> KivCLIRemoveCommandProperties::own_options() {
         {{"-i", kSwitch, 'i'},               [](Options& o, Text) { o.prompt_every_ = true; }},
         {{"-I", kSwitch, 'I'},               [](Options& o, Text) { o.prompt_once_ = true; }},
         {{"host", kValue, 0, "remotehost"},  [](Options& o, Text v) { o.host_ = v; }},
-        {{"port", kValue, 0, "remoteport"},  [](Options& o, Text v) { o.port_ = _common::prop::parse::uint16(v); }},
+        {{"port", kValue, 0, "remoteport"},  [](Options& o, Text v) { o.port_ = _common::prop::parse::port(v); }},
         {{"no-diskio", kValue, 'n', "nodiskio"},
             [](Options& o, Text v) { o.no_diskio_ = KivCLINoDiskIOProperty::from_text("no-diskio", v); }},
     };

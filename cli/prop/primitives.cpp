@@ -1,5 +1,6 @@
 #include "cli/prop/primitives.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <utility>
 
@@ -38,6 +39,15 @@ std::int16_t parse::int16(std::string_view text) {
 
 std::uint16_t parse::uint16(std::string_view text) {
     return within<std::uint16_t>(text, "_kiv::_cli::_common::prop::KivCLIUShortProperty", kNotUnsigned);
+}
+
+std::uint16_t parse::port(std::string_view text) {
+    std::uint16_t port = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (error != std::errc() || end != text.data() + text.size() || port == 0)
+        throw zelt::_rt::ZeltIllegalArgumentException("_kiv::_cli::_common::prop::KivCLIUShortProperty",
+                                                      "A port is a whole number from 1 to 65535.");
+    return port;
 }
 
 std::int32_t parse::int32(std::string_view text) {

@@ -16,6 +16,8 @@ std::string text(std::string_view text);
 bool boolean(std::string_view text);
 std::int16_t int16(std::string_view text);
 std::uint16_t uint16(std::string_view text);
+/// A port that the user types: a whole decimal number from 1 to 65535, and nothing else.
+std::uint16_t port(std::string_view text);
 std::int32_t int32(std::string_view text);
 std::uint32_t uint32(std::string_view text);
 std::int64_t int64(std::string_view text);

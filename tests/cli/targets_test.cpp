@@ -55,7 +55,8 @@ TEST(TargetList, RefusesWhatDoesNotGoTogether) {
         {"host:/a", "al@:/b", "dose not have a host name"},
         {"host:/a", "other:/b", ""},
         {"host:/a", "host:22:/b", ""},
-        {"host:4464:/a", "host:70000:/b", "over the range"},
+        {"host:4464:/a", "host:70000:/b", "A port is a whole number from 1 to 65535."},
+        {"host:4464:/a", "host:0:/b", "A port is a whole number from 1 to 65535."},
         {"host:/a", "", ""},
     };
     for (const auto& each : cases) {
