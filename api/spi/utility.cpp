@@ -143,7 +143,9 @@ std::string_view KivSpiUtility::digest_method_name(std::int32_t code) {
 std::string KivSpiUtility::target_text(const std::string& host, std::uint16_t port, const std::string& target) {
     if (host.empty())
         return target;
-    return host + ":" + std::to_string(port) + (target.empty() ? "" : ":") + target;
+    // An IPv6 address goes in brackets, as the command line takes it, so that the line can be split again.
+    const std::string address = host.find(':') == std::string::npos ? host : "[" + host + "]";
+    return address + ":" + std::to_string(port) + (target.empty() ? "" : ":") + target;
 }
 
 KivSpiUtility::ResolvedContext KivSpiUtility::resolve_record_context(KivRecordContext* given,

@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "product/services/address_utility.h"
+
 namespace _kiv::_cli::kdel {
 namespace {
 
@@ -10,6 +12,14 @@ using _common::prop::KivCLINoDiskIOProperty;
 using _common::prop::Option;
 using _common::prop::OptionSyntax;
 using Options = KivCLIRemoveCommandProperties;
+using transport::KivtUtility;
+
+/// The host as it is given, or the IPv6 address inside brackets, as a target writes it.
+std::string host_of(std::string_view text) {
+    const auto parsed =
+        KivtUtility::parse_inet6_addr(text, KivtUtility::kNoSeparator, KivtUtility::Brackets::kRequired);
+    return std::string(parsed && parsed->rest.empty() ? parsed->address : text);
+}
 
 }  // namespace
 
@@ -23,7 +33,7 @@ std::span<const Option<Options>> KivCLIRemoveCommandProperties::own_options() {
         {{"dir", kSwitch, 'd'},              [](Options& o, Text) { o.dir_ = true; }},
         {{"-i", kSwitch, 'i'},               [](Options& o, Text) { o.prompt_every_ = true; }},
         {{"-I", kSwitch, 'I'},               [](Options& o, Text) { o.prompt_once_ = true; }},
-        {{"host", kValue, 0, "remotehost"},  [](Options& o, Text v) { o.host_ = v; }},
+        {{"host", kValue, 0, "remotehost"},  [](Options& o, Text v) { o.host_ = host_of(v); }},
         {{"port", kValue, 0, "remoteport"},  [](Options& o, Text v) { o.port_ = _common::prop::parse::port(v); }},
         {{"no-diskio", kValue, 'n', "nodiskio"},
             [](Options& o, Text v) { o.no_diskio_ = KivCLINoDiskIOProperty::from_text("no-diskio", v); }},

@@ -164,6 +164,16 @@ TEST_F(Remove, AClosedPortIsAConnectionFailure) {
     EXPECT_TRUE(ended(kdel({target}), "EXIT 71 REASON B002"));
 }
 
+TEST_F(Remove, AnIPv6AddressInBracketsOnTheCommandLineAndInTheRecord) {
+    start_server({"--listen=::1"});
+    const std::string port_text = std::to_string(port());
+    EXPECT_TRUE(succeeded(kdel({"--host=[::1]", "--port=" + port_text, "--user=alice", tree / "a"})));
+    EXPECT_THAT(results(), ElementsAre("TARGET [::1]:" + port_text + ":" + (tree / "a"), "OK 0000 FR 00000001 a",
+                                       "EXIT 0 REASON 0000"));
+    EXPECT_TRUE(succeeded(kdel({"-R", "alice@[::1]:" + port_text + ":" + (tree / "d")})));
+    EXPECT_THAT(tree.list(), IsEmpty());
+}
+
 TEST_F(Remove, AServerThatDiesIsATransportFailure) {
     const auto client = start_kdel({"--config-option=TransportTimeout 2", "-i", at("a")});
     ASSERT_TRUE(client->await_output("[yes/no]"));
