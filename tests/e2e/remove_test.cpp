@@ -161,7 +161,19 @@ TEST_F(Remove, AFileInAReadOnlyDirectoryStaysAndTheRestGoes) {
 TEST_F(Remove, AClosedPortIsAConnectionFailure) {
     const std::string target = at("a");
     stop_server();
-    EXPECT_TRUE(ended(kdel({target}), "EXIT 71 REASON B002"));
+    const Outcome outcome = kdel({target});
+    EXPECT_TRUE(ended(outcome, "EXIT 71 REASON B002"));
+    EXPECT_THAT(outcome.out, HasSubstr("Connecting to 127.0.0.1 port " + std::to_string(port()) +
+                                       " was failed: Connection refused."));
+}
+
+TEST_F(Remove, EachAddressOfANameInTurn) {
+    environment.push_back("NSS_WRAPPER_HOSTS=" + home.write("hosts", "::1 twofold.test\n127.0.0.1 twofold.test\n"));
+    const std::string port_text = std::to_string(port());
+    const Outcome outcome = kdel({"alice@twofold.test:" + port_text + ":" + (tree / "a")});
+    EXPECT_TRUE(succeeded(outcome));
+    EXPECT_THAT(outcome.out,
+                HasSubstr("Connecting to twofold.test (::1) port " + port_text + " was failed: Connection refused."));
 }
 
 TEST_F(Remove, AnIPv6AddressInBracketsOnTheCommandLineAndInTheRecord) {

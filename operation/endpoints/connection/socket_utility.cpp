@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 
+#include "product/services/signals.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/strings.h"
 #include "transport/socket/tcp_socket.h"
@@ -15,35 +16,67 @@ using transport::KivtSocketUtil;
 using Listener = ConnectProgress::Listener;
 
 constexpr char kSource[] = "_kiv::node::KivnEndPointSocketUtility";
+constexpr char kConnectFailed[] = "connect failed.";
 
 }  // namespace
 
 zelt::Descriptor KivnEndPointSocketUtility::connect(const ConnectTarget& target,
                                                     const proto::ConnectionSettings& settings) {
-    const AddressList address = resolve_address(target);
-    if (!address)
+    const AddressList addresses = resolve_address(target);
+    if (!addresses) {
+        zelt_log_info(kSource, "No address of %s is found.", target.host.c_str());
         fail_connection(kSource, "getaddrinfo to retrieve address failed.");
-    ConnectProgress progress(target, address_text(*address, target.host));
+    }
+    // A name may stand for an address that nothing listens on, such as ::1 beside 127.0.0.1: each is tried in turn.
+    for (const addrinfo* address = addresses.get();; address = address->ai_next) {
+        ConnectProgress progress(target, address_text(*address, target.host));
+        Attempt attempt = connect_to(*address, settings, progress);
+        if (attempt.socket)
+            return std::move(attempt.socket);
+        report_failure(target, progress.get_event().get_address(), attempt.error_number);
+        if (address->ai_next && _std::signal::stored_signal() <= 0)
+            continue;
+        if (attempt.failure == kConnectFailed)
+            progress.fail_to_connect(kSource, attempt.error_number);
+        progress.get_event().set_errno(attempt.error_number);
+        fail_connection(kSource, attempt.failure);
+    }
+}
 
+auto KivnEndPointSocketUtility::connect_to(const addrinfo& address, const proto::ConnectionSettings& settings,
+                                           ConnectProgress& progress) -> Attempt {
     progress.report(&Listener::on_connect_started);
-    zelt::Descriptor socket(::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol));
+    zelt::Descriptor socket(::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol));
     if (!socket)
-        fail_connection(kSource, "socket failed.");
+        return {.failure = "socket failed.", .error_number = errno};
     progress.report(&Listener::on_socket_created);
 
     progress.report(&Listener::on_socket_opened);
     if (!setup(socket.get(), settings))
-        fail_connection(kSource, "socket setup failed.");
+        return {.failure = "socket setup failed.", .error_number = errno};
     progress.report(&Listener::on_socket_setup);
 
     progress.report(&Listener::on_connecting);
     const ConnectResult result =
         connect_with_timeout({kSource, "socket", zelt::_rt::format_text("sock=%d, ", socket.get())}, settings.timeout,
-                             [&] { return ::connect(socket.get(), address->ai_addr, address->ai_addrlen); });
+                             [&] { return ::connect(socket.get(), address.ai_addr, address.ai_addrlen); });
     if (!result.connected)
-        progress.fail_to_connect(kSource, result.error_number);
+        return {.failure = kConnectFailed, .error_number = result.error_number};
     progress.report(&Listener::on_connected);
-    return socket;
+    return {.socket = std::move(socket)};
+}
+
+void KivnEndPointSocketUtility::report_failure(const ConnectTarget& target, const std::string& address,
+                                               int error_number) {
+    // An error number of 0 means that the time-out has passed or a signal has come, which has its own line.
+    const std::string reason =
+        error_number == 0 ? "no connection in time" : zelt::_rt::zelt_strerror_text(error_number);
+    if (address == target.host)
+        zelt_log_info(kSource, "Connecting to %s port %u was failed: %s.", address.c_str(), target.port,
+                      reason.c_str());
+    else
+        zelt_log_info(kSource, "Connecting to %s (%s) port %u was failed: %s.", target.host.c_str(), address.c_str(),
+                      target.port, reason.c_str());
 }
 
 bool KivnEndPointSocketUtility::setup(int descriptor, const proto::ConnectionSettings& settings) {

@@ -9,10 +9,21 @@ namespace _kiv::node {
 /// Opens a client's TCP connection.
 class KivnEndPointSocketUtility {
 public:
-    /// Tries only the host's first address. Throws `KivnException`, also when a signal ends the attempt.
+    /// Tries the host's addresses in turn, each within the time-out, and returns the first connection. Throws
+    /// `KivnException` when none can be made, or when a signal ends an attempt.
     static zelt::Descriptor connect(const ConnectTarget& target, const proto::ConnectionSettings& settings);
 
 private:
+    /// A connected socket, or why there is none.
+    struct Attempt {
+        zelt::Descriptor socket = {};
+        const char* failure = nullptr;
+        int error_number = 0;
+    };
+
+    static Attempt connect_to(const addrinfo& address, const proto::ConnectionSettings& settings,
+                              ConnectProgress& progress);
+    static void report_failure(const ConnectTarget& target, const std::string& address, int error_number);
     static bool setup(int descriptor, const proto::ConnectionSettings& settings);
 };
 
