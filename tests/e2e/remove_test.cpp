@@ -1,4 +1,6 @@
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include "tests/e2e/fixture.h"
@@ -184,6 +186,22 @@ TEST_F(Remove, AnIPv6AddressInBracketsOnTheCommandLineAndInTheRecord) {
                                        "EXIT 0 REASON 0000"));
     EXPECT_TRUE(succeeded(kdel({"-R", "alice@[::1]:" + port_text + ":" + (tree / "d")})));
     EXPECT_THAT(tree.list(), IsEmpty());
+}
+
+TEST_F(Remove, AServerThatNeverGreetsIsLeftWithinTheTimeOut) {
+    const zelt::Descriptor listener(socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(listener.get(), 1), 0);
+    ASSERT_EQ(getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size), 0);
+
+    // The waits for the greeting last three seconds each, and the second must end with the time-out.
+    const Outcome outcome = kdel({"--config-option=TransportTimeout 4",
+                                  "alice@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + ":" + (tree / "a")});
+    EXPECT_TRUE(failed(outcome));
+    EXPECT_THAT(outcome.out, testing::ContainsRegex("A transport was timed out \\(sock=[0-9]+, elapsed=4 sec\\)"));
+    EXPECT_EQ(tree.list(), untouched);
 }
 
 TEST_F(Remove, AServerThatDiesIsATransportFailure) {

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <utility>
 
+#include "product/services/address_utility.h"
 #include "product/services/signals.h"
 #include "protocol/base/exception.h"
 #include "protocol/base/transport_exception.h"
@@ -29,6 +30,7 @@ constexpr char kContext[] = "for transfer";
 // The pauses between two requests for bandwidth double from the one to the other.
 constexpr microseconds kFirstBackOff{1'000};
 constexpr microseconds kLongestBackOff{16'000};
+constexpr microseconds kShortestWait{1'000};
 
 /// A write to a broken connection must fail rather than end the process.
 void ignore_sigpipe() {
@@ -85,9 +87,10 @@ SocketWrapper::Attempt SocketWrapper::try_send(zelt::ByteView bytes) {
     if (!pass)
         throw_unbound(Direction::kSend);
     statistics().begin_tx();
+    const Clock::time_point began = Clock::now();
     const CallResult result = result_of(pass.socket(), backend_.send(pass.socket(), bytes));
     statistics().end_tx(bytes_moved(result));
-    return {result, monitor_sending_ ? monitor_.update_timeout_monitor(result, "_send") : std::nullopt};
+    return {result, monitor_sending_ ? monitor_.update_timeout_monitor(result, "_send", began) : std::nullopt};
 }
 
 std::size_t SocketWrapper::receive(zelt::MutableByteView buffer, bool short_poll) {
@@ -108,25 +111,53 @@ std::size_t SocketWrapper::receive(zelt::MutableByteView buffer, bool short_poll
 bool SocketWrapper::read_ahead(const void* destination, bool may_give_up) {
     // A signal that came before the wait does not interrupt it, and without a time-out nothing else would.
     check_signal(get_socket(), EINTR);
-    for (;;) {
+    for (std::optional<TimeoutMonitor::Stall> stall;;) {
         const std::size_t allowed = acquire_recv_allowance(kBufferSize);
-        const Attempt attempt = try_receive(recv_buffer_.get_writable().first(allowed));
+        const Attempt attempt = try_receive(recv_buffer_.get_writable().first(allowed), stall);
         recv_buffer_.commit(bytes_moved(attempt.result));
         recv_credit_ += allowed - bytes_moved(attempt.result);
         if (attempt.result.count >= 0)
             return attempt.result.count > 0;
         judge_failure(attempt, Direction::kReceive, destination, may_give_up);
+        stall = attempt.stall;
     }
 }
 
-SocketWrapper::Attempt SocketWrapper::try_receive(zelt::MutableByteView buffer) {
+SocketWrapper::Attempt SocketWrapper::try_receive(zelt::MutableByteView buffer,
+                                                  const std::optional<TimeoutMonitor::Stall>& stall) {
     const SocketGate::Pass pass(gate_);
     if (!pass)
         throw_unbound(Direction::kReceive);
+    // The time-out is the longest stall, not the whole waits that it has begun: the last one ends with it.
+    const auto shortened = last_wait(stall);
+    if (shortened)
+        set_receive_wait(pass.socket(), *shortened);
     statistics().begin_rx();
+    const Clock::time_point began = Clock::now();
     const CallResult result = result_of(pass.socket(), backend_.receive(pass.socket(), buffer));
     statistics().end_rx(bytes_moved(result));
-    return {result, monitor_.update_timeout_monitor(result, "_recv")};
+    if (shortened) {
+        const std::lock_guard lock(receive_wait_mutex_);
+        set_receive_wait(pass.socket(), receive_wait_);
+    }
+    return {result, monitor_.update_timeout_monitor(result, "_recv", began)};
+}
+
+std::optional<microseconds> SocketWrapper::last_wait(const std::optional<TimeoutMonitor::Stall>& stall) {
+    const std::chrono::seconds timeout(timeout_sec_.load());
+    if (!stall || timeout.count() == 0)
+        return std::nullopt;
+    const microseconds left = timeout - time_since(stall->start);
+    const std::lock_guard lock(receive_wait_mutex_);
+    if (receive_wait_.count() == 0 || left >= receive_wait_)
+        return std::nullopt;
+    // A wait of 0 would be one without end.
+    return std::max(left, kShortestWait);
+}
+
+void SocketWrapper::set_receive_wait(int socket, microseconds wait) const {
+    if (backend_.set_receive_timeout(socket, wait) != 0)
+        zelt_log_debug(backend_.source, "set_receive_wait failed (sock=%d, errno=%d)", socket, errno);
 }
 
 std::size_t SocketWrapper::acquire_send_allowance(std::size_t wanted) {
@@ -276,15 +307,21 @@ BandwidthSettings SocketWrapper::get_bwmgt() const {
 
 void SocketWrapper::set_timeout(std::uint32_t seconds, std::uint32_t specified) {
     const SocketGate::Pass pass(gate_);
+    const std::lock_guard lock(receive_wait_mutex_);
     if (pass && apply_io_timeout(backend_, pass.socket(), seconds, specified, kContext) != 0)
         throw_internal_error<ZeltStdException>(backend_.source);
     timeout_sec_ = seconds;
+    if (seconds != 0)
+        receive_wait_ = KivtUtility::get_io_timeout(std::chrono::seconds(seconds), std::chrono::seconds(specified));
 }
 
 void SocketWrapper::set_short_recv_timeout() {
     const SocketGate::Pass pass(gate_);
+    const std::lock_guard lock(receive_wait_mutex_);
     if (pass && apply_short_recv_timeout(backend_, pass.socket(), timeout_sec_, kContext) != 0)
         throw_internal_error<ZeltStdException>(backend_.source);
+    if (pass)
+        receive_wait_ = short_recv_timeout_for(backend_.round_trip_time(pass.socket()), timeout_sec_);
     monitor_.set_quiet();
     short_recv_timeout_set_ = true;
 }

@@ -117,7 +117,11 @@ private:
     void send_granted(std::size_t granted);
     Attempt try_send(zelt::ByteView bytes);
     bool read_ahead(const void* destination, bool may_give_up);
-    Attempt try_receive(zelt::MutableByteView buffer);
+    /// `stall` is the one that the previous call has continued.
+    Attempt try_receive(zelt::MutableByteView buffer, const std::optional<TimeoutMonitor::Stall>& stall);
+    /// What is left of the time-out after `stall`, when it is less than a whole wait.
+    std::optional<std::chrono::microseconds> last_wait(const std::optional<TimeoutMonitor::Stall>& stall);
+    void set_receive_wait(int socket, std::chrono::microseconds wait) const;
 
     std::size_t acquire_send_allowance(std::size_t wanted);
     std::size_t acquire_recv_allowance(std::size_t wanted);
@@ -145,6 +149,9 @@ private:
     BandwidthSettings bandwidth_;
 
     std::atomic<std::uint32_t> timeout_sec_ = 0;
+    /// Kept with the socket's receive wait, which the receiving thread may shorten for one call.
+    mutable std::mutex receive_wait_mutex_;
+    std::chrono::microseconds receive_wait_{0};
     std::atomic<bool> short_recv_timeout_set_ = false;
     std::atomic<bool> monitor_sending_ = true;
     std::atomic<bool> signal_handling_ = false;

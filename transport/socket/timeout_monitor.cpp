@@ -11,12 +11,12 @@ TimeoutMonitor::TimeoutMonitor(const SocketBackend& backend, int socket) : backe
         progress_mark_ = backend.progress(socket).value_or(0);
 }
 
-std::optional<TimeoutMonitor::Stall> TimeoutMonitor::update_timeout_monitor(const CallResult& result,
-                                                                            const char* name) {
+std::optional<TimeoutMonitor::Stall> TimeoutMonitor::update_timeout_monitor(const CallResult& result, const char* name,
+                                                                            Clock::time_point began) {
     const std::lock_guard lock(mutex_);
     if (result.would_block() && !has_progressed(result.socket)) {
         if (!stall_)
-            stall_ = Stall{Clock::now()};
+            stall_ = Stall{began};
         if (++stall_->count == 2 && !quiet_)
             zelt_log_info(backend_.source,
                           "A transport timeout monitor was setup (sock=%d, %s). Monitoring the timeout ...",

@@ -32,8 +32,9 @@ public:
 
     TimeoutMonitor(const SocketBackend& backend, int socket);
 
-    /// Takes note of a call, whose socket must still be open, and returns the stall that it belongs to.
-    std::optional<Stall> update_timeout_monitor(const CallResult& result, const char* name);
+    /// Takes note of a call that `began` then, whose socket must still be open, and returns the stall that it belongs
+    /// to. A stall starts when the wait of its first call did.
+    std::optional<Stall> update_timeout_monitor(const CallResult& result, const char* name, Clock::time_point began);
 
     /// Stalls are expected from now on and no longer worth a log line.
     void set_quiet() noexcept { quiet_ = true; }
