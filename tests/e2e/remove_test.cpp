@@ -150,6 +150,16 @@ TEST_F(Remove, WhatCannotBeRemovedIsAFailure) {
     EXPECT_THAT(outside.list(), ElementsAre("precious"));
 }
 
+TEST_F(Remove, ADirectoryWithoutTheOptionIsRefusedWithoutNoise) {
+    // The server closes as soon as it has said so, which the client may see as a reset connection now and then.
+    for (int run = 0; run < 40; ++run) {
+        const Outcome outcome = kdel({at("d")});
+        ASSERT_TRUE(ended(outcome, "EXIT 90 REASON A009"));
+        ASSERT_THAT(outcome.out, testing::Not(HasSubstr("Error in receiving"))) << "run " << run;
+    }
+    EXPECT_EQ(tree.list(), untouched);
+}
+
 TEST_F(Remove, AFileInAReadOnlyDirectoryStaysAndTheRestGoes) {
     tree.write("d/other");
     chmod((tree / "d/sub").c_str(), 0555);

@@ -101,7 +101,8 @@ TEST_F(TcpSocket, ReportsAConnectionThatWasReset) {
     const linger at_once{1, 0};
     setsockopt(connection.far.get(), SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);
     connection.far.reset();
-    EXPECT_EQ(thrown_by<KivtIOException>([&] { receive(1); }).get_message(), "Socket error in receiving on a socket.");
+    EXPECT_EQ(thrown_by<KivtIOException>([&] { receive(1); }).get_message(),
+              "Socket error in receiving on a socket. Connection reset by peer.");
     EXPECT_EQ(thrown_by<KivtIOException>([&] { socket.send(pattern(100'000)); }).get_message(),
               "Socket error in sending on a socket.");
 }
@@ -300,7 +301,7 @@ TEST_F(SocketLoops, SeeNoStallWhileTheEngineMovesData) {
     ScriptedSocket::progress_per_call = 1;
     receive_through({EAGAIN, EAGAIN, EAGAIN});
     EXPECT_EQ(log.text(), "");
-    EXPECT_EQ(thrown_by<KivtIOException>([&] { receive_through({ECONNRESET}); }).get_message(), "broken");
+    EXPECT_EQ(thrown_by<KivtIOException>([&] { receive_through({EPIPE}); }).get_message(), "broken");
 }
 
 }  // namespace

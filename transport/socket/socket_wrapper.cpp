@@ -213,6 +213,14 @@ void SocketWrapper::judge_failure(const Attempt& attempt, Direction direction, c
     if (stall && !timed_out && may_give_up && short_recv_timeout_set_ && timeout_sec_ != 0)
         throw KivtTimeoutException(backend_.source);
 
+    // A peer that resets the connection has ended the session, which the reader may well have been waiting for: the
+    // exception tells, and the reader reports it only when the end comes unexpected.
+    const bool reset_by_peer = !sending && result.error == ECONNRESET;
+    if (reset_by_peer) {
+        zelt_log_debug(backend_.source, "Reset in receiving on a socket (sock=%d, buf=%p)", result.socket, position);
+        throw KivtIOException(backend_.source, format_text("%s %s.", backend_.receive_error,
+                                                           zelt::_rt::zelt_strerror_text(result.error).c_str()));
+    }
     if (!result.would_block() || (stall && stall->count > 1 && !short_recv_timeout_set_))
         zelt_log_info(backend_.source, "Error in %s on a socket (sock=%d, errno=%d, buf=%p)", activity, result.socket,
                       result.error, position);

@@ -268,7 +268,7 @@ TEST_F(Channel, WhatTheStagesStillHoldComesBeforeABrokenConnection) {
     send(msg::KivpSignalMessage::create(reason::kIdleTimeout, MessageLevel::kSession));
     EXPECT_TRUE(eventually([&] { return listener.received == 2; }));
     reset_connection();
-    EXPECT_TRUE(eventually([&] { return log.text().find("Error in receiving on a socket") != std::string::npos; }));
+    EXPECT_TRUE(eventually([&] { return log.text().find("Reset in receiving on a socket") != std::string::npos; }));
 
     go_on.set_value();
     host.channel->join();
