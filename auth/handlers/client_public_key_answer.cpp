@@ -6,6 +6,7 @@
 #include "auth/stores/key_file_finder.h"
 #include "auth/stores/x509_file.h"
 #include "auth/tokens/rsa_token.h"
+#include "pki/keyfile/der_converter.h"
 #include "product/services/exception.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/strings.h"
@@ -42,6 +43,14 @@ std::unique_ptr<ZeltX509Certificate> find_rsa_cert(const KivsKeyFile& key_file) 
             if (file.is_certificate())
                 return file.next_certificate();
     return nullptr;
+}
+
+/// Whether the key failed only for want of a pass phrase, which the user may then be asked for.
+bool needs_pass_phrase(const zelt::_rt::ZeltException& failure) {
+    for (const zelt::_rt::ZeltException* cause = &failure; cause->has_cause(); cause = &cause->get_cause())
+        if (dynamic_cast<const zelt::security::_pki::ZeltPassPhraseRequiredException*>(&cause->get_cause()))
+            return true;
+    return false;
 }
 
 void load_token(auth::token::KivsaRSAToken& token, std::string_view key_text, const KivsKeyFile& key_file) {
@@ -116,7 +125,7 @@ bool KivpSessionClientAuthHandler::sign_with_key(RsaToken& token, const std::str
         // What was typed for this key is neither the next key's pass phrase nor the password.
         if (may_ask)
             clear_pphrase();
-        const std::string& message = failure.get_message();
+        const std::string& message = failure.get_full_message();
         zelt_log_info(kSource,
                       "Loading a private key from a file with the given passphrase or creating a response for "
                       "authentication was failed (%s%s%s).",
@@ -131,7 +140,10 @@ void KivpSessionClientAuthHandler::sign_asking_if_needed(RsaToken& token, const 
         token.make_response({});
         zelt_log_debug(kSource, "make_rsa_resp_on_kfile key_loaded [without_passphrase].");
         zelt_log_info(kSource, "%s", target.c_str());
-    } catch (const KivsaAuthException&) {
+    } catch (const KivsaAuthException& failure) {
+        // A key that is no RSA key, or is damaged, stays unusable whatever the user types.
+        if (!needs_pass_phrase(failure))
+            throw;
         zelt_log_debug(kSource, "make_rsa_resp_on_kfile request_pphrase_for_rsa_key ...");
         request_pphrase({.prompt = "Passphrase for the key", .target = target, .omit_host_and_user = true});
         token.make_response(properties_.get_passphrase().view());

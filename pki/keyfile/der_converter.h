@@ -3,15 +3,20 @@
 #include <string_view>
 
 #include "pki/keyfile/text_credential.h"
+#include "runtime/core/exception.h"
 #include "runtime/core/secret.h"
 
 namespace zelt::security::_pki {
 
+/// The key is encrypted and no pass phrase was given: the one refusal that asking the user can mend.
+using ZeltPassPhraseRequiredException =
+    _rt::ExceptionType<"zelt::security::_pki::ZeltPassPhraseRequiredException", _rt::ZeltIllegalArgumentException>;
+
 /// Turns RSA keys from any of their text forms into DER, and DER into PEM. One key gives the same DER whatever its
 /// form. It keeps no state and never prompts.
 ///
-/// A damaged key and a wrong or missing pass phrase throw `ZeltIllegalArgumentException`; a kind that the operation
-/// does not serve throws `ZeltStdException`.
+/// A damaged key and a wrong or missing pass phrase throw `ZeltIllegalArgumentException`, the missing one as
+/// `ZeltPassPhraseRequiredException`; a kind that the operation does not serve throws `ZeltStdException`.
 class ZeltDERConverter {
 public:
     /// A public key as SubjectPublicKeyInfo.

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "pki/keyfile/der_converter.h"
 #include "pki/keyfile/openssl.h"
 #include "pki/keyfile/text_credential.h"
 
@@ -16,9 +17,13 @@ inline constexpr char kConverterSource[] = "zelt::security::_pki::ZeltDERConvert
 }
 
 inline constexpr char kDamaged[] = "The encoded data is damaged.";
-inline constexpr char kNotRsa[] = "The key is not an RSA key.";
+inline constexpr char kNotRsa[] = "The key is not an RSA key, and only RSA keys are used.";
 inline constexpr char kUnknownEncryption[] = "The key is encrypted in a way that is not supported.";
 inline constexpr char kNoPassPhrase[] = "The key is encrypted and no pass phrase is given.";
+
+[[noreturn]] inline void refuse_without_pass_phrase() {
+    throw ZeltPassPhraseRequiredException(kConverterSource, kNoPassPhrase);
+}
 inline constexpr char kWrongPassPhrase[] = "The pass phrase is wrong or the key is damaged.";
 
 Key read_openssh_public_key(std::string_view text);

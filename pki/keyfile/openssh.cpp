@@ -63,7 +63,7 @@ SecretBytes decrypt_private_section(const Container& container, std::string_view
     if (cipher == std::end(kCiphers) || container.derivation != "bcrypt")
         refuse(kUnknownEncryption);
     if (pass_phrase.empty())
-        refuse(kNoPassPhrase);
+        refuse_without_pass_phrase();
 
     SshFields options(container.derivation_options);
     const ByteView salt = options.next_bytes();

@@ -61,7 +61,7 @@ SecretBytes read_pem(const ZeltPKITextEncodedCredential& block, std::string_view
     if (!PEM_get_EVP_CIPHER_INFO(headers, &encryption))
         refuse(kUnknownEncryption);
     if (encryption.cipher && pass_phrase.empty())
-        refuse(kNoPassPhrase);
+        refuse_without_pass_phrase();
     if (!PEM_do_header(&encryption, data, &size, supply_pass_phrase, &pass_phrase))
         refuse(kWrongPassPhrase);
     return {data, data + size};

@@ -133,7 +133,7 @@ Key read_putty_key(const ZeltPKITextEncodedCredential& file, std::string_view pa
     if (encrypted && encryption != "aes256-cbc")
         refuse(kUnknownEncryption);
     if (encrypted && pass_phrase.empty())
-        refuse(kNoPassPhrase);
+        refuse_without_pass_phrase();
     const std::string_view comment = headers.text("Comment");
     const SecretBytes public_blob = headers.blob("Public-Lines");
 

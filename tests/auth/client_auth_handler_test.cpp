@@ -108,7 +108,8 @@ TEST_F(ClientAuth, AsksAgainForThePasswordAfterAWrongPassPhrase) {
     EXPECT_THAT(answer(kRsa + kPlain), ElementsAre("PLAIN"));
     EXPECT_EQ(properties.prompts.size(), 2u);
     EXPECT_FALSE(handler->has_private_key());
-    EXPECT_THAT(log.text(), HasSubstr("creating a response for authentication was failed (id_rsa)."));
+    EXPECT_THAT(log.text(), HasSubstr("creating a response for authentication was failed (id_rsa, The pass phrase is "
+                                      "wrong or the key is damaged.)."));
 }
 
 TEST_F(ClientAuth, WithoutPriorityAnswersAllWithOneSecretAndKeepsTheLastKey) {

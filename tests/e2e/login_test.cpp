@@ -68,6 +68,17 @@ TEST_F(Login, AnEncryptedKeyAsksForItsPassPhrase) {
     EXPECT_TRUE(ended(attempt({}, "wrong\n"), kRefused));
 }
 
+TEST_F(Login, AKeyThatIsNoRsaKeyIsNamedAndNoPassPhraseAsked) {
+    start_server({"--auth=rsa"});
+    shell("openssl genpkey -algorithm ed25519 -out .kiv/id_rsa && ssh-keygen -q -t ecdsa -N '' -f ecdsa", home.path());
+    for (const Words& options : {Words{}, Words{option("PrivateKeyFile " + (home / "ecdsa"))}}) {
+        const Outcome outcome = attempt(options, "\n");
+        EXPECT_TRUE(ended(outcome, kRefused));
+        EXPECT_THAT(outcome.out, AllOf(HasSubstr("The key is not an RSA key, and only RSA keys are used."),
+                                       Not(HasSubstr("Passphrase for the key"))));
+    }
+}
+
 TEST_F(Login, ACertificateMustNameTheUserExactly) {
     const std::string key = pki.rsa_key("user");
     start_server({"--auth=rsa", "--user-ca=" + pki.make_ca("root")});

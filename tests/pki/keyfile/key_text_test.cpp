@@ -82,7 +82,7 @@ TEST_F(KeyText, EveryEncryptedFormOpensWithItsPassPhraseAndNoOther) {
         EXPECT_EQ(private_der(text, "open sesame"), expected);
         EXPECT_THAT(thrown_by<ZeltIllegalArgumentException>([&] { private_der(text, "open barley"); }).get_message(),
                     HasSubstr("pass phrase is wrong"));
-        EXPECT_THAT(thrown_by<ZeltIllegalArgumentException>([&] { private_der(text); }).get_message(),
+        EXPECT_THAT(thrown_by<_pki::ZeltPassPhraseRequiredException>([&] { private_der(text); }).get_message(),
                     HasSubstr("no pass phrase"));
     }
 }
@@ -127,6 +127,14 @@ TEST_F(KeyText, RefusesOtherAlgorithmsAndOtherKinds) {
              "openssl pkcs8 -topk8 -in $KEY -passout file:phrase",
          })
         EXPECT_THROW(private_der(made_by(script), "open sesame"), ZeltIllegalArgumentException) << script;
+    // The kind shows before the pass phrase is needed, so that nobody is asked for one in vain.
+    for (const char* script : {
+             "ssh-keygen -q -t ecdsa -N phrase -f ecdsa && cat ecdsa",
+             "puttygen -t ed25519 --new-passphrase phrase -o ppk && cat ppk",
+         })
+        EXPECT_EQ(thrown_by<ZeltIllegalArgumentException>([&] { private_der(made_by(script)); }).get_message(),
+                  "The key is not an RSA key, and only RSA keys are used.")
+            << script;
     EXPECT_THROW(public_der("ssh-rsa AAAAB3NzaC1yc2H/////"), ZeltIllegalArgumentException);
     EXPECT_THROW(public_der("ssh-rsa"), ZeltIllegalArgumentException);
 
