@@ -88,11 +88,13 @@ void KivpSessionClientAuthHandler::make_rsa_resp(RsaToken& token) {
 /// True when the file gave an answer.
 bool KivpSessionClientAuthHandler::make_rsa_resp_on_kfile(RsaToken& token, KeyFile& file) {
     bool answered = false;
+    bool holds_key = false;
     while (const auto credential = file.take_next_pem()) {
         zelt_log_debug(kSource, "make_rsa_resp_on_kfile on_pem (%s, %zu).", credential->get_type(),
                        credential->get_text().size());
         if (credential->get_class() != zelt::security::ZeltCredentialClass::kPrivateKey)
             continue;
+        holds_key = true;
         load_token(token, credential->get_text(), file);
         if (!sign_with_key(token, file.get_name()))
             continue;
@@ -109,6 +111,9 @@ bool KivpSessionClientAuthHandler::make_rsa_resp_on_kfile(RsaToken& token, KeyFi
             break;
         }
     }
+    // Such as a public key, or a PKCS #8 key that is encrypted, which is not read.
+    if (!holds_key)
+        zelt_log_info(kSource, "No private key that can be used is found in %s.", file.get_path().c_str());
     return answered;
 }
 

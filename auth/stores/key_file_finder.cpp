@@ -130,10 +130,12 @@ std::unique_ptr<KivsaKeyFileFinder::KeyFile> KivsaKeyFileFinder::load_from_key_f
         file = KeyFile::create(path, search_.pass_phrase);
     } catch (const ZeltStdException&) {
         zelt_log_debug(kSource, "load_from_key_file skipped [cannot_create_file].");
+        report_skipped_key_file(path, "cannot be read");
         return nullptr;
     }
     if (!file->exists()) {
         zelt_log_debug(kSource, "load_from_key_file skipped [file_not_found].");
+        report_skipped_key_file(path, "is not found");
         return nullptr;
     }
     zelt_log_debug(kSource, "load_from_key_file done (path=%s).", path.c_str());
@@ -152,6 +154,11 @@ std::unique_ptr<KivsaKeyFileFinder::KeyFile> KivsaKeyFileFinder::load_by_key_res
     auto output = run_key_resolver(std::move(command_line), resolver.user);
     zelt_log_debug(kSource, "load_by_key_resolver done.");
     return output ? KeyFile::create(std::move(*output)) : nullptr;
+}
+
+void KivsaKeyFileFinder::report_skipped_key_file(const std::string& path, const char* reason) const {
+    if (search_.mode == Mode::kPrivateKeys && search_.places.file != kDefaultPrivateKeyFile)
+        zelt_log_info(kSource, "The private key file %s %s, and is skipped.", path.c_str(), reason);
 }
 
 void KivsaKeyFileFinder::setup_home_dir() {

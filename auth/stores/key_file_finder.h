@@ -37,6 +37,9 @@ public:
     virtual std::vector<gid_t> resolve_groups(const std::string& user_name) = 0;
 };
 
+/// The client's key file when the user names none. Most users have none there, and hear nothing of it.
+inline constexpr char kDefaultPrivateKeyFile[] = "~/.kiv/id_rsa";
+
 /// Where a user's keys may be. A place that is left empty is not searched.
 struct KeyPlaces {
     std::string directory = {};
@@ -102,6 +105,8 @@ private:
     std::string expand_private_key_file_tokens(std::string path) const;
     std::string expand_relative_or_check_absolute(std::string path) const;
     std::vector<std::string> resolver_command_line();
+    /// Tells a user who has named a key file of theirs that it is skipped.
+    void report_skipped_key_file(const std::string& path, const char* reason) const;
 
     Search search_;
     KivsaKeyFileFinderFileListFilter filter_;

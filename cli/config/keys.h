@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "auth/stores/key_file_finder.h"
 #include "cli/config/key.h"
 
 namespace _kiv::_cli::_common::prop {
@@ -46,7 +47,7 @@ public:
     Key<KivCLIStrictHostKeyCheckingProperty> strict_host_key_checking{keys_, {"StrictHostKeyChecking", 1, "ask"}};
     Key<KivCLIApplicationStatLogProperty> application_stat_log{keys_, {"ApplicationStatLog", 2, "yes"}};
     Key<KivCLITransportStatLogProperty> transport_stat_log{keys_, {"TransportStatLog", 2, "no"}};
-    Text private_key_file{keys_, {.name = "PrivateKeyFile", .print_level = 1, .default_path = "~/.kiv/id_rsa"}};
+    Text private_key_file{keys_, {.name = "PrivateKeyFile", .print_level = 1, .default_path = auth::kDefaultPrivateKeyFile}};
     Text private_key_search_dir{keys_,
         {.name = "PrivateKeySearchDir", .print_level = 2, .default_path = "/etc/kiv/keys"}};
     Text ca_certificate_file{keys_,

@@ -79,6 +79,23 @@ TEST_F(Login, AKeyThatIsNoRsaKeyIsNamedAndNoPassPhraseAsked) {
     }
 }
 
+TEST_F(Login, AKeyFileThatCannotBeUsedIsNamedAndSkipped) {
+    start_server({"--auth=rsa,plain"});
+    shell("openssl pkcs8 -topk8 -in " + pki.rsa_key() + " -passout pass:phrase -out encrypted", home.path());
+    const std::pair<std::string, std::string> cases[] = {
+        {home / "missing", "The private key file " + (home / "missing") + " is not found, and is skipped."},
+        {home / "encrypted", "No private key that can be used is found in " + (home / "encrypted") + "."},
+    };
+    for (const auto& [file, complaint] : cases) {
+        const Outcome outcome = attempt({option("PrivateKeyFile " + file), password});
+        EXPECT_TRUE(succeeded(outcome));
+        EXPECT_THAT(outcome.out, HasSubstr(complaint));
+    }
+    // Most users have no key where one is looked for when they name none.
+    std::remove((home / ".kiv/id_rsa").c_str());
+    EXPECT_THAT(attempt({password}).out, Not(HasSubstr("skipped")));
+}
+
 TEST_F(Login, ACertificateMustNameTheUserExactly) {
     const std::string key = pki.rsa_key("user");
     start_server({"--auth=rsa", "--user-ca=" + pki.make_ca("root")});
