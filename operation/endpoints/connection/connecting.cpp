@@ -68,7 +68,7 @@ void fail_connection(Origin origin, std::string message) {
 }
 
 ConnectProgress::ConnectProgress(const ConnectTarget& target, std::string address)
-    : listener_(target.connection_listener) {
+    : listener_(target.connection_listener), host_(target.host) {
     event_.set_address(std::move(address));
     event_.set_port(target.port);
 }
@@ -76,6 +76,17 @@ ConnectProgress::ConnectProgress(const ConnectTarget& target, std::string addres
 void ConnectProgress::report(void (Listener::*step)(const Event&)) const {
     if (listener_)
         (listener_->*step)(event_);
+}
+
+void ConnectProgress::report_failure(const char* source, int error_number) const {
+    const std::string reason = error_number == 0 ? "given up" : zelt::_rt::zelt_strerror_text(error_number);
+    const std::string& address = event_.get_address();
+    if (address == host_)
+        zelt_log_info(source, "Connecting to %s port %u was failed: %s.", address.c_str(), event_.get_port(),
+                      reason.c_str());
+    else
+        zelt_log_info(source, "Connecting to %s (%s) port %u was failed: %s.", host_.c_str(), address.c_str(),
+                      event_.get_port(), reason.c_str());
 }
 
 void ConnectProgress::fail_to_connect(Origin origin, int error_number) {

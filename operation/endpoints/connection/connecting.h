@@ -49,11 +49,15 @@ public:
 
     Event& get_event() noexcept { return event_; }
     void report(void (Listener::*step)(const Event&)) const;
+    /// Tells the user which host, address and port could not be reached, and why. An error number of 0 stands for
+    /// the time-out or a signal, which have their own lines.
+    void report_failure(const char* source, int error_number) const;
     /// Reports the last step's failure, and throws.
     [[noreturn]] void fail_to_connect(zelt::_rt::Origin origin, int error_number);
 
 private:
     Listener* const listener_;
+    const std::string host_;
     Event event_;
 };
 

@@ -33,7 +33,7 @@ zelt::Descriptor KivnEndPointSocketUtility::connect(const ConnectTarget& target,
         Attempt attempt = connect_to(*address, settings, progress);
         if (attempt.socket)
             return std::move(attempt.socket);
-        report_failure(target, progress.get_event().get_address(), attempt.error_number);
+        progress.report_failure(kSource, attempt.error_number);
         if (address->ai_next && _std::signal::stored_signal() <= 0)
             continue;
         if (attempt.failure == kConnectFailed)
@@ -64,19 +64,6 @@ auto KivnEndPointSocketUtility::connect_to(const addrinfo& address, const proto:
         return {.failure = kConnectFailed, .error_number = result.error_number};
     progress.report(&Listener::on_connected);
     return {.socket = std::move(socket)};
-}
-
-void KivnEndPointSocketUtility::report_failure(const ConnectTarget& target, const std::string& address,
-                                               int error_number) {
-    // An error number of 0 means that the time-out has passed or a signal has come, which has its own line.
-    const std::string reason =
-        error_number == 0 ? "no connection in time" : zelt::_rt::zelt_strerror_text(error_number);
-    if (address == target.host)
-        zelt_log_info(kSource, "Connecting to %s port %u was failed: %s.", address.c_str(), target.port,
-                      reason.c_str());
-    else
-        zelt_log_info(kSource, "Connecting to %s (%s) port %u was failed: %s.", target.host.c_str(), address.c_str(),
-                      target.port, reason.c_str());
 }
 
 bool KivnEndPointSocketUtility::setup(int descriptor, const proto::ConnectionSettings& settings) {

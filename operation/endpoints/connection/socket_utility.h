@@ -23,7 +23,6 @@ private:
 
     static Attempt connect_to(const addrinfo& address, const proto::ConnectionSettings& settings,
                               ConnectProgress& progress);
-    static void report_failure(const ConnectTarget& target, const std::string& address, int error_number);
     static bool setup(int descriptor, const proto::ConnectionSettings& settings);
 };
 

@@ -76,8 +76,10 @@ int KivnEndPointXarnUtility::connect(const ConnectTarget& target, std::uint16_t 
     progress.report(&Listener::on_socket_setup);
 
     progress.report(&Listener::on_connecting);
-    if (const ConnectResult result = connect_socket(handle, *logical, settings); !result.connected)
+    if (const ConnectResult result = connect_socket(handle, *logical, settings); !result.connected) {
+        progress.report_failure(kSource, result.error_number);
         progress.fail_to_connect(kSource, result.error_number);
+    }
     progress.report(&Listener::on_connected);
     close_on_failure.dismiss();
     return handle;
