@@ -155,7 +155,7 @@ TEST_F(Remove, ADirectoryWithoutTheOptionIsRefusedWithoutNoise) {
     for (int run = 0; run < 40; ++run) {
         const Outcome outcome = kdel({at("d")});
         ASSERT_TRUE(ended(outcome, "EXIT 90 REASON A009"));
-        ASSERT_THAT(outcome.out, testing::Not(HasSubstr("Error in receiving"))) << "run " << run;
+        ASSERT_THAT(outcome.out, testing::Not(testing::ContainsRegex("receiving|reset"))) << "run " << run;
     }
     EXPECT_EQ(tree.list(), untouched);
 }
