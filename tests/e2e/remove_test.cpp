@@ -198,19 +198,52 @@ TEST_F(Remove, AnIPv6AddressInBracketsOnTheCommandLineAndInTheRecord) {
     EXPECT_THAT(tree.list(), IsEmpty());
 }
 
-TEST_F(Remove, AServerThatNeverGreetsIsLeftWithinTheTimeOut) {
-    const zelt::Descriptor listener(socket(AF_INET, SOCK_STREAM, 0));
-    sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
-    socklen_t size = sizeof address;
-    ASSERT_EQ(bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), size), 0);
-    ASSERT_EQ(listen(listener.get(), 1), 0);
-    ASSERT_EQ(getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size), 0);
+/// A port where nothing is ever accepted: connections wait in a queue of `backlog` and more, until it is full.
+class Unanswered {
+public:
+    explicit Unanswered(int backlog) {
+        sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
+        socklen_t size = sizeof address;
+        if (bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+            listen(listener_.get(), backlog) != 0 ||
+            getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("no listener");
+        port_ = ntohs(address.sin_port);
+    }
 
-    // The waits for the greeting last three seconds each, and the second must end with the time-out.
-    const Outcome outcome = kdel({"--config-option=TransportTimeout 4",
-                                  "alice@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + ":" + (tree / "a")});
-    EXPECT_TRUE(failed(outcome));
-    EXPECT_THAT(outcome.out, testing::ContainsRegex("A transport was timed out \\(sock=[0-9]+, elapsed=4 sec\\)"));
+    std::uint16_t port() const noexcept { return port_; }
+
+    /// Takes the one place in the queue of a backlog of 0, so that a further handshake goes unanswered.
+    void fill() {
+        const sockaddr_in address{AF_INET, htons(port_), {htonl(INADDR_LOOPBACK)}, {}};
+        if (connect(queued_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("no place in the queue");
+    }
+
+private:
+    zelt::Descriptor listener_{socket(AF_INET, SOCK_STREAM, 0)};
+    zelt::Descriptor queued_{socket(AF_INET, SOCK_STREAM, 0)};
+    std::uint16_t port_ = 0;
+};
+
+TEST_F(Remove, AServerThatDoesNotAnswerIsLeftWithinTheTimeOut) {
+    Unanswered silent(1);
+    Unanswered full(0);
+    full.fill();
+    const auto target = [&](const Unanswered& peer) {
+        return Words{"--config-option=TransportTimeout 4",
+                     "alice@127.0.0.1:" + std::to_string(peer.port()) + ":" + (tree / "a")};
+    };
+    // Each wait lasts three seconds, and the second must end with the time-out.
+    const auto ungreeted = start_kdel(target(silent));
+    const auto unconnected = start_kdel(target(full));
+    for (const auto& [client, complaint] :
+         {std::pair(ungreeted.get(), "A transport was timed out"),
+          std::pair(unconnected.get(), "A transport on a socket connecting was timed out")}) {
+        const Outcome outcome = client->wait();
+        EXPECT_NE(outcome.status, 0);
+        EXPECT_THAT(outcome.out, testing::ContainsRegex(std::string(complaint) + " \\(sock=[0-9]+, elapsed=4 sec\\)"));
+    }
     EXPECT_EQ(tree.list(), untouched);
 }
 

@@ -107,6 +107,10 @@ int KivtSocketUtil::set_socket_short_recv_timeout(int descriptor, std::uint32_t 
     return apply_short_recv_timeout(kBackend, descriptor, seconds, context);
 }
 
+int KivtSocketUtil::set_send_wait(int descriptor, std::chrono::microseconds wait) {
+    return kBackend.set_send_timeout(descriptor, wait);
+}
+
 int KivtSocketUtil::set_send_buffer_size(int descriptor, std::int64_t size, const char* context) {
     return set_buffer_size(descriptor, SO_SNDBUF, "sending", size, context);
 }

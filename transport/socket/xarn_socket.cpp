@@ -123,6 +123,10 @@ int KivtXarnUtil::set_socket_short_recv_timeout(int handle, std::uint32_t second
     return apply_short_recv_timeout(kBackend, handle, seconds, context);
 }
 
+int KivtXarnUtil::set_send_wait(int handle, std::chrono::microseconds wait) {
+    return kBackend.set_send_timeout(handle, wait);
+}
+
 int KivtXarnUtil::set_send_buffer_size(int handle, std::int64_t size, const char* context) {
     return set_or_log(handle, xarn::kSendBuffer, size, "Transport sending buffer", context);
 }

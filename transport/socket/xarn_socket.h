@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "transport/socket/socket_wrapper.h"
@@ -36,6 +37,8 @@ public:
     // 0, or -1 with `errno`. `context` names the caller's situation for the log.
     static int set_socket_timeout(int handle, std::uint32_t seconds, std::uint32_t specified, const char* context);
     static int set_socket_short_recv_timeout(int handle, std::uint32_t seconds, const char* context);
+    /// Only the wait of a send, or of a connect, which waits as a send does.
+    static int set_send_wait(int handle, std::chrono::microseconds wait);
     static int set_send_buffer_size(int handle, std::int64_t size, const char* context);
     static int set_recv_buffer_size(int handle, std::int64_t size, const char* context);
     static int set_mss(int handle, std::int32_t size, const char* context);

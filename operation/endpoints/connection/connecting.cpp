@@ -17,6 +17,10 @@ namespace {
 using transport::KivtUtility;
 using zelt::_rt::Origin;
 using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
+
+/// A wait of 0 would be one without end.
+constexpr microseconds kShortestWait{1'000};
 
 /// An interrupted call leaves the connection going on, too.
 bool is_in_progress(int error_number) {
@@ -98,6 +102,9 @@ void ConnectProgress::fail_to_connect(Origin origin, int error_number) {
 ConnectResult connect_with_timeout(const ConnectingSocket& socket, std::uint32_t timeout_seconds,
                                    const std::function<int()>& connect) {
     const Clock::time_point start = Clock::now();
+    const std::chrono::seconds timeout(timeout_seconds);
+    // As the connection's set-up has made each call wait.
+    const std::chrono::seconds call_wait = std::min(timeout, std::chrono::seconds(kConnectCallSeconds));
     while (connect() < 0) {
         const int error_number = errno;
         if (timeout_seconds == 0)
@@ -116,6 +123,9 @@ ConnectResult connect_with_timeout(const ConnectingSocket& socket, std::uint32_t
                           socket.kind, socket.id.c_str(), elapsed);
             return {};
         }
+        const auto left = std::chrono::duration_cast<microseconds>(timeout - (Clock::now() - start));
+        if (socket.shorten_wait && left < call_wait)
+            socket.shorten_wait(std::max(left, kShortestWait));
     }
     return {.connected = true};
 }

@@ -4,6 +4,7 @@
 
 #include <netdb.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,6 +67,9 @@ struct ConnectingSocket {
     const char* source;
     const char* kind;  ///< "socket", or with its transport's name in front.
     std::string id;    ///< "sock=3, ", or empty.
+    /// Cuts the wait of the next call, which would end after the time-out, to what is left of it. Empty for a call
+    /// that waits as long as it is told.
+    std::function<void(std::chrono::microseconds)> shorten_wait = {};
 };
 
 struct ConnectResult {

@@ -57,9 +57,10 @@ auto KivnEndPointSocketUtility::connect_to(const addrinfo& address, const proto:
     progress.report(&Listener::on_socket_setup);
 
     progress.report(&Listener::on_connecting);
-    const ConnectResult result =
-        connect_with_timeout({kSource, "socket", zelt::_rt::format_text("sock=%d, ", socket.get())}, settings.timeout,
-                             [&] { return ::connect(socket.get(), address.ai_addr, address.ai_addrlen); });
+    const ConnectResult result = connect_with_timeout(
+        {kSource, "socket", zelt::_rt::format_text("sock=%d, ", socket.get()),
+         [&](std::chrono::microseconds wait) { KivtSocketUtil::set_send_wait(socket.get(), wait); }},
+        settings.timeout, [&] { return ::connect(socket.get(), address.ai_addr, address.ai_addrlen); });
     if (!result.connected)
         return {.failure = kConnectFailed, .error_number = result.error_number};
     progress.report(&Listener::on_connected);

@@ -36,9 +36,10 @@ AddressList resolve_or_fail(const ConnectTarget& target, const char* complaint) 
 /// The segment size is discovered while the first messages travel, so nothing waits for it here.
 ConnectResult connect_socket(int handle, const addrinfo& address, const proto::ConnectionSettings& settings) {
     const transport::Clock::time_point start = transport::Clock::now();
-    const ConnectResult result =
-        connect_with_timeout({kSource, "Xarn socket", zelt::_rt::format_text("sock=%d, ", handle)}, settings.timeout,
-                             [&] { return xarn_socket_connect(handle, address.ai_addr, address.ai_addrlen); });
+    const ConnectResult result = connect_with_timeout(
+        {kSource, "Xarn socket", zelt::_rt::format_text("sock=%d, ", handle),
+         [handle](std::chrono::microseconds wait) { KivtXarnUtil::set_send_wait(handle, wait); }},
+        settings.timeout, [&] { return xarn_socket_connect(handle, address.ai_addr, address.ai_addrlen); });
     if (result.connected)
         zelt_log_debug(kSource, "connect xarn_mss_detected (mss specified=%d, elapsed=%" PRId64 " usec).",
                        settings.xarn.mss == kUnspecifiedMss ? 0 : settings.xarn.mss,
