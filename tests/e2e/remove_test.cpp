@@ -177,6 +177,10 @@ TEST_F(Remove, AClosedPortIsAConnectionFailure) {
     EXPECT_TRUE(ended(outcome, "EXIT 71 REASON B002"));
     EXPECT_THAT(outcome.out, HasSubstr("Connecting to 127.0.0.1 port " + std::to_string(port()) +
                                        " was failed: Connection refused."));
+
+    const Outcome unknown = kdel({"alice@nosuch.invalid:/a"});
+    EXPECT_TRUE(ended(unknown, "EXIT 71 REASON B002"));
+    EXPECT_THAT(unknown.out, HasSubstr("No address of nosuch.invalid is found ("));
 }
 
 TEST_F(Remove, EachAddressOfANameInTurn) {

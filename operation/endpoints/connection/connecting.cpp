@@ -17,6 +17,8 @@ namespace {
 using transport::KivtUtility;
 using zelt::_rt::Origin;
 using Clock = std::chrono::steady_clock;
+
+constexpr char kSource[] = "_kiv::node::KivnEndPointUtility";
 using std::chrono::microseconds;
 
 /// A wait of 0 would be one without end.
@@ -53,6 +55,9 @@ AddressList resolve_address(const ConnectTarget& target) {
     addrinfo* found = nullptr;
     event.set_result(getaddrinfo(target.host.c_str(), std::to_string(target.port).c_str(), &hints, &found));
     AddressList addresses(event.get_result() == 0 ? found : nullptr);
+    if (!addresses)
+        zelt_log_info(kSource, "No address of %s is found (%s).", target.host.c_str(),
+                      gai_strerror(event.get_result()));
 
     if (target.resolution_listener)
         target.resolution_listener->on_resolved(event);

@@ -23,10 +23,8 @@ constexpr char kConnectFailed[] = "connect failed.";
 zelt::Descriptor KivnEndPointSocketUtility::connect(const ConnectTarget& target,
                                                     const proto::ConnectionSettings& settings) {
     const AddressList addresses = resolve_address(target);
-    if (!addresses) {
-        zelt_log_info(kSource, "No address of %s is found.", target.host.c_str());
+    if (!addresses)
         fail_connection(kSource, "getaddrinfo to retrieve address failed.");
-    }
     // A name may stand for an address that nothing listens on, such as ::1 beside 127.0.0.1: each is tried in turn.
     for (const addrinfo* address = addresses.get();; address = address->ai_next) {
         ConnectProgress progress(target, address_text(*address, target.host));
