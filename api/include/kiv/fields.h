@@ -1,7 +1,6 @@
 #pragma once
 
-// The patterns that the public value classes follow. Every accessor's name is written out where it is declared, so that
-// it can be searched for. A macro leaves the class in its protected section.
+// What the public value classes share. The accessors themselves are written by the macros of kiv/detail/field_macros.h.
 
 #include <array>
 #include <cstddef>
@@ -60,47 +59,3 @@ private:
 };
 
 }  // namespace kiv::_prop
-
-// clang-format off
-
-/// A value that only the library, or a setter of several values, writes. The last argument is its default.
-#define KIV_READING(Type, get, field, ...)                                                      \
-public:                                                                                         \
-    ::kiv::_prop::Result<Type> get() const noexcept { return field; }                           \
-protected:                                                                                      \
-    Type field{__VA_ARGS__}
-
-/// A value that is stored as it is given.
-#define KIV_VALUE(Type, get, set, field, ...)                                                   \
-public:                                                                                         \
-    void set(Type value) { field = std::move(value); }                                          \
-    KIV_READING(Type, get, field, __VA_ARGS__)
-
-/// A code that `is_valid` must accept. The class has a `kSource`, for this macro and the next.
-#define KIV_CODE(get, set, is_valid, field, initial)                                            \
-public:                                                                                         \
-    void set(std::int32_t code) { field = ::kiv::_prop::checked(kSource, is_valid, code); }     \
-    KIV_READING(std::int32_t, get, field, initial)
-
-/// Paths in the order of adding, duplicates included.
-#define KIV_PATHS(add, get_count, get_at, field)                                                \
-public:                                                                                         \
-    void add(std::string path) { field.push_back(std::move(path)); }                            \
-    std::uint32_t get_count() const noexcept { return ::kiv::_prop::count_of(field); }          \
-    const std::string& get_at(std::uint32_t index) const {                                      \
-        return ::kiv::_prop::entry_at(kSource, field, index);                                   \
-    }                                                                                           \
-protected:                                                                                      \
-    std::vector<std::string> field
-
-/// Values that are known by number, as in `set_switch<3>(true)`. A number out of range does not compile.
-#define KIV_NUMBERED(Type, count, get_one, set_one, field, ...)                                 \
-public:                                                                                         \
-    template <std::size_t Number>                                                               \
-    ::kiv::_prop::Result<Type> get_one() const noexcept { return std::get<Number>(field); }     \
-    template <std::size_t Number>                                                               \
-    void set_one(Type value) { std::get<Number>(field) = std::move(value); }                    \
-protected:                                                                                      \
-    std::array<Type, count> field{__VA_ARGS__}
-
-// clang-format on

@@ -4,7 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "kiv/fields.h"
+// Last, since each header above ends the macros that it uses.
+#include "kiv/detail/field_macros.h"
 
 namespace kiv {
 
@@ -31,3 +32,5 @@ public:
 };
 
 }  // namespace kiv
+
+#include "kiv/detail/field_macros_end.h"

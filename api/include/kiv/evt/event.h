@@ -1,7 +1,9 @@
 #pragma once
 
 #include "kiv/codes.h"
-#include "kiv/fields.h"
+
+// Last, since each header above ends the macros that it uses.
+#include "kiv/detail/field_macros.h"
 
 namespace kiv::evt {
 
@@ -51,3 +53,5 @@ public:
 };
 
 }  // namespace kiv::evt
+
+#include "kiv/detail/field_macros_end.h"

@@ -7,6 +7,9 @@
 
 #include "kiv/evt/event.h"
 
+// Last, since each header above ends the macros that it uses.
+#include "kiv/detail/field_macros.h"
+
 namespace kiv::evt {
 
 /// One path that an operation has made, or was to make.
@@ -78,3 +81,5 @@ class KivRemoteOperationEventListener : public OutcomeListener<KivRemoteOperatio
 }  // namespace rop
 
 }  // namespace kiv::evt
+
+#include "kiv/detail/field_macros_end.h"

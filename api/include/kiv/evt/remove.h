@@ -5,6 +5,9 @@
 
 #include "kiv/evt/event.h"
 
+// Last, since each header above ends the macros that it uses.
+#include "kiv/detail/field_macros.h"
+
 namespace kiv::evt::remove {
 
 class KivRemoveEvent : public OutcomeEvent {};
@@ -19,3 +22,5 @@ class KivRemoveFileEvent : public OutcomeEvent {
 class KivRemoveEventListener : public FileListener<KivRemoveEvent, KivRemoveFileEvent> {};
 
 }  // namespace kiv::evt::remove
+
+#include "kiv/detail/field_macros_end.h"

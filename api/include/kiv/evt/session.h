@@ -6,6 +6,9 @@
 
 #include "kiv/evt/event.h"
 
+// Last, since each header above ends the macros that it uses.
+#include "kiv/detail/field_macros.h"
+
 namespace kiv::evt::session {
 
 class KivConnectionEvent : public KivEvent {
@@ -109,3 +112,5 @@ public:
 };
 
 }  // namespace kiv::evt::session
+
+#include "kiv/detail/field_macros_end.h"

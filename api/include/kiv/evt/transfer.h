@@ -7,6 +7,9 @@
 
 #include "kiv/evt/event.h"
 
+// Last, since each header above ends the macros that it uses.
+#include "kiv/detail/field_macros.h"
+
 namespace kiv::evt::transfer {
 
 class KivTransferEvent : public OutcomeEvent {};
@@ -81,3 +84,5 @@ public:
 };
 
 }  // namespace kiv::evt::transfer
+
+#include "kiv/detail/field_macros_end.h"

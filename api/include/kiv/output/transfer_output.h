@@ -5,7 +5,9 @@
 #include <string>
 
 #include "kiv/codes.h"
-#include "kiv/fields.h"
+
+// Last, since each header above ends the macros that it uses.
+#include "kiv/detail/field_macros.h"
 
 namespace kiv::output::parser {
 
@@ -54,3 +56,5 @@ public:
 };
 
 }  // namespace kiv::output::parser
+
+#include "kiv/detail/field_macros_end.h"

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "kiv/codes.h"
-#include "kiv/fields.h"
 #include "kiv/log_rolling_configuration.h"
+
+// Last, since each header above ends the macros that it uses.
+#include "kiv/detail/field_macros.h"
 
 namespace kiv::_prop {
 
@@ -69,3 +71,5 @@ public:
 };
 
 }  // namespace kiv::_prop
+
+#include "kiv/detail/field_macros_end.h"

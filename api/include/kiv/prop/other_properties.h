@@ -8,6 +8,9 @@
 
 #include "kiv/prop/operation_properties.h"
 
+// Last, since each header above ends the macros that it uses.
+#include "kiv/detail/field_macros.h"
+
 namespace kiv::_prop {
 
 class RenameValues {
@@ -163,3 +166,5 @@ private:
 };
 
 }  // namespace kiv::_prop
+
+#include "kiv/detail/field_macros_end.h"

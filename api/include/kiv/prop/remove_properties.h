@@ -2,6 +2,9 @@
 
 #include "kiv/prop/operation_properties.h"
 
+// Last, since each header above ends the macros that it uses.
+#include "kiv/detail/field_macros.h"
+
 namespace kiv::_prop {
 
 /// What a remove removes on the server, and whether it asks first.
@@ -25,3 +28,5 @@ public:
 };
 
 }  // namespace kiv::_prop
+
+#include "kiv/detail/field_macros_end.h"

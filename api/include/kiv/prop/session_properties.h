@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "kiv/codes.h"
-#include "kiv/fields.h"
+
+// Last, since each header above ends the macros that it uses.
+#include "kiv/detail/field_macros.h"
 
 namespace kiv::_prop {
 
@@ -179,3 +181,5 @@ public:
 };
 
 }  // namespace kiv::_prop
+
+#include "kiv/detail/field_macros_end.h"

@@ -8,6 +8,9 @@
 
 #include "kiv/prop/operation_properties.h"
 
+// Last, since each header above ends the macros that it uses.
+#include "kiv/detail/field_macros.h"
+
 namespace kiv::_prop {
 
 /// The settings of a transfer. This library has no provider for one, so they are only held; those whose meaning is
@@ -75,3 +78,5 @@ public:
 };
 
 }  // namespace kiv::_prop
+
+#include "kiv/detail/field_macros_end.h"

@@ -9,6 +9,9 @@
 #include "kiv/output/output_listener.h"
 #include "kiv/stat/statistics.h"
 
+// Last, since each header above ends the macros that it uses.
+#include "kiv/detail/field_macros.h"
+
 namespace kiv::_spi {
 
 /// A value other than 0 has the operation tell its peer that the application is aborting.
@@ -71,3 +74,5 @@ class KivRemoveSpi : public InteractiveSpi<evt::remove::KivRemoveEventListener, 
                                            interaction::KivRemoveInteractionHandler> {};
 
 }  // namespace kiv::_spi
+
+#include "kiv/detail/field_macros_end.h"

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "kiv/codes.h"
-#include "kiv/fields.h"
+
+// Last, since each header above ends the macros that it uses.
+#include "kiv/detail/field_macros.h"
 
 namespace kiv::stat {
 
@@ -130,3 +132,5 @@ public:
 };
 
 }  // namespace kiv::stat
+
+#include "kiv/detail/field_macros_end.h"
