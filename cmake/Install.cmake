@@ -15,15 +15,16 @@ foreach(layer IN ITEMS runtime/core runtime/io product/services)
     install(FILES ${layer}/exception.h DESTINATION "${detail_dir}/${layer}")
 endforeach()
 
-set_target_properties(api PROPERTIES OUTPUT_NAME kiv EXPORT_NAME kiv)
-target_compile_features(api INTERFACE "$<INSTALL_INTERFACE:cxx_std_20>")
-install(TARGETS api EXPORT kiv INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" "${detail_dir}")
+set_target_properties(kiv_api PROPERTIES OUTPUT_NAME kiv EXPORT_NAME kiv)
+target_compile_features(kiv_api INTERFACE "$<INSTALL_INTERFACE:cxx_std_20>")
+install(TARGETS kiv_api EXPORT kiv INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" "${detail_dir}")
 
-# The layers under it stay out of the linker's search path, where our libcrypto.a would shadow OpenSSL's.
+# The layers under it, each named kiv_ and its folder.
 list(FIND KIV_LAYERS api layer_count)
 list(SUBLIST KIV_LAYERS 0 ${layer_count} internal_libraries)
 list(TRANSFORM internal_libraries REPLACE / _)
-install(TARGETS ${internal_libraries} EXPORT kiv DESTINATION "${CMAKE_INSTALL_LIBDIR}/kiv")
+list(TRANSFORM internal_libraries PREPEND kiv_)
+install(TARGETS ${internal_libraries} EXPORT kiv)
 
 set(package_dir "${CMAKE_INSTALL_LIBDIR}/cmake/kiv")
 set(version_file "${PROJECT_BINARY_DIR}/kivConfigVersion.cmake")

@@ -21,6 +21,7 @@ function(kiv_folder_sources result)
 endfunction()
 
 # kiv_library(<name> [PUBLIC <layer>...] [PRIVATE <third-party library>...])
+# A layer's library is named kiv_ and its folder, with _ for /: names of our own, beside any other library.
 function(kiv_library name)
     kiv_folder_sources(sources)
     list(REMOVE_ITEM sources main.cpp)
@@ -42,7 +43,7 @@ function(kiv_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg THREADED "" LIBRARIES)
     kiv_folder_sources(sources)
     add_executable(${name} ${sources})
-    target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} test_support GTest::gmock_main)
+    target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} kiv_test_support GTest::gmock_main)
     # Optimising the tests' own code would double the build time and show nothing.
     target_compile_options(${name} PRIVATE -O0 -U_FORTIFY_SOURCE)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/tests/bin")
