@@ -71,27 +71,27 @@ private:
     Filter& filter_;
 };
 
-void Filter::set_outbound_capacity(std::uint64_t bytes) {
+void KivpSessionChannelBondingFilter::set_outbound_capacity(std::uint64_t bytes) {
     outbound_capacity_setting = bytes;
     zelt_log_debug(kSource, "set_outbound_capacity %" PRIu64, bytes);
 }
 
-Filter::KivpSessionChannelBondingFilter(BondedSession& session)
+KivpSessionChannelBondingFilter::KivpSessionChannelBondingFilter(BondedSession& session)
     : SessionThread({kSource, "Starting a bonding filter thread was failed. "}),
       session_(session),
       outbound_capacity_(as_capacity(outbound_capacity_setting / kAssumedBlockSize)) {}
 
-Filter::~KivpSessionChannelBondingFilter() {
+KivpSessionChannelBondingFilter::~KivpSessionChannelBondingFilter() {
     teardown();
 }
 
-void Filter::set_first_sequence(std::uint32_t sequence) {
+void KivpSessionChannelBondingFilter::set_first_sequence(std::uint32_t sequence) {
     const std::lock_guard lock(mutex_);
     next_sequence_ = window_base_ = last_ack_sent_ = sequence;
     ordered_.set_next_sequence(sequence);
 }
 
-void Filter::add_channel(BondedChannel& channel) {
+void KivpSessionChannelBondingFilter::add_channel(BondedChannel& channel) {
     auto link = std::make_unique<Link>(*this, channel);
     channel.set_chbond_filter(*link, *link);
 
@@ -104,24 +104,24 @@ void Filter::add_channel(BondedChannel& channel) {
     determine_outbound_capacity();
 }
 
-void Filter::set_block_size(std::uint32_t bytes) {
+void KivpSessionChannelBondingFilter::set_block_size(std::uint32_t bytes) {
     const std::lock_guard lock(mutex_);
     block_size_ = bytes;
     determine_outbound_capacity();
 }
 
-void Filter::set_buffer_size(std::uint64_t bytes) {
+void KivpSessionChannelBondingFilter::set_buffer_size(std::uint64_t bytes) {
     const std::lock_guard lock(mutex_);
     buffer_size_ = bytes;
     determine_outbound_capacity();
 }
 
-std::uint32_t Filter::get_outbound_capacity() const {
+std::uint32_t KivpSessionChannelBondingFilter::get_outbound_capacity() const {
     const std::lock_guard lock(mutex_);
     return outbound_capacity_;
 }
 
-void Filter::determine_outbound_capacity() {
+void KivpSessionChannelBondingFilter::determine_outbound_capacity() {
     if (block_size_ == 0 || buffer_size_ == 0)
         return;
     outbound_capacity_ = as_capacity(channel_count_ * buffer_size_ / block_size_ + 1);
@@ -130,7 +130,7 @@ void Filter::determine_outbound_capacity() {
     session_.wake_sender();
 }
 
-void Filter::take_next_msgs(const BondedChannel& channel, MessageSlots& slots) {
+void KivpSessionChannelBondingFilter::take_next_msgs(const BondedChannel& channel, MessageSlots& slots) {
     // A session whose start has failed must still be rid of its messages before it can end.
     if (!running_ && !session_.is_aborted())
         return;
@@ -158,7 +158,7 @@ void Filter::take_next_msgs(const BondedChannel& channel, MessageSlots& slots) {
 }
 
 /// False when the session has nothing to send.
-bool Filter::refill() {
+bool KivpSessionChannelBondingFilter::refill() {
     MessageSlots taken;
     session_.take_next_msgs(taken);
     for (const MessageKind kind : kNumberingOrder) {
@@ -174,7 +174,7 @@ bool Filter::refill() {
 }
 
 /// Whether the channel may send the first message that waits.
-bool Filter::has_msg_for(const BondedChannel& channel) {
+bool KivpSessionChannelBondingFilter::has_msg_for(const BondedChannel& channel) {
     if (session_.is_aborted()) {
         // No acknowledgement will come, and a peer that has aborted listens on the primary channel alone.
         std::erase_if(outbound_,
@@ -186,7 +186,7 @@ bool Filter::has_msg_for(const BondedChannel& channel) {
     return outbound_.front()->is_data_chunk() ? channel.can_send_content() : channel.can_send_header();
 }
 
-void Filter::assign_sequence(msg::KivpMessage& message) {
+void KivpSessionChannelBondingFilter::assign_sequence(msg::KivpMessage& message) {
     max_window_ = std::max(max_window_, next_sequence_ - window_base_);
     last_ack_sent_ = ordered_.get_next_sequence();
     message.set_message_sequence(next_sequence_++);
@@ -194,7 +194,7 @@ void Filter::assign_sequence(msg::KivpMessage& message) {
 }
 
 /// News for the peer's window passes even a full one of ours, or two full windows would wait for each other.
-void Filter::offer_nop(MessageRef<>& slot) {
+void KivpSessionChannelBondingFilter::offer_nop(MessageRef<>& slot) {
     const Clock::time_point now = Clock::now();
     const bool has_news = ordered_.get_next_sequence() != last_ack_sent_;
     const bool is_due = now - last_nop_time_ >= kNopInterval && (has_news || !is_window_full());
@@ -205,11 +205,11 @@ void Filter::offer_nop(MessageRef<>& slot) {
     last_nop_time_ = now;
 }
 
-bool Filter::is_ack_overdue() const {
+bool KivpSessionChannelBondingFilter::is_ack_overdue() const {
     return is_window_full() && ordered_.get_next_sequence() - last_ack_sent_ >= kAckBatch;
 }
 
-bool Filter::is_finished_for(const BondedChannel& channel) {
+bool KivpSessionChannelBondingFilter::is_finished_for(const BondedChannel& channel) {
     if (is_marked())
         return true;
     if (!(channel.is_secondary() && session_.is_aborted()) && !session_.can_close_transport())
@@ -219,7 +219,7 @@ bool Filter::is_finished_for(const BondedChannel& channel) {
 }
 
 /// The session wakes one thread. So one idle channel waits there, and the others wait for that one.
-void Filter::wait_for_op(Link& link, microseconds longest) {
+void KivpSessionChannelBondingFilter::wait_for_op(Link& link, microseconds longest) {
     std::unique_lock lock(links_mutex_);
     if (link.watches_seen == watches_ended_) {
         if (session_watched_) {
@@ -237,7 +237,7 @@ void Filter::wait_for_op(Link& link, microseconds longest) {
     link.watches_seen = watches_ended_;
 }
 
-void Filter::push_inbound(MessageRef<> message) {
+void KivpSessionChannelBondingFilter::push_inbound(MessageRef<> message) {
     const bool numbered = message->has_message_sequence();
     if (!numbered && !message->is_signal_message())
         throw KivpException(kSource, "A message without a sequence was received on a bonded channel.");
@@ -256,7 +256,7 @@ void Filter::push_inbound(MessageRef<> message) {
         take_ack(ack);
 }
 
-void Filter::take_ack(std::uint32_t ack) {
+void KivpSessionChannelBondingFilter::take_ack(std::uint32_t ack) {
     const std::lock_guard lock(mutex_);
     // One that a faster channel has overtaken wraps round, and so looks like one for messages that were never sent.
     if (ack - window_base_ > next_sequence_ - window_base_)
@@ -267,14 +267,14 @@ void Filter::take_ack(std::uint32_t ack) {
         session_.wake_sender();
 }
 
-void Filter::wait_until_delivered() {
+void KivpSessionChannelBondingFilter::wait_until_delivered() {
     const std::uint64_t arrivals = arrivals_;
     std::unique_lock lock(links_mutex_);
     while (arrivals_settled_ < arrivals && is_running() && !is_stop_requested())
         settled_.wait_for(lock, kLongestWait);
 }
 
-void Filter::run() {
+void KivpSessionChannelBondingFilter::run() {
     running_ = true;
     session_.wake_sender();
     zelt_log_debug(kSource, "run ...");
@@ -296,7 +296,7 @@ void Filter::run() {
     zelt_log_debug(kSource, "run done.");
 }
 
-void Filter::deliver_msgs() {
+void KivpSessionChannelBondingFilter::deliver_msgs() {
     while (!is_marked()) {
         // Both before the look at the queue, which then has all that they stand for.
         const bool is_last_look = is_stop_requested() || have_all_channels_ended();
@@ -314,7 +314,7 @@ void Filter::deliver_msgs() {
     }
 }
 
-bool Filter::deliver_next_msg() {
+bool KivpSessionChannelBondingFilter::deliver_next_msg() {
     MessageRef<> message = ordered_.pop();
     if (!message && !(message = aborts_.pop()))
         return false;
@@ -324,12 +324,12 @@ bool Filter::deliver_next_msg() {
     return true;
 }
 
-void Filter::fail_channels(Reason reason) noexcept {
+void KivpSessionChannelBondingFilter::fail_channels(Reason reason) noexcept {
     for (std::size_t i = 0; Link* const link = find_link(i); ++i)
         link->channel.on_run_failed(reason);
 }
 
-void Filter::finish_channels() noexcept {
+void KivpSessionChannelBondingFilter::finish_channels() noexcept {
     try {
         ordered_.shutdown();
         aborts_.clear();
@@ -340,13 +340,13 @@ void Filter::finish_channels() noexcept {
     }
 }
 
-void Filter::wake() noexcept {
+void KivpSessionChannelBondingFilter::wake() noexcept {
     arrived_.notify();
     settled_.notify_all();
     session_.wake_sender();
 }
 
-void Filter::on_channel_joined(const BondedChannel& channel) {
+void KivpSessionChannelBondingFilter::on_channel_joined(const BondedChannel& channel) {
     const std::lock_guard lock(links_mutex_);
     for (const auto& link : links_) {
         if (&link->channel == &channel)
@@ -354,7 +354,7 @@ void Filter::on_channel_joined(const BondedChannel& channel) {
     }
 }
 
-void Filter::on_channel_failure(Reason reason) noexcept {
+void KivpSessionChannelBondingFilter::on_channel_failure(Reason reason) noexcept {
     if (failed_.exchange(true))
         return;
     stop_and_mark();
@@ -362,13 +362,13 @@ void Filter::on_channel_failure(Reason reason) noexcept {
         link->channel.on_transport_failure(reason, BondedChannel::FailedChannel::kAnother);
 }
 
-bool Filter::have_all_channels_ended() const {
+bool KivpSessionChannelBondingFilter::have_all_channels_ended() const {
     const std::lock_guard lock(links_mutex_);
     return std::ranges::all_of(links_, [](const auto& link) { return link->ended.load(); });
 }
 
 /// For a walk over the channels that holds no lock, since they call back.
-Filter::Link* Filter::find_link(std::size_t index) const {
+KivpSessionChannelBondingFilter::Link* KivpSessionChannelBondingFilter::find_link(std::size_t index) const {
     const std::lock_guard lock(links_mutex_);
     return index < links_.size() ? links_[index].get() : nullptr;
 }

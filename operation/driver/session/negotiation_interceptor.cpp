@@ -10,7 +10,6 @@
 namespace _kiv::driver::_session {
 namespace {
 
-using Interceptor = KivdSessionNegotiationIntercepter;
 using proto::NegotiationProgress;
 using proto::msg::KivpHelloMessage;
 using proto::msg::KivpMessage;
@@ -36,29 +35,30 @@ void log_version(const char* prefix, const char* step, Version version, const ch
 
 }  // namespace
 
-Interceptor::KivdSessionNegotiationIntercepter(Properties& properties, LoginSettings login,
-                                               proto::interaction::listener::KivpAuthenticationEventListener* listener)
+KivdSessionNegotiationIntercepter::KivdSessionNegotiationIntercepter(
+    Properties& properties, LoginSettings login,
+    proto::interaction::listener::KivpAuthenticationEventListener* listener)
     : properties_(properties),
       login_(std::move(login)),
       auth_listener_(listener),
       host_charset_(_rt::KivSystem::get_host_charset()) {}
 
-Interceptor::KivdSessionNegotiationIntercepter(Properties& properties, ServingSettings serving)
+KivdSessionNegotiationIntercepter::KivdSessionNegotiationIntercepter(Properties& properties, ServingSettings serving)
     : properties_(properties), serving_(serving), host_charset_(_rt::KivSystem::get_host_charset()) {}
 
-void Interceptor::bind_operation_handler(KivdSessionOperationHandler& handler) {
+void KivdSessionNegotiationIntercepter::bind_operation_handler(KivdSessionOperationHandler& handler) {
     if (operation_handler_)
         throw ZeltIllegalStateException(kSource);
     operation_handler_ = &handler;
 }
 
-void Interceptor::set_session_handler(proto::KivpSessionHandler& handler) {
+void KivdSessionNegotiationIntercepter::set_session_handler(proto::KivpSessionHandler& handler) {
     session_handler_ = &handler;
     if (operation_handler_)
         operation_handler_->set_session_handler(handler);
 }
 
-void Interceptor::on_next_msg(Properties& properties, Progress before, Message& message) {
+void KivdSessionNegotiationIntercepter::on_next_msg(Properties& properties, Progress before, Message& message) {
     if (before == Progress::kWelcome && message.is_hello()) {
         auto& hello = message_cast<KivpHelloMessage>(message);
         if (converter_) {
@@ -75,27 +75,27 @@ void Interceptor::on_next_msg(Properties& properties, Progress before, Message& 
     log_step("on_next_msg", before, message);
 }
 
-void Interceptor::on_complete(Properties&, Progress before, Message& message) {
+void KivdSessionNegotiationIntercepter::on_complete(Properties&, Progress before, Message& message) {
     log_step("on_complete", before, message);
 }
 
-void Interceptor::on_completed(Properties&, Progress after, Message& message) {
+void KivdSessionNegotiationIntercepter::on_completed(Properties&, Progress after, Message& message) {
     log_step("on_completed", after, message);
 }
 
-void Interceptor::on_fail(Properties&, Progress before, Message& message) {
+void KivdSessionNegotiationIntercepter::on_fail(Properties&, Progress before, Message& message) {
     log_step("on_fail", before, message);
 }
 
-void Interceptor::on_failed(Properties&, Progress after, Message& message) {
+void KivdSessionNegotiationIntercepter::on_failed(Properties&, Progress after, Message& message) {
     log_step("on_failed", after, message);
 }
 
-void Interceptor::on_notify(Properties&, Progress before, Message& message) {
+void KivdSessionNegotiationIntercepter::on_notify(Properties&, Progress before, Message& message) {
     log_step("on_notify", before, message);
 }
 
-void Interceptor::on_notified(Properties& properties, Progress after, Message& message) {
+void KivdSessionNegotiationIntercepter::on_notified(Properties& properties, Progress after, Message& message) {
     const bool greeting = after == Progress::kWelcome || after == Progress::kHello;
     if (greeting && properties.get_code_page() != 0)
         create_string_converter(properties.get_code_page());
@@ -113,14 +113,14 @@ void Interceptor::on_notified(Properties& properties, Progress after, Message& m
     log_step("on_notified", after, message);
 }
 
-void Interceptor::create_string_converter(std::uint16_t code_page) {
+void KivdSessionNegotiationIntercepter::create_string_converter(std::uint16_t code_page) {
     converter_.emplace(host_charset_, code_page);
     if (operation_handler_)
         operation_handler_->set_string_converter(*converter_);
     get_session_handler().set_string_converter(*converter_);
 }
 
-void Interceptor::on_welcome_received(const Message& welcome) {
+void KivdSessionNegotiationIntercepter::on_welcome_received(const Message& welcome) {
     welcome_version_ = welcome.get_protocol_version();
     if (!properties_.get_auth_required())
         return;
@@ -142,7 +142,7 @@ void Interceptor::on_welcome_received(const Message& welcome) {
     properties_.set_key_file(settings.private_key_file);
 }
 
-void Interceptor::on_hello_received(KivpHelloMessage& hello) {
+void KivdSessionNegotiationIntercepter::on_hello_received(KivpHelloMessage& hello) {
     hello_version_ = hello.get_protocol_version();
     const KivdStringConverter& converter = get_string_converter();
     if (const auto& name = properties_.get_username_bytes(); name && properties_.get_auth_required())
@@ -153,8 +153,8 @@ void Interceptor::on_hello_received(KivpHelloMessage& hello) {
     data.read_env_modifiers_from_hello(hello);
 }
 
-void Interceptor::modify_proto_ver(const char* log_prefix, KivpHelloMessage& hello,
-                                   const proto::version::FeatureSet& not_needed) const {
+void KivdSessionNegotiationIntercepter::modify_proto_ver(const char* log_prefix, KivpHelloMessage& hello,
+                                                         const proto::version::FeatureSet& not_needed) const {
     if (login().no_earlier_serv_compat) {
         zelt_log_debug(kSource, "%s::no_modify_proto_ver no_earlier_serv_compat", log_prefix);
         return;
@@ -177,31 +177,31 @@ void Interceptor::modify_proto_ver(const char* log_prefix, KivpHelloMessage& hel
     }
 }
 
-const KivdStringConverter& Interceptor::get_string_converter() const {
+const KivdStringConverter& KivdSessionNegotiationIntercepter::get_string_converter() const {
     return require(kSource, converter_);
 }
 
-proto::KivpSessionHandler& Interceptor::get_session_handler() const {
+proto::KivpSessionHandler& KivdSessionNegotiationIntercepter::get_session_handler() const {
     return require(kSource, session_handler_);
 }
 
-const LoginSettings& Interceptor::login() const {
+const LoginSettings& KivdSessionNegotiationIntercepter::login() const {
     return require(kSource, login_);
 }
 
-bool Interceptor::has_message_filters() const {
+bool KivdSessionNegotiationIntercepter::has_message_filters() const {
     return get_session_handler().has_secure_filters();
 }
 
-bool Interceptor::get_responder_setting_b() const {
+bool KivdSessionNegotiationIntercepter::get_responder_setting_b() const {
     return require(kSource, serving_).responder_setting_b;
 }
 
-transport::ConnectionTexts Interceptor::get_connection_text() const {
+transport::ConnectionTexts KivdSessionNegotiationIntercepter::get_connection_text() const {
     return session_handler_ ? session_handler_->get_connection_text() : transport::ConnectionTexts{};
 }
 
-std::string Interceptor::get_user_text() const {
+std::string KivdSessionNegotiationIntercepter::get_user_text() const {
     return session_handler_ ? properties_.describe_user() : std::string();
 }
 

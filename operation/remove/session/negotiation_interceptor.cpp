@@ -9,7 +9,6 @@ using proto::NegotiationProgress;
 using proto::msg::KivpMessage;
 using proto::version::Feature;
 using Base = _session::KivdSessionNegotiationIntercepter;
-using Interceptor = KivdrSessionNegotiationIntercepter;
 
 constexpr int kPhase = KivdRemoveSessionOperationHandler::kOperationPhase;
 
@@ -27,63 +26,63 @@ bool is_operation_msg_after(NegotiationProgress after, const KivpMessage& messag
 
 }  // namespace
 
-Interceptor::KivdrSessionNegotiationIntercepter(KivdRemoveSessionOperationHandler& handler,
-                                                const node::KivnInitiatorRemoveProperties& request)
+KivdrSessionNegotiationIntercepter::KivdrSessionNegotiationIntercepter(
+    KivdRemoveSessionOperationHandler& handler, const node::KivnInitiatorRemoveProperties& request)
     : RefusesTransfer(handler.get_properties(), request.get_login_settings(), handler.get_listeners().authentication),
       handler_(handler),
       single_target_(request.get_target_count() < 2) {
     bind_operation_handler(handler);
 }
 
-Interceptor::KivdrSessionNegotiationIntercepter(KivdRemoveSessionOperationHandler& handler,
-                                                const node::KivnResponderProperties& properties)
+KivdrSessionNegotiationIntercepter::KivdrSessionNegotiationIntercepter(KivdRemoveSessionOperationHandler& handler,
+                                                                       const node::KivnResponderProperties& properties)
     : RefusesTransfer(handler.get_properties(), properties.get_serving_settings()),
       handler_(handler),
       single_target_(false) {
     bind_operation_handler(handler);
 }
 
-KivdRemoveSessionOperationHandler::Links Interceptor::get_links() const {
+KivdRemoveSessionOperationHandler::Links KivdrSessionNegotiationIntercepter::get_links() const {
     return {&get_session_properties(), &handler_.get_session_handler(), &get_string_converter()};
 }
 
-void Interceptor::on_next_msg(Properties& properties, Progress before, Message& message) {
+void KivdrSessionNegotiationIntercepter::on_next_msg(Properties& properties, Progress before, Message& message) {
     Base::on_next_msg(properties, before, message);
     if (is_operation_msg_before(before, message))
         handler_.on_next_req_msg(message, kPhase);
 }
 
-void Interceptor::on_complete(Properties& properties, Progress before, Message& message) {
+void KivdrSessionNegotiationIntercepter::on_complete(Properties& properties, Progress before, Message& message) {
     Base::on_complete(properties, before, message);
     if (is_operation_msg_before(before, message))
         handler_.pre_msg_completed(message, kPhase);
 }
 
-void Interceptor::on_completed(Properties& properties, Progress after, Message& message) {
+void KivdrSessionNegotiationIntercepter::on_completed(Properties& properties, Progress after, Message& message) {
     Base::on_completed(properties, after, message);
     if (is_operation_msg_after(after, message))
         handler_.on_msg_completed(message, kPhase);
 }
 
-void Interceptor::on_fail(Properties& properties, Progress before, Message& message) {
+void KivdrSessionNegotiationIntercepter::on_fail(Properties& properties, Progress before, Message& message) {
     Base::on_fail(properties, before, message);
     if (is_operation_msg_before(before, message))
         handler_.pre_msg_failed(message, kPhase);
 }
 
-void Interceptor::on_failed(Properties& properties, Progress after, Message& message) {
+void KivdrSessionNegotiationIntercepter::on_failed(Properties& properties, Progress after, Message& message) {
     Base::on_failed(properties, after, message);
     if (is_operation_msg_after(after, message))
         handler_.on_msg_failed(message, kPhase);
 }
 
-void Interceptor::on_notified(Properties& properties, Progress after, Message& message) {
+void KivdrSessionNegotiationIntercepter::on_notified(Properties& properties, Progress after, Message& message) {
     Base::on_notified(properties, after, message);
     if (is_operation_msg_after(after, message))
         handler_.on_msg_notified(message, kPhase);
 }
 
-void Interceptor::add_to_hello(proto::msg::KivpHelloMessage& hello) {
+void KivdrSessionNegotiationIntercepter::add_to_hello(proto::msg::KivpHelloMessage& hello) {
     proto::version::FeatureSet not_needed = {Feature::kSecondaryChannels, Feature::kNoApplicationIO};
     for (auto id = static_cast<int>(Feature::kVersionExtension); id <= static_cast<int>(Feature::kLast); ++id)
         not_needed.insert(static_cast<Feature>(id));

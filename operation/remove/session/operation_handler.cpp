@@ -42,9 +42,10 @@ void require_operation_phase(int phase) {
 
 }  // namespace
 
-Handler::KivdRemoveSessionOperationHandler(Links links, const node::KivnInitiatorRemoveProperties& request,
-                                           std::unique_ptr<node::KivnRemoveListeners> listeners,
-                                           std::unique_ptr<node::KivnRemoveHandlers> handlers, std::uint16_t opseq)
+KivdRemoveSessionOperationHandler::KivdRemoveSessionOperationHandler(
+    Links links, const node::KivnInitiatorRemoveProperties& request,
+    std::unique_ptr<node::KivnRemoveListeners> listeners, std::unique_ptr<node::KivnRemoveHandlers> handlers,
+    std::uint16_t opseq)
     : RefusesTransfer({opseq, kRemoveType}, links, request.get_request_settings(),
                       listeners ? std::move(listeners) : node::KivnRemoveListeners::create(), std::move(handlers)),
       initiator_(false),
@@ -55,7 +56,7 @@ Handler::KivdRemoveSessionOperationHandler(Links links, const node::KivnInitiato
         set_option(bit, options.*option);
 }
 
-Handler::KivdRemoveSessionOperationHandler(Links links, std::uint16_t opseq)
+KivdRemoveSessionOperationHandler::KivdRemoveSessionOperationHandler(Links links, std::uint16_t opseq)
     : RefusesTransfer({opseq, kRemoveType}, links),
       initiator_(true),
       default_listeners_(node::KivnRemoveListeners::create()),
@@ -63,31 +64,32 @@ Handler::KivdRemoveSessionOperationHandler(Links links, std::uint16_t opseq)
     set_required_access(AccessType::kDelete);
 }
 
-RemoveOptions Handler::get_remove_options() const {
+RemoveOptions KivdRemoveSessionOperationHandler::get_remove_options() const {
     RemoveOptions options;
     for (const auto [bit, option] : kOptionBits)
         options.*option = is_option_set(bit);
     return options;
 }
 
-std::string Handler::next_target() {
+std::string KivdRemoveSessionOperationHandler::next_target() {
     if (!has_next_target())
         throw ZeltIllegalStateException(kSource);
     return std::move(targets_[next_target_++]);
 }
 
-node::KivnRemoveHandlers::ConfirmationHandler* Handler::get_confirmation_handler() const noexcept {
+node::KivnRemoveHandlers::ConfirmationHandler* KivdRemoveSessionOperationHandler::get_confirmation_handler()
+    const noexcept {
     const auto* handlers = dynamic_cast<const node::KivnRemoveHandlers*>(&get_handlers());
     return handlers ? handlers->get_confirmation_handler() : nullptr;
 }
 
-bool Handler::has_next_req_msg(int phase) {
+bool KivdRemoveSessionOperationHandler::has_next_req_msg(int phase) {
     require_operation_phase(phase);
     const std::lock_guard lock(mutex_);
     return !prepared_ && (!initiator_ || request_passed_);
 }
 
-void Handler::on_next_req_msg(Message& message, int phase) {
+void KivdRemoveSessionOperationHandler::on_next_req_msg(Message& message, int phase) {
     require_operation_phase(phase);
     require_own_kind(message);
     const std::lock_guard lock(mutex_);
@@ -104,7 +106,7 @@ void Handler::on_next_req_msg(Message& message, int phase) {
     prepared_ = true;
 }
 
-void Handler::fill_request(Request& request) {
+void KivdRemoveSessionOperationHandler::fill_request(Request& request) {
     if (has_opseq()) {
         request.set_operation_id(get_opseq());
         request.set_operation_type(get_optype());
@@ -118,13 +120,13 @@ void Handler::fill_request(Request& request) {
     targets_sent_ = !has_next_target();
 }
 
-void Handler::put_single_target(Request& request) {
+void KivdRemoveSessionOperationHandler::put_single_target(Request& request) {
     const std::string target = next_target();
     request.set_destination_path(get_string_converter().convert(target).get_data());
     input_available_ = !target.empty();
 }
 
-void Handler::put_target_list(Request& request) {
+void KivdRemoveSessionOperationHandler::put_target_list(Request& request) {
     if (!has_feature(Feature::kTrailingTargets))
         throw KivpException(kSource, reason::kFeatureNotNegotiated);
 
@@ -148,7 +150,7 @@ void Handler::put_target_list(Request& request) {
     request.add_destination_list_flags(Request::kLastTargets);
 }
 
-void Handler::on_msg_completed(Message& message, int phase) {
+void KivdRemoveSessionOperationHandler::on_msg_completed(Message& message, int phase) {
     require_operation_phase(phase);
     require_own_kind(message);
     zelt_log_debug(kSource, "%s ...", initiator_ ? "on_resp_msg_completed" : "on_req_msg_completed");
@@ -156,7 +158,7 @@ void Handler::on_msg_completed(Message& message, int phase) {
     record(initiator_ ? response_passed_ : request_passed_);
 }
 
-void Handler::on_msg_notified(Message& message, int phase) {
+void KivdRemoveSessionOperationHandler::on_msg_notified(Message& message, int phase) {
     require_operation_phase(phase);
     if (!message.is_request() && !message.is_response())
         return;
@@ -174,7 +176,7 @@ void Handler::on_msg_notified(Message& message, int phase) {
     record(passed);
 }
 
-void Handler::req_msg_on_notified(const Request& request) {
+void KivdRemoveSessionOperationHandler::req_msg_on_notified(const Request& request) {
     if (has_opseq() && has_feature(Feature::kOperationOptions) && request.has_operation_options())
         set_own_options(request.get_operation_options());
     if (!has_opseq() && !confirms_hello(request)) {
@@ -197,14 +199,14 @@ void Handler::req_msg_on_notified(const Request& request) {
 /// The HELLO has no protection, and one bit of it turns a benchmark into a remove. So the request repeats its options,
 /// which a peer that does not compare them ignores. A client that could repeat them never asks for a version that
 /// cannot.
-bool Handler::confirms_hello(const Request& request) const {
+bool KivdRemoveSessionOperationHandler::confirms_hello(const Request& request) const {
     if (request.has_operation_options())
         return request.get_operation_options() == get_properties().get_sess_opts();
     return has_feature(Feature::kOperationOptions) ||
            !KivpProtocolVersionUtility::is_available(Feature::kOperationOptions, request.get_protocol_version());
 }
 
-void Handler::read_targets(const Request& request) {
+void KivdRemoveSessionOperationHandler::read_targets(const Request& request) {
     if (!request.has_destination_list()) {
         received_targets_.push_back(get_string_converter().invert(request.get_destination_path()));
         targets_sent_ = true;
@@ -217,7 +219,7 @@ void Handler::read_targets(const Request& request) {
     targets_sent_ = request.has_destination_list_flags(Request::kLastTargets);
 }
 
-void Handler::record(bool& passed) {
+void KivdRemoveSessionOperationHandler::record(bool& passed) {
     if (std::exchange(passed, true))
         throw ZeltIllegalStateException(kSource);
     if (!request_passed_ || !response_passed_)
@@ -229,13 +231,13 @@ void Handler::record(bool& passed) {
     on_negotiated(refusal == reason::kNone && input_available_, refusal);
 }
 
-bool Handler::has_feature(Feature feature) const {
+bool KivdRemoveSessionOperationHandler::has_feature(Feature feature) const {
     const proto::OperationHost& session = get_session_handler();
     return session.is_peer_proto_ver_known() &&
            KivpProtocolVersionUtility::is_available(feature, session.get_peer_proto_ver());
 }
 
-void Handler::require_own_kind(const Message& message) const {
+void KivdRemoveSessionOperationHandler::require_own_kind(const Message& message) const {
     if (initiator_ ? !message.is_response() : !message.is_request())
         throw KivpException(kSource);
 }

@@ -46,34 +46,34 @@ void log_header(const char* verb, const ItemTag& header) {
 
 }  // namespace
 
-std::unique_ptr<Stream> Stream::create(void* context, int descriptor) {
+std::unique_ptr<Stream> KivInterProcessIOFilter::create(void* context, int descriptor) {
     return std::make_unique<Stream>(context, descriptor);
 }
 
-std::unique_ptr<Stream> Stream::create_for_fork_tcp(void* context, int descriptor, int socket) {
+std::unique_ptr<Stream> KivInterProcessIOFilter::create_for_fork_tcp(void* context, int descriptor, int socket) {
     return std::make_unique<Stream>(context, descriptor, Fork{.tcp_socket = socket});
 }
 
-std::unique_ptr<Stream> Stream::create_for_fork_xarn(void* context, int descriptor, int socket) {
+std::unique_ptr<Stream> KivInterProcessIOFilter::create_for_fork_xarn(void* context, int descriptor, int socket) {
     return std::make_unique<Stream>(context, descriptor, Fork{.xarn_socket = socket});
 }
 
-std::unique_ptr<Stream> Stream::create_for_fork_ws(void* context, int descriptor, int socket) {
+std::unique_ptr<Stream> KivInterProcessIOFilter::create_for_fork_ws(void* context, int descriptor, int socket) {
     return std::make_unique<Stream>(context, descriptor, Fork{.ws_socket = socket});
 }
 
-void Stream::close() {
+void KivInterProcessIOFilter::close() {
     const std::lock_guard lock(mutex_);
     if (!zelt::Descriptor(std::exchange(descriptor_, -1)).close())
         throw ZeltStdException(kSource, ErrorCode{});
 }
 
-void Stream::write_prologue() {
+void KivInterProcessIOFilter::write_prologue() {
     const std::lock_guard lock(mutex_);
     send(kPrologue);
 }
 
-void Stream::read_prologue() {
+void KivInterProcessIOFilter::read_prologue() {
     const std::lock_guard lock(mutex_);
     std::array<std::uint8_t, kPrologue.size()> prologue{};
     recv(prologue);
@@ -81,18 +81,18 @@ void Stream::read_prologue() {
         throw KivInterProcessException(kSource);
 }
 
-void Stream::begin_write_block(std::uint16_t length) {
+void KivInterProcessIOFilter::begin_write_block(std::uint16_t length) {
     const std::lock_guard lock(mutex_);
     write_header(block_tag(length));
     block_length_ = length;
 }
 
-void Stream::end_write_block() {
+void KivInterProcessIOFilter::end_write_block() {
     const std::lock_guard lock(mutex_);
     write_footer(block_tag(std::exchange(block_length_, 0)));
 }
 
-std::uint16_t Stream::begin_read_block() {
+std::uint16_t KivInterProcessIOFilter::begin_read_block() {
     const std::lock_guard lock(mutex_);
     const ItemTag header = check_type(ItemCode::kBlock, Null::kAllowed);
     if (header.has(ItemTag::kNull))
@@ -101,18 +101,18 @@ std::uint16_t Stream::begin_read_block() {
     return block_length_;
 }
 
-void Stream::end_read_block() {
+void KivInterProcessIOFilter::end_read_block() {
     const std::lock_guard lock(mutex_);
     read_primitive_footer(block_tag(std::exchange(block_length_, 0)));
 }
 
-void Stream::write_text(std::optional<std::string_view> text) {
+void KivInterProcessIOFilter::write_text(std::optional<std::string_view> text) {
     if (!text)
         return write_array(ItemCode::kText, std::nullopt);
     write_array(ItemCode::kText, zelt::bytes_of(std::string(*text) + '\0'));
 }
 
-std::optional<std::size_t> Stream::read_text(std::span<char> buffer) {
+std::optional<std::size_t> KivInterProcessIOFilter::read_text(std::span<char> buffer) {
     const auto length = read_array(ItemCode::kText, {reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size()});
     if (length.value_or(0) == 0)
         return length;
@@ -121,7 +121,7 @@ std::optional<std::size_t> Stream::read_text(std::span<char> buffer) {
     return *length - 1;
 }
 
-void Stream::write_array(ItemCode code, std::optional<ByteView> bytes) {
+void KivInterProcessIOFilter::write_array(ItemCode code, std::optional<ByteView> bytes) {
     const ByteView payload = bytes.value_or(ByteView());
     if (payload.size() > std::numeric_limits<std::uint16_t>::max())
         throw KivInterProcessException(kSource);
@@ -133,7 +133,7 @@ void Stream::write_array(ItemCode code, std::optional<ByteView> bytes) {
     write_item(header, payload);
 }
 
-std::optional<std::size_t> Stream::read_array(ItemCode code, MutableByteView buffer) {
+std::optional<std::size_t> KivInterProcessIOFilter::read_array(ItemCode code, MutableByteView buffer) {
     const std::lock_guard lock(mutex_);
     const ItemTag header = pending_array_ ? *pending_array_ : check_type(code, Null::kAllowed);
     if (header.code != code)
@@ -147,18 +147,18 @@ std::optional<std::size_t> Stream::read_array(ItemCode code, MutableByteView buf
     return header.has(ItemTag::kNull) ? std::nullopt : std::optional<std::size_t>(header.word);
 }
 
-void Stream::write_item(const ItemTag& header, ByteView payload) {
+void KivInterProcessIOFilter::write_item(const ItemTag& header, ByteView payload) {
     write_header(header);
     send(payload);
     write_footer(header);
 }
 
-void Stream::read_rest(const ItemTag& header, MutableByteView payload) {
+void KivInterProcessIOFilter::read_rest(const ItemTag& header, MutableByteView payload) {
     recv(payload);
     read_primitive_footer(header);
 }
 
-ItemTag Stream::read_primitive_header(Null null) {
+ItemTag KivInterProcessIOFilter::read_primitive_header(Null null) {
     const ItemTag header = read_header();
     const bool constructed = header.has(ItemTag::kConstructed);
     if (constructed || !header.has(ItemTag::kPrimitive) || (header.has(ItemTag::kNull) && null == Null::kRefused)) {
@@ -171,7 +171,7 @@ ItemTag Stream::read_primitive_header(Null null) {
     return header;
 }
 
-ItemTag Stream::check_type(ItemCode expected, Null null) {
+ItemTag KivInterProcessIOFilter::check_type(ItemCode expected, Null null) {
     const ItemTag header = read_primitive_header(null);
     if (header.code != expected) {
         zelt_log_info(kSource, "type=%u(%u)", number_of(header.code), number_of(expected));
@@ -180,19 +180,19 @@ ItemTag Stream::check_type(ItemCode expected, Null null) {
     return header;
 }
 
-void Stream::read_primitive_footer(const ItemTag& header) {
+void KivInterProcessIOFilter::read_primitive_footer(const ItemTag& header) {
     const ItemTag footer = read_footer();
     if (footer.code != header.code || !footer.has(ItemTag::kPrimitive) || footer.word != header.word ||
         footer.has(ItemTag::kNull) != header.has(ItemTag::kNull))
         throw KivInterProcessException(kSource);
 }
 
-void Stream::send(ByteView bytes) {
+void KivInterProcessIOFilter::send(ByteView bytes) {
     if (!zelt::write_all(descriptor_, bytes))
         throw KivInterProcessIOException(kSource);
 }
 
-void Stream::recv(MutableByteView buffer) {
+void KivInterProcessIOFilter::recv(MutableByteView buffer) {
     while (!buffer.empty()) {
         zelt_ilog_debug(kSource, "recv %d", descriptor_);
         const ssize_t count =
@@ -207,7 +207,7 @@ void Stream::recv(MutableByteView buffer) {
     }
 }
 
-void Stream::write_header(const ItemTag& header) {
+void KivInterProcessIOFilter::write_header(const ItemTag& header) {
     send(image_of(header.code));
     send(image_of(header.flags));
     if (header.has(ItemTag::kConstructed) || header.is_sized())
@@ -217,7 +217,7 @@ void Stream::write_header(const ItemTag& header) {
     log_header("sent", header);
 }
 
-ItemTag Stream::read_header() {
+ItemTag KivInterProcessIOFilter::read_header() {
     ItemTag header;
     recv(storage_of(header.code));
     recv(storage_of(header.flags));
@@ -229,7 +229,7 @@ ItemTag Stream::read_header() {
     return header;
 }
 
-void Stream::write_footer(const ItemTag& header) {
+void KivInterProcessIOFilter::write_footer(const ItemTag& header) {
     const std::uint8_t flags = header.flags | ItemTag::kFooter;
     send(image_of(header.code));
     send(image_of(flags));
@@ -242,7 +242,7 @@ void Stream::write_footer(const ItemTag& header) {
     }
 }
 
-ItemTag Stream::read_footer() {
+ItemTag KivInterProcessIOFilter::read_footer() {
     ItemTag footer;
     recv(storage_of(footer.code));
     recv(storage_of(footer.flags));

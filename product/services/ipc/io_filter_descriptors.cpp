@@ -7,7 +7,6 @@ namespace {
 
 using zelt::_rt::ErrorCode;
 using zelt::_rt::ZeltStdException;
-using Stream = KivInterProcessIOFilter;
 
 constexpr char kSource[] = "_kiv::ipc::KivInterProcessIOFilter";
 
@@ -17,7 +16,7 @@ KivInterProcessException malformed(const std::string& fault) {
 
 }  // namespace
 
-void Stream::send_fd(int descriptor) {
+void KivInterProcessIOFilter::send_fd(int descriptor) {
     if (is_forking() || descriptor == -1)
         return write_int32(descriptor);
     const std::lock_guard lock(mutex_);
@@ -27,7 +26,7 @@ void Stream::send_fd(int descriptor) {
     write_footer(header);
 }
 
-int Stream::recv_fd() {
+int KivInterProcessIOFilter::recv_fd() {
     if (is_forking())
         return read_int32();
     const std::lock_guard lock(mutex_);
@@ -44,13 +43,13 @@ int Stream::recv_fd() {
     return descriptor.release();
 }
 
-void Stream::send_un_fd(int descriptor) {
+void KivInterProcessIOFilter::send_un_fd(int descriptor) {
     if (zelt_send_fd(descriptor_, descriptor) < 0)
         throw ZeltStdException(kSource, ErrorCode{});
     zelt_log_debug(kSource, "send_un_fd done (%d).", descriptor);
 }
 
-zelt::Descriptor Stream::recv_un_fd() {
+zelt::Descriptor KivInterProcessIOFilter::recv_un_fd() {
     zelt::Descriptor descriptor;
     switch (zelt_recv_fd(descriptor_, descriptor)) {
     case ZeltRecvFdResult::kReceived: break;
@@ -66,15 +65,16 @@ zelt::Descriptor Stream::recv_un_fd() {
     return descriptor;
 }
 
-int Stream::recv_xarn_sock(AddReference xarn_socket_add_ref) {
+int KivInterProcessIOFilter::recv_xarn_sock(AddReference xarn_socket_add_ref) {
     return recv_engine_sock("recv_xarn_sock", fork_ ? fork_->xarn_socket : -1, xarn_sock_count_, xarn_socket_add_ref);
 }
 
-int Stream::recv_ws_sock(AddReference ws_socket_add_ref) {
+int KivInterProcessIOFilter::recv_ws_sock(AddReference ws_socket_add_ref) {
     return recv_engine_sock("recv_ws_sock", fork_ ? fork_->ws_socket : -1, ws_sock_count_, ws_socket_add_ref);
 }
 
-int Stream::recv_engine_sock(const char* step, int primary, std::uint32_t& count, AddReference add_reference) {
+int KivInterProcessIOFilter::recv_engine_sock(const char* step, int primary, std::uint32_t& count,
+                                              AddReference add_reference) {
     const int socket = read_int32();
     const std::lock_guard lock(mutex_);
     const bool is_held = count != 0 || (is_forking() && socket == primary);
@@ -87,12 +87,12 @@ int Stream::recv_engine_sock(const char* step, int primary, std::uint32_t& count
     return socket;
 }
 
-void Stream::reset_xarn_sock_count() {
+void KivInterProcessIOFilter::reset_xarn_sock_count() {
     const std::lock_guard lock(mutex_);
     xarn_sock_count_ = 0;
 }
 
-void Stream::reset_ws_sock_count() {
+void KivInterProcessIOFilter::reset_ws_sock_count() {
     const std::lock_guard lock(mutex_);
     ws_sock_count_ = 0;
 }

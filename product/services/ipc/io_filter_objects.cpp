@@ -15,7 +15,7 @@ constexpr char kSource[] = "_kiv::ipc::KivInterProcessIOFilter";
 
 }  // namespace
 
-ObjectId Stream::begin_write_object(ItemCode code, const void* object) {
+ObjectId KivInterProcessIOFilter::begin_write_object(ItemCode code, const void* object) {
     if (code >= ItemCode::kByte1)
         throw KivInterProcessException(kSource);
 
@@ -33,17 +33,17 @@ ObjectId Stream::begin_write_object(ItemCode code, const void* object) {
     return header.referenced_id;
 }
 
-void Stream::end_write_object() {
+void KivInterProcessIOFilter::end_write_object() {
     const std::lock_guard lock(mutex_);
     write_footer(pop_item().get_header());
 }
 
-void Stream::write_null_object(ItemCode code) {
+void KivInterProcessIOFilter::write_null_object(ItemCode code) {
     begin_write_object(code, nullptr);
     end_write_object();
 }
 
-Stream::ObjectStart Stream::begin_read_object() {
+KivInterProcessIOFilter::ObjectStart KivInterProcessIOFilter::begin_read_object() {
     const std::lock_guard lock(mutex_);
     const ItemTag header = read_header();
     if (!header.has(ItemTag::kConstructed))
@@ -61,7 +61,7 @@ Stream::ObjectStart Stream::begin_read_object() {
     return {header.code, known->second, false};
 }
 
-void Stream::register_object(void* object) {
+void KivInterProcessIOFilter::register_object(void* object) {
     const std::lock_guard lock(mutex_);
     if (object == nullptr || open_items_.empty())
         throw_internal_error<ZeltStdException>(kSource);
@@ -70,26 +70,26 @@ void Stream::register_object(void* object) {
     on_object();
 }
 
-void Stream::end_read_object() {
+void KivInterProcessIOFilter::end_read_object() {
     const std::lock_guard lock(mutex_);
     if (!read_footer().has(ItemTag::kConstructed))
         throw KivInterProcessException(kSource);
     pop_item();
 }
 
-void Stream::read_null_object(ItemCode code) {
+void KivInterProcessIOFilter::read_null_object(ItemCode code) {
     if (const ObjectStart start = begin_read_object(); start.code != code || !start.is_null)
         throw KivInterProcessException(kSource);
     end_read_object();
 }
 
-ObjectId Stream::next_object_id() {
+ObjectId KivInterProcessIOFilter::next_object_id() {
     if (next_id_ == std::numeric_limits<ObjectId>::max())
         throw KivInterProcessException(kSource);
     return next_id_++;
 }
 
-KivInterProcessIOFilterStack Stream::pop_item() {
+KivInterProcessIOFilterStack KivInterProcessIOFilter::pop_item() {
     if (open_items_.empty())
         throw_internal_error<ZeltStdException>(kSource);
     const KivInterProcessIOFilterStack item = open_items_.back();

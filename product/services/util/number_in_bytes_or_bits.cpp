@@ -116,7 +116,7 @@ std::optional<std::string> print(const char* plain, const char* grouped, Value v
 
 }  // namespace
 
-std::uint64_t Number::parse_number(std::string_view text, Excess excess) noexcept {
+std::uint64_t KivuNumberInBytesOrBits::parse_number(std::string_view text, Excess excess) noexcept {
     const std::string_view digits = take_digits(text);
     const int power = take_power(text, kExaPower);
     const bool bits = equals_ignore_case(text, "bit");
@@ -133,7 +133,7 @@ std::uint64_t Number::parse_number(std::string_view text, Excess excess) noexcep
     return bits ? scale(number, 1000, power).value_or(0) / 8 : scale(number, 1024, power).value_or(0);
 }
 
-std::int64_t Number::parse_number_in_rsync_format(std::string_view text, int default_power) {
+std::int64_t KivuNumberInBytesOrBits::parse_number_in_rsync_format(std::string_view text, int default_power) {
     if (text.empty())
         return 0;
     const RsyncSize size = read_rsync_size(text);
@@ -154,15 +154,15 @@ std::int64_t Number::parse_number_in_rsync_format(std::string_view text, int def
     return result;
 }
 
-std::optional<std::string> Number::format_number(std::int64_t value, Style style) {
+std::optional<std::string> KivuNumberInBytesOrBits::format_number(std::int64_t value, Style style) {
     return print("%" PRId64, "%'" PRId64, value, style);
 }
 
-std::optional<std::string> Number::format_unsigned_number(std::uint64_t value, Style style) {
+std::optional<std::string> KivuNumberInBytesOrBits::format_unsigned_number(std::uint64_t value, Style style) {
     return print("%" PRIu64, "%'" PRIu64, value, style);
 }
 
-std::optional<std::string> Number::format_float_number(float value, Style style) {
+std::optional<std::string> KivuNumberInBytesOrBits::format_float_number(float value, Style style) {
     constexpr std::size_t kDroppedDecimals = 4;  // Of the six that "%f" prints.
     auto text = print("%f", "%'f", static_cast<double>(value), style);
     if (text && style != Style::kShort && std::isfinite(value))
@@ -170,7 +170,7 @@ std::optional<std::string> Number::format_float_number(float value, Style style)
     return text;
 }
 
-std::optional<std::string> Number::shorten_grouped_number(std::string_view text) {
+std::optional<std::string> KivuNumberInBytesOrBits::shorten_grouped_number(std::string_view text) {
     const auto power = static_cast<int>(std::ranges::count(text, ','));
     if (power == 0)
         return std::string(text.substr(0, text.find('.')));

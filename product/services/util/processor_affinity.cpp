@@ -81,11 +81,11 @@ bool bind_process(const char* source, const std::vector<unsigned>& processors) {
 }  // namespace
 
 // Counting the cores means parsing /proc/cpuinfo, which the usual start, without affinity, is spared.
-Manager::KivuProcessorAffinityManager(unsigned application, unsigned transport)
+KivuProcessorAffinityManager::KivuProcessorAffinityManager(unsigned application, unsigned transport)
     : Manager(application == 0 && transport == 0 ? ProcessorSplit{}
                                                  : split(application, transport, count_processors())) {}
 
-Manager::KivuProcessorAffinityManager(ProcessorSplit split) : held_(std::move(split.transport)) {
+KivuProcessorAffinityManager::KivuProcessorAffinityManager(ProcessorSplit split) : held_(std::move(split.transport)) {
     for (const unsigned processor : held_)
         zelt_log_info(kSource, "Xarn affinity for a CPU core (#%u) was held.", processor);
     std::erase_if(held_, [](unsigned processor) { return processor >= CPU_SETSIZE; });
@@ -95,7 +95,7 @@ Manager::KivuProcessorAffinityManager(ProcessorSplit split) : held_(std::move(sp
         throw ZeltStdException(kSource, "Setting affinity for CPUs was failed");
 }
 
-ProcessorSplit Manager::split(unsigned application, unsigned transport, ProcessorCounts counts) {
+ProcessorSplit KivuProcessorAffinityManager::split(unsigned application, unsigned transport, ProcessorCounts counts) {
     if (!has_uniform_cores(counts)) {
         zelt_log_info(kSource,
                       "Detection for number of processors is not valid for calculating a shift size to assign "
@@ -112,30 +112,30 @@ ProcessorSplit Manager::split(unsigned application, unsigned transport, Processo
     return {pick(counts, 0, transport), pick(counts, transport, application)};
 }
 
-unsigned Manager::next_transport_processor() {
+unsigned KivuProcessorAffinityManager::next_transport_processor() {
     if (!select_transport_processor())
         throw ZeltIllegalStateException(kSource);
     return held_[turn_++ % held_.size()];
 }
 
-void Manager::reset() noexcept {
+void KivuProcessorAffinityManager::reset() noexcept {
     held_.clear();
     turn_ = 0;
 }
 
-unsigned Manager::get_logical_processors() noexcept {
+unsigned KivuProcessorAffinityManager::get_logical_processors() noexcept {
     return static_cast<unsigned>(std::max(sysconf(_SC_NPROCESSORS_ONLN), 0L));
 }
 
-unsigned Manager::get_physical_processors() noexcept {
+unsigned KivuProcessorAffinityManager::get_physical_processors() noexcept {
     return boost::thread::physical_concurrency();
 }
 
-unsigned Manager::get_default_transport_processors(ProcessorCounts counts) noexcept {
+unsigned KivuProcessorAffinityManager::get_default_transport_processors(ProcessorCounts counts) noexcept {
     return std::min(counts.physical / 2, kMaxDefaultTransportProcessors);
 }
 
-unsigned Manager::get_default_application_processors(ProcessorCounts counts) noexcept {
+unsigned KivuProcessorAffinityManager::get_default_application_processors(ProcessorCounts counts) noexcept {
     const unsigned base = counts.logical > counts.physical ? counts.physical : std::max(counts.logical / 2, 1U);
     return std::min(base > 1 ? base + 1 : base, kMaxDefaultApplicationProcessors);
 }

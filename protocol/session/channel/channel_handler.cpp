@@ -10,7 +10,6 @@ namespace _kiv::proto {
 namespace {
 
 using zelt::_rt::format_text;
-using DefaultHandler = KivpSessionChannelDefaultHandler;
 
 constexpr char kSource[] = "_kiv::proto::KivpSessionChannelDefaultHandler";
 
@@ -36,86 +35,86 @@ std::string socket_of(const KivpSessionChannel& channel) {
 
 }  // namespace
 
-void DefaultHandler::write_to_filter(ipc::KivInterProcessIOFilter&) const {
+void KivpSessionChannelDefaultHandler::write_to_filter(ipc::KivInterProcessIOFilter&) const {
     throw ipc::KivInterProcessException(kSource);
 }
 
-void DefaultHandler::read_from_filter(ipc::KivInterProcessIOFilter&) {
+void KivpSessionChannelDefaultHandler::read_from_filter(ipc::KivInterProcessIOFilter&) {
     throw ipc::KivInterProcessException(kSource);
 }
 
-void DefaultHandler::on_authentication_completed(const std::string& user_name) {
+void KivpSessionChannelDefaultHandler::on_authentication_completed(const std::string& user_name) {
     zelt_ilog_debug(kSource, "Authentication completed (username=%s).", user_name.c_str());
 }
 
-void DefaultHandler::on_sess_id_loaded(zelt::ByteView identifier) {
+void KivpSessionChannelDefaultHandler::on_sess_id_loaded(zelt::ByteView identifier) {
     zelt_ilog_debug(kSource, "SESS_ID loaded (length=%zu).", identifier.size());
 }
 
-void DefaultHandler::on_sch_loaded(std::uint32_t options, const Address& address) {
+void KivpSessionChannelDefaultHandler::on_sch_loaded(std::uint32_t options, const Address& address) {
     zelt_log_debug(kSource, "on_sch_loaded opts[%u, %s, hostname[%s]].", options, ports_of(address).c_str(),
                    address.hostname.c_str());
 }
 
-void DefaultHandler::on_sch_registered(const Channel& channel, const Address& address) {
+void KivpSessionChannelDefaultHandler::on_sch_registered(const Channel& channel, const Address& address) {
     if (channel.is_secondary())
         zelt_log_debug(kSource, "on_sch_registered ch[%u, %s, hostname[%s]].", channel.get_channel_id(),
                        ports_of(address).c_str(), address.hostname.c_str());
 }
 
-void DefaultHandler::on_connected(const Channel& channel) {
+void KivpSessionChannelDefaultHandler::on_connected(const Channel& channel) {
     zelt_ilog_debug(kSource, "on_connected %s, socket[tcp=%d, xarn=%d, ws/wss=%d]].", name_of(channel).c_str(),
                     channel.get_tcp_socket(), channel.get_xarn_socket(), channel.get_ws_socket());
 }
 
-void DefaultHandler::on_connect_failed(const Channel& channel, const Failure&) {
+void KivpSessionChannelDefaultHandler::on_connect_failed(const Channel& channel, const Failure&) {
     zelt_log_debug(kSource, "on_connect_failed %s] connect failed.", name_of(channel).c_str());
 }
 
-void DefaultHandler::on_transport_bind_validated(const Channel& channel) {
+void KivpSessionChannelDefaultHandler::on_transport_bind_validated(const Channel& channel) {
     zelt_ilog_debug(kSource, "on_transport_bind_validated %s].", name_of(channel).c_str());
 }
 
-bool DefaultHandler::can_bind_transport(const Channel& channel, const Address& address) {
+bool KivpSessionChannelDefaultHandler::can_bind_transport(const Channel& channel, const Address& address) {
     zelt_ilog_debug(kSource, "can_bind_transport %s, %s.", name_of(channel).c_str(), ports_of(address).c_str());
     return false;
 }
 
-void DefaultHandler::on_transport_bound(const Channel& channel, const Address& address) {
+void KivpSessionChannelDefaultHandler::on_transport_bound(const Channel& channel, const Address& address) {
     zelt_ilog_debug(kSource, "on_transport_bound %s, %s.", name_of(channel).c_str(), ports_of(address).c_str());
 }
 
-void DefaultHandler::on_transport_unbound(const Channel& channel, const Address& address) {
+void KivpSessionChannelDefaultHandler::on_transport_unbound(const Channel& channel, const Address& address) {
     zelt_ilog_debug(kSource, "on_transport_unbound %s, %s.", name_of(channel).c_str(), ports_of(address).c_str());
 }
 
-void DefaultHandler::on_negotiated(const Channel& channel) {
+void KivpSessionChannelDefaultHandler::on_negotiated(const Channel& channel) {
     zelt_ilog_debug(kSource, "on_negotiated %s].", name_of(channel).c_str());
 }
 
-void DefaultHandler::on_negotiate_failed(const Channel& channel, const Failure&) {
+void KivpSessionChannelDefaultHandler::on_negotiate_failed(const Channel& channel, const Failure&) {
     zelt_log_debug(kSource, "on_negotiate_failed %s] negotiate failed.", name_of(channel).c_str());
 }
 
-void DefaultHandler::on_setup(const Channel& channel) {
+void KivpSessionChannelDefaultHandler::on_setup(const Channel& channel) {
     zelt_ilog_debug(kSource, "on_setup %s].", name_of(channel).c_str());
 }
 
-void DefaultHandler::on_setup_failed(const Channel& channel, const Failure&) {
+void KivpSessionChannelDefaultHandler::on_setup_failed(const Channel& channel, const Failure&) {
     zelt_log_debug(kSource, "on_setup_failed %s] setup failed.", name_of(channel).c_str());
 }
 
-void DefaultHandler::on_started(const Channel& channel) {
+void KivpSessionChannelDefaultHandler::on_started(const Channel& channel) {
     zelt_log_debug(kSource, "on_started ready %s, %s, message[header=%d, content=%d], encryption=%d, compression=%d].",
                    name_of(channel).c_str(), socket_of(channel).c_str(), channel.can_send_header(),
                    channel.can_send_content(), channel.get_encryption(), channel.get_compression());
 }
 
-void DefaultHandler::on_start_failed(const Channel& channel, const Failure&) {
+void KivpSessionChannelDefaultHandler::on_start_failed(const Channel& channel, const Failure&) {
     zelt_log_debug(kSource, "on_start_failed %s] start failed.", name_of(channel).c_str());
 }
 
-void DefaultHandler::on_shutting_down(const Channel& channel) {
+void KivpSessionChannelDefaultHandler::on_shutting_down(const Channel& channel) {
     const FilterRates rates = channel.get_filter_rates();
     zelt_log_debug(kSource,
                    "on_shutting_down terminated %s, %s, message[header=%d, content=%d "
@@ -124,40 +123,42 @@ void DefaultHandler::on_shutting_down(const Channel& channel) {
                    channel.can_send_content(), rates.send, rates.encryption, rates.compression);
 }
 
-void DefaultHandler::on_shutdown(const Channel& channel) {
+void KivpSessionChannelDefaultHandler::on_shutdown(const Channel& channel) {
     zelt_ilog_debug(kSource, "on_shutdown %s].", name_of(channel).c_str());
 }
 
-void DefaultHandler::on_shutdown_failed(const Channel& channel, const Failure&) {
+void KivpSessionChannelDefaultHandler::on_shutdown_failed(const Channel& channel, const Failure&) {
     zelt_log_debug(kSource, "on_shutdown_failed %s] shutdown failed.", name_of(channel).c_str());
 }
 
-void DefaultHandler::on_joined(const Channel& channel) {
+void KivpSessionChannelDefaultHandler::on_joined(const Channel& channel) {
     zelt_ilog_debug(kSource, "on_joined %s].", name_of(channel).c_str());
 }
 
-void DefaultHandler::on_transport_timeout_set(const Channel& channel, std::uint32_t seconds) {
+void KivpSessionChannelDefaultHandler::on_transport_timeout_set(const Channel& channel, std::uint32_t seconds) {
     zelt_ilog_debug(kSource, "on_transport_timeout_set %s, timeout=%u].", name_of(channel).c_str(), seconds);
 }
 
-void DefaultHandler::on_bwmgt_set(const Channel& channel, const transport::BandwidthSettings& settings) {
+void KivpSessionChannelDefaultHandler::on_bwmgt_set(const Channel& channel,
+                                                    const transport::BandwidthSettings& settings) {
     zelt_ilog_debug(
         kSource, "on_bwmgt_set %s, bwmgt=[send=%" PRId64 " bps, recv=%" PRId64 " bps, loadManager=%d, disabled=%d]].",
         name_of(channel).c_str(), settings.send_limit, settings.recv_limit, settings.load_manager,
         settings.bandwidth_disabled);
 }
 
-void DefaultHandler::on_transport_stat_recording_setup(const Channel& channel, const std::string& description) {
+void KivpSessionChannelDefaultHandler::on_transport_stat_recording_setup(const Channel& channel,
+                                                                         const std::string& description) {
     if (!description.empty())
         zelt_ilog_debug(kSource, "on_transport_stat_recording_setup %s, %s].", name_of(channel).c_str(),
                         description.c_str());
 }
 
-void DefaultHandler::on_can_send_content_disabled(const Channel& channel) {
+void KivpSessionChannelDefaultHandler::on_can_send_content_disabled(const Channel& channel) {
     zelt_ilog_debug(kSource, "on_can_send_content_disabled %s].", name_of(channel).c_str());
 }
 
-void DefaultHandler::on_xarn_cong_ctrl_modified(const Channel& channel, const char* mode) {
+void KivpSessionChannelDefaultHandler::on_xarn_cong_ctrl_modified(const Channel& channel, const char* mode) {
     zelt_log_debug(kSource, "on_xarn_cong_ctrl_modified %s, mode=%s].", name_of(channel).c_str(), mode);
 }
 

@@ -57,7 +57,7 @@ void append_modifier(KivpResponseMessage& response, const KivpEnvironmentVariabl
 
 /// Visits each operation at most once, going on from where the last round stopped, until `visit` answers true.
 template <class Visit>
-bool Manager::visit_in_turn(std::size_t& cursor, Visit visit) {
+bool KivpSessionOperationManager::visit_in_turn(std::size_t& cursor, Visit visit) {
     for (std::size_t visited = 0;; ++visited) {
         OperationRef operation;
         {
@@ -72,7 +72,7 @@ bool Manager::visit_in_turn(std::size_t& cursor, Visit visit) {
     }
 }
 
-std::vector<OperationRef> Manager::registered_ops() const {
+std::vector<OperationRef> KivpSessionOperationManager::registered_ops() const {
     const std::lock_guard lock(mutex_);
     std::vector<OperationRef> operations;
     for (Handler* handler : registry_) {
@@ -82,13 +82,13 @@ std::vector<OperationRef> Manager::registered_ops() const {
     return operations;
 }
 
-void Manager::take_op_msgs(MessageSlots& slots) {
+void KivpSessionOperationManager::take_op_msgs(MessageSlots& slots) {
     visit_in_turn(message_cursor_, [&](Handler& handler) { return take_msgs_of(handler, slots); });
     take_session_msgs(slots);
 }
 
 /// True when the operation has had its turn.
-bool Manager::take_msgs_of(Handler& handler, MessageSlots& slots) {
+bool KivpSessionOperationManager::take_msgs_of(Handler& handler, MessageSlots& slots) {
     if (handler.is_passive())
         return on_finalize(handler, slots);
     if (handler.has_driver())
@@ -105,7 +105,7 @@ bool Manager::take_msgs_of(Handler& handler, MessageSlots& slots) {
     return finished.value ? on_finalize(handler, slots) : take_driver_msgs(handler, slots);
 }
 
-bool Manager::take_abort_msgs(Handler& handler, MessageSlots& slots) {
+bool KivpSessionOperationManager::take_abort_msgs(Handler& handler, MessageSlots& slots) {
     MessageRef<>& signal = slots[MessageKind::kSignal];
     const bool taken = handler.get_abort_signal(signal);
     if (taken)
@@ -113,7 +113,7 @@ bool Manager::take_abort_msgs(Handler& handler, MessageSlots& slots) {
     return (handler.is_abort_signalled() && on_finalize(handler, slots)) || taken;
 }
 
-bool Manager::take_driver_msgs(Handler& handler, MessageSlots& slots) {
+bool KivpSessionOperationManager::take_driver_msgs(Handler& handler, MessageSlots& slots) {
     if (!slots.empty())
         return true;
     MessageSlots offered;
@@ -142,7 +142,7 @@ bool Manager::take_driver_msgs(Handler& handler, MessageSlots& slots) {
     return true;
 }
 
-void Manager::take_session_msgs(MessageSlots& slots) {
+void KivpSessionOperationManager::take_session_msgs(MessageSlots& slots) {
     const auto fill = [&](MessageKind kind, auto take) {
         MessageRef<>& slot = slots[kind];
         if (!slot && (slot = take()))
@@ -153,13 +153,13 @@ void Manager::take_session_msgs(MessageSlots& slots) {
     fill(MessageKind::kResponse, [&] { return take_environment_response(); });
 }
 
-msg::MessageRef<> Manager::take_environment_response() {
+msg::MessageRef<> KivpSessionOperationManager::take_environment_response() {
     const std::lock_guard lock(mutex_);
     return std::move(environment_response_);
 }
 
 /// The FIN exchange: our request first, then our response once the peer's request has come.
-bool Manager::on_finalize(Handler& handler, MessageSlots& slots) {
+bool KivpSessionOperationManager::on_finalize(Handler& handler, MessageSlots& slots) {
     if (host_.is_aborted())
         return false;
     // The environment's results must not come after the FIN that ends the session.
@@ -190,7 +190,7 @@ bool Manager::on_finalize(Handler& handler, MessageSlots& slots) {
     return false;
 }
 
-DriverResult Manager::take_driver_event(std::unique_ptr<evt::KivpEvent>& event) {
+DriverResult KivpSessionOperationManager::take_driver_event(std::unique_ptr<evt::KivpEvent>& event) {
     DriverResult result = DriverResult::kDone;
     visit_in_turn(event_cursor_, [&](Handler& handler) {
         if (!handler.is_passive())
@@ -200,32 +200,32 @@ DriverResult Manager::take_driver_event(std::unique_ptr<evt::KivpEvent>& event) 
     return result;
 }
 
-DriverResult Manager::message_sent(KivpMessage& message) {
+DriverResult KivpSessionOperationManager::message_sent(KivpMessage& message) {
     return notify(*this, &Handler::message_sent, message);
 }
 
-DriverResult Manager::message_send_failed(KivpMessage& message) {
+DriverResult KivpSessionOperationManager::message_send_failed(KivpMessage& message) {
     return notify(*this, &Handler::message_send_failed, message);
 }
 
-DriverResult Manager::message_received(KivpMessage& message) {
+DriverResult KivpSessionOperationManager::message_received(KivpMessage& message) {
     return notify(*this, &Handler::message_received, message);
 }
 
-DriverResult Manager::event_done(const evt::KivpEvent& event) {
+DriverResult KivpSessionOperationManager::event_done(const evt::KivpEvent& event) {
     return notify(*this, &Handler::event_done, event);
 }
 
-DriverResult Manager::event_failed(const evt::KivpEvent& event) {
+DriverResult KivpSessionOperationManager::event_failed(const evt::KivpEvent& event) {
     return notify(*this, &Handler::event_failed, event);
 }
 
-DriverResult Manager::event_received(const evt::KivpEvent& event) {
+DriverResult KivpSessionOperationManager::event_received(const evt::KivpEvent& event) {
     return notify(*this, &Handler::event_received, event);
 }
 
 /// An operation that misses one of these notices waits for ever, so one that fails does not stop the walk.
-DriverResult Manager::broadcast(DriverResult (Handler::*notice)()) {
+DriverResult KivpSessionOperationManager::broadcast(DriverResult (Handler::*notice)()) {
     DriverResult first = DriverResult::kDone;
     for (const OperationRef& operation : registered_ops()) {
         const DriverResult result = (*operation.*notice)();
@@ -235,15 +235,15 @@ DriverResult Manager::broadcast(DriverResult (Handler::*notice)()) {
     return first;
 }
 
-DriverResult Manager::no_transport_work_anymore() {
+DriverResult KivpSessionOperationManager::no_transport_work_anymore() {
     return broadcast(&Handler::no_transport_work_anymore);
 }
 
-DriverResult Manager::no_further_messages() {
+DriverResult KivpSessionOperationManager::no_further_messages() {
     return broadcast(&Handler::no_further_messages);
 }
 
-DriverAnswer Manager::are_all_sendings_finished() {
+DriverAnswer KivpSessionOperationManager::are_all_sendings_finished() {
     for (const OperationRef& operation : registered_ops()) {
         if (operation->is_passive())
             continue;
@@ -253,7 +253,7 @@ DriverAnswer Manager::are_all_sendings_finished() {
     return {.value = true};
 }
 
-void Manager::notify_fin_exchanged(Handler& handler) {
+void KivpSessionOperationManager::notify_fin_exchanged(Handler& handler) {
     if (!handler.is_fin_resp_sent() || !handler.is_fin_resp_received() || handler.is_passive())
         return;
     // An operation that was aborted for want of a driver has nobody to tell.
@@ -261,7 +261,7 @@ void Manager::notify_fin_exchanged(Handler& handler) {
         throw KivpException(kSource);
 }
 
-void Manager::prepare_resp_msg() {
+void KivpSessionOperationManager::prepare_resp_msg() {
     KivpEnvironmentVariableModifierSet& results = host_.get_properties().get_env_modifier_responses();
     if (!results.has_entries() || !results.is_initialized() || !results.is_fixed())
         return;

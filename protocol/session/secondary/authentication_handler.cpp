@@ -10,7 +10,6 @@ namespace _kiv::proto {
 namespace {
 
 using _kiv::security::KivsUtility;
-using Handler = KivpSessionSecondaryChannelAuthenticationHandler;
 using zelt::ByteView;
 using zelt::MutableByteView;
 using zelt::_rt::ZeltIllegalArgumentException;
@@ -24,7 +23,7 @@ constexpr std::size_t kBlockSize = 16;
 
 }  // namespace
 
-void Handler::setup(ByteView key, std::size_t generated_length) {
+void KivpSessionSecondaryChannelAuthenticationHandler::setup(ByteView key, std::size_t generated_length) {
     const std::lock_guard lock(mutex_);
     if (key.size() < kKeyLength)
         throw ZeltIllegalArgumentException(kSource);
@@ -38,7 +37,7 @@ void Handler::setup(ByteView key, std::size_t generated_length) {
     zelt_log_debug(kSource, "setup done.");
 }
 
-ChannelProof Handler::query_mac(std::uint16_t channel_number) {
+ChannelProof KivpSessionSecondaryChannelAuthenticationHandler::query_mac(std::uint16_t channel_number) {
     const std::lock_guard lock(mutex_);
     if (!mac_) {
         zelt_log_info(kSource, "Skipping querying MAC for connecting secondary channels.");
@@ -55,7 +54,8 @@ ChannelProof Handler::query_mac(std::uint16_t channel_number) {
     return proof;
 }
 
-void Handler::validate_mac(std::uint16_t channel_number, ByteView encrypted, ByteView mac) {
+void KivpSessionSecondaryChannelAuthenticationHandler::validate_mac(std::uint16_t channel_number, ByteView encrypted,
+                                                                    ByteView mac) {
     const std::lock_guard lock(mutex_);
     if (!mac_)
         zelt_log_info(kSource,
@@ -67,7 +67,8 @@ void Handler::validate_mac(std::uint16_t channel_number, ByteView encrypted, Byt
     throw KivpException(kSource, "MAC is invalid.");
 }
 
-bool Handler::is_valid(std::uint16_t channel_number, ByteView encrypted, ByteView mac) {
+bool KivpSessionSecondaryChannelAuthenticationHandler::is_valid(std::uint16_t channel_number, ByteView encrypted,
+                                                                ByteView mac) {
     zelt::SecretBytes plaintext(encrypted.size());
     bool is_padded = true;
     try {
@@ -80,7 +81,8 @@ bool Handler::is_valid(std::uint16_t channel_number, ByteView encrypted, ByteVie
     return ZeltMac::is_equal(compute_mac(channel_number, plaintext), mac) && is_padded;
 }
 
-zelt::Bytes Handler::compute_mac(std::uint16_t channel_number, ByteView plaintext) {
+zelt::Bytes KivpSessionSecondaryChannelAuthenticationHandler::compute_mac(std::uint16_t channel_number,
+                                                                          ByteView plaintext) {
     std::array<std::uint8_t, sizeof channel_number> number;
     zelt::store_little_endian(number.data(), channel_number);
     zelt::Bytes mac(mac_->get_mac_length());

@@ -72,8 +72,8 @@ private:
     bool held_ = false;
 };
 
-Channel::KivpSessionSecondaryChannel(SecondaryChannelAddress address, ChannelHost& host, std::uint16_t number,
-                                     Cluster& cluster)
+KivpSessionSecondaryChannel::KivpSessionSecondaryChannel(SecondaryChannelAddress address, ChannelHost& host,
+                                                         std::uint16_t number, Cluster& cluster)
     : KivpSessionChannel(host, number, host.is_server_side()),
       address_(std::move(address)),
       cluster_(cluster),
@@ -87,7 +87,7 @@ Channel::KivpSessionSecondaryChannel(SecondaryChannelAddress address, ChannelHos
     can_send_header_ = !host.get_properties().get_sch_option();
 }
 
-void Channel::start() {
+void KivpSessionSecondaryChannel::start() {
     const Acquisition acquisition(*this, Purpose::kOpen);
     if (!acquisition) {
         zelt_log_debug(kSource, "start skipped [cannot_acquired] (CH[%u]).", get_channel_id());
@@ -106,7 +106,7 @@ void Channel::start() {
     zelt_ilog_debug(kSource, "CH[%u] : negotiated.", get_channel_id());
 }
 
-void Channel::connect() {
+void KivpSessionSecondaryChannel::connect() {
     const KivpSessionProperties& properties = host_.get_properties();
     const ClientInteraction& interaction = cluster_.get_interaction();
     if (!interaction.connector || !(address_.xarn || address_.wss || address_.ws || address_.tcp))
@@ -124,7 +124,7 @@ void Channel::connect() {
     channel_handler().on_connected(*this);
 }
 
-void Channel::copy_primary_settings() {
+void KivpSessionSecondaryChannel::copy_primary_settings() {
     const KivpSessionPrimaryChannel& primary = host_.get_primary_channel();
     set_transport_timeout(primary.get_transport_timeout(), 0);
     set_bwmgt(primary.get_bwmgt());
@@ -132,7 +132,7 @@ void Channel::copy_primary_settings() {
         start_recording(primary.get_recording_interval(), primary.get_statistics_listener());
 }
 
-void Channel::negotiate() {
+void KivpSessionSecondaryChannel::negotiate() {
     const auto expose = [this](KivtTxCtrlEndPoint* end_point) {
         const std::lock_guard lock(mutex_);
         greeting_ = end_point;
@@ -154,7 +154,7 @@ void Channel::negotiate() {
     channel_handler().on_negotiated(*this);
 }
 
-void Channel::send_hello_msg() {
+void KivpSessionSecondaryChannel::send_hello_msg() {
     const auto hello = msg::KivpHelloMessage::create(msg::MessageLevel::kSession);
     hello->set_secondary_channel_data1(cluster_.get_session_identifier().get_bytes());
 
@@ -170,7 +170,7 @@ void Channel::send_hello_msg() {
     end_point_->send_msg(*hello);
 }
 
-void Channel::recv_bind_resp() {
+void KivpSessionSecondaryChannel::recv_bind_resp() {
     const msg::MessageRef<> answer = end_point_->receive_negotiation_message().message;
     if (!answer)
         throw transport::io::KivtIOException(kSource);
@@ -180,7 +180,7 @@ void Channel::recv_bind_resp() {
         throw KivpException(kSource, response.get_error_code());
 }
 
-Channel::BindResult Channel::bind_transport(const BindRequest& request) {
+KivpSessionSecondaryChannel::BindResult KivpSessionSecondaryChannel::bind_transport(const BindRequest& request) {
     const Acquisition acquisition(*this, Purpose::kOpen);
     if (!acquisition) {
         zelt_log_debug(kSource, "bind_transport skipped [cannot_acquired] (CH[%u]).", get_channel_id());
@@ -194,7 +194,7 @@ Channel::BindResult Channel::bind_transport(const BindRequest& request) {
     return binds ? BindResult::kBound : BindResult::kUnsuitable;
 }
 
-bool Channel::may_bind(const BindRequest& request) {
+bool KivpSessionSecondaryChannel::may_bind(const BindRequest& request) {
     const std::uint16_t number = get_channel_id();
     const bool has_proof = !request.encrypted.empty() && !request.mac.empty();
     if (!request.accepted.has_end_point())
@@ -222,7 +222,7 @@ bool Channel::may_bind(const BindRequest& request) {
     return true;
 }
 
-bool Channel::is_own_service(const KivtTxCtrlEndPoint& end_point) const {
+bool KivpSessionSecondaryChannel::is_own_service(const KivtTxCtrlEndPoint& end_point) const {
     if (address_.xarn)
         return end_point.xarn_bound_to_port(address_.port, address_.xarn_port);
     if (address_.wss || address_.ws)
@@ -232,7 +232,7 @@ bool Channel::is_own_service(const KivtTxCtrlEndPoint& end_point) const {
     throw ZeltIllegalStateException(kSource);
 }
 
-void Channel::complete_bind(std::unique_ptr<KivtTxCtrlEndPoint> end_point) {
+void KivpSessionSecondaryChannel::complete_bind(std::unique_ptr<KivtTxCtrlEndPoint> end_point) {
     end_point_ = std::move(end_point);
     ScopeExit failed([this] { give_up(); });
     channel_handler().on_transport_bound(*this, address_);
@@ -248,7 +248,7 @@ void Channel::complete_bind(std::unique_ptr<KivtTxCtrlEndPoint> end_point) {
     failed.dismiss();
 }
 
-void Channel::setup_and_start_bound() {
+void KivpSessionSecondaryChannel::setup_and_start_bound() {
     const Acquisition acquisition(*this, Purpose::kOpen);
     if (started_)
         return;
@@ -259,7 +259,7 @@ void Channel::setup_and_start_bound() {
     failed.dismiss();
 }
 
-void Channel::setup_and_start() {
+void KivpSessionSecondaryChannel::setup_and_start() {
     setup();
     KivpSessionChannel::start();
     cluster_.notify_sch_started();
@@ -267,7 +267,7 @@ void Channel::setup_and_start() {
 }
 
 /// The end point and the stages stay, since the bonding filter and the statistics may be looking at them.
-void Channel::give_up() noexcept {
+void KivpSessionSecondaryChannel::give_up() noexcept {
     negotiated_ = false;
     try {
         KivpSessionChannel::teardown();
@@ -284,7 +284,7 @@ void Channel::give_up() noexcept {
     closed_ = true;
 }
 
-void Channel::unbind_transport() noexcept {
+void KivpSessionSecondaryChannel::unbind_transport() noexcept {
     try {
         if (!KivSystem::is_multi_process()) {
             zelt_log_debug(kSource, "unbind_transport skipped [no_use_process_sep].");
@@ -299,15 +299,15 @@ void Channel::unbind_transport() noexcept {
     }
 }
 
-void Channel::wait_for_bound() {
+void KivpSessionSecondaryChannel::wait_for_bound() {
     wait_until(negotiated_, "bind");
 }
 
-void Channel::wait_for_started() {
+void KivpSessionSecondaryChannel::wait_for_started() {
     wait_until(started_, "start");
 }
 
-void Channel::wait_until(const std::atomic<bool>& reached, const char* step) {
+void KivpSessionSecondaryChannel::wait_until(const std::atomic<bool>& reached, const char* step) {
     const std::chrono::seconds timeout(host_.get_primary_channel().get_transport_timeout());
     const auto start = transport::Clock::now();
     const auto is_hopeless = [&] {
@@ -324,7 +324,7 @@ void Channel::wait_until(const std::atomic<bool>& reached, const char* step) {
     throw KivpException(kSource, reason::kEndPointFailed);
 }
 
-void Channel::shutdown(transport::CloseOptions options) {
+void KivpSessionSecondaryChannel::shutdown(transport::CloseOptions options) {
     const Acquisition acquisition(*this, Purpose::kShutdown);
     zelt_ilog_debug(kSource, "CH[%u] : shutdown ...", get_channel_id());
     if (!negotiated_) {
@@ -347,14 +347,14 @@ void Channel::shutdown(transport::CloseOptions options) {
     zelt_ilog_debug(kSource, "CH[%u] : shutdown.", get_channel_id());
 }
 
-void Channel::join() {
+void KivpSessionSecondaryChannel::join() {
     join_thread();
     // On a server a connection may be arriving just now.
     const Acquisition acquisition(*this, Purpose::kJoin);
     KivpSessionChannel::join();
 }
 
-void Channel::teardown() {
+void KivpSessionSecondaryChannel::teardown() {
     {
         const Acquisition acquisition(*this, Purpose::kShutdown);
         KivpSessionChannel::teardown();
