@@ -5,7 +5,7 @@
 #include "operation/endpoints/utility.h"
 #include "protocol/codec/negotiation/algorithms.h"
 #include "protocol/codec/negotiation/compressor.h"
-#include "protocol/session/operation/application_attributes.h"
+#include "protocol/session/properties/application_attributes.h"
 
 namespace _kiv::node {
 namespace {

@@ -1,7 +1,7 @@
 #include "operation/driver/session/application_data.h"
 
 #include "protocol/base/version_features.h"
-#include "protocol/session/operation/application_attributes.h"
+#include "protocol/session/properties/application_attributes.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver::_session {

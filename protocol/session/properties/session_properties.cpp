@@ -5,8 +5,8 @@
 #include <array>
 
 #include "protocol/session/interaction/default_handlers.h"
-#include "protocol/session/operation/application_attributes.h"
 #include "protocol/session/paths/path_rules.h"
+#include "protocol/session/properties/application_attributes.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/strings.h"
 #include "runtime/core/user_security_context.h"

@@ -4,7 +4,7 @@
 #include "operation/driver/properties.h"
 #include "operation/driver/session/application_data.h"
 #include "operation/driver/session/session_driver.h"
-#include "protocol/session/operation/application_attributes.h"
+#include "protocol/session/properties/application_attributes.h"
 #include "tests/operation/driver/test_adapter.h"
 #include "tests/protocol/session/operation/fakes.h"
 #include "tests/support/captured_log.h"

@@ -1,4 +1,4 @@
-#include "protocol/session/operation/application_attributes.h"
+#include "protocol/session/properties/application_attributes.h"
 
 #include <algorithm>
 #include <type_traits>
