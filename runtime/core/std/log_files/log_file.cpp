@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "runtime/core/descriptor.h"
@@ -36,6 +40,7 @@ struct zelt_logfile {
     Descriptor file;
     bool opened = false;
     bool locked_by_owner = false;
+    std::atomic<bool> failed = false;  ///< A record's: a line was lost, and no later one may follow it.
 
     Rotation rotation = Rotation::kNone;
     bool rotating = false;
@@ -69,15 +74,30 @@ zelt_logfile_ptr registered(std::unique_ptr<zelt_logfile> log) {
     return zelt_logfile_ptr(log.release());
 }
 
-// Always appending: another process may be writing the same file.
+// Always appending: another process may be writing the same file. Never waiting: a pipe without a reader would hold
+// the process for ever, so it fails at once, and the lines are then written in the ordinary blocking way.
 Descriptor open_for_lines(const std::string& path, bool truncate) {
-    return Descriptor(zelt_open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | (truncate ? O_TRUNC : 0), kFileMode));
+    Descriptor file(
+        zelt_open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | (truncate ? O_TRUNC : 0), kFileMode));
+    if (file && fcntl(file.get(), F_SETFL, O_APPEND) != 0)
+        return {};
+    return file;
+}
+
+// Leaves `errno` as it was.
+void report_failure(const zelt_logfile& log, const char* what, int error) {
+    std::fprintf(stderr, "The record %s could not be %s (%s).\n", log.path.c_str(), what, std::strerror(error));
+    errno = error;
 }
 
 bool open(zelt_logfile& log) {
     if (!log.is_standard_stream())
         log.file = open_for_lines(log.path, log.options.truncate);
     log.opened = log.is_standard_stream() || log.file;
+    if (!log.opened && log.options.record) {
+        log.failed = true;
+        report_failure(log, "opened", errno);
+    }
     return log.opened;
 }
 
@@ -92,12 +112,25 @@ bool under_flock(zelt_logfile& log, int kind, Work work) {
     return work();
 }
 
-void put(zelt_logfile& log, std::string_view text) {
+bool put(zelt_logfile& log, std::string_view text) {
     const auto write = [&] { return zelt::write_all(log.descriptor(), zelt::bytes_of(text)); };
     if (log.options.shared && log.rotation != Rotation::kNone)
-        under_flock(log, LOCK_SH, write);
-    else
-        write();
+        return under_flock(log, LOCK_SH, write);
+    return write();
+}
+
+/// Writes a record's line whole or not at all: a full disk can take half of it, and what it took is given back. A
+/// record is written by this process alone, so its end before the line is where the line began.
+bool put_whole(zelt_logfile& log, std::string_view text) {
+    const off_t start = lseek(log.descriptor(), 0, SEEK_END);
+    if (put(log, text))
+        return true;
+    const int error = errno;
+    if (start >= 0)
+        std::ignore = ftruncate(log.descriptor(), start);
+    log.failed = true;
+    report_failure(log, "written", error);
+    return false;
 }
 
 // The steps of a rotation. Each gives false, with `errno`, when it fails.
@@ -238,13 +271,17 @@ void zelt_logfile_close(zelt_logfile* file) noexcept {
     std::erase(registry().files, file);
 }
 
-void zelt_logfile_write(zelt_logfile& file, std::string_view text) noexcept {
+bool zelt_logfile_write(zelt_logfile& file, std::string_view text) noexcept {
     const std::scoped_lock lock(file.mutex);
-    if (!file.opened && !open(file))
-        return;
+    if (file.failed || (!file.opened && !open(file)))
+        return false;
     if (file.options.auto_rotate)
         rotate_if_due(file);
-    put(file, text);
+    return file.options.record ? put_whole(file, text) : put(file, text);
+}
+
+bool zelt_logfile_has_failed(const zelt_logfile& file) noexcept {
+    return file.failed;
 }
 
 void zelt_logfile_set_size_rotation(zelt_logfile& file, std::int64_t size_limit, std::int32_t backups) {

@@ -25,11 +25,14 @@ struct zelt_logfile_options {
     bool deferred = false;    ///< Opened by the first write.
     bool auto_rotate = true;  ///< Rotation is tested before every write, not on request.
     bool shared = false;      ///< Other processes write it too: it is rotated in place, under `flock`.
+    /// A record that its reader trusts: each failure is said on standard error at once, a line that fails is taken
+    /// back, and after it nothing more is written, so that the record never hides what it missed.
+    bool record = false;
 };
 
 /// A file of text lines that can rotate itself: the log, the result file, a statistics file. "-" is standard output
-/// and "!" standard error. Any thread may use it. No failure is reported, since there is nowhere left to report it; a
-/// failed rotation is noted in the file and not tried again.
+/// and "!" standard error. Any thread may use it. Only a record reports its failures, since for the others there is
+/// nowhere left to report them; a failed rotation is noted in the file and not tried again.
 struct zelt_logfile;
 
 struct zelt_logfile_closer {
@@ -37,12 +40,14 @@ struct zelt_logfile_closer {
 };
 using zelt_logfile_ptr = std::unique_ptr<zelt_logfile, zelt_logfile_closer>;
 
-/// Null when the file cannot be opened.
+/// Null, with `errno`, when the file cannot be opened. The opening never waits, so a pipe without a reader fails.
 zelt_logfile_ptr zelt_logfile_new(std::string path, zelt_logfile_options options);
 void zelt_logfile_close(zelt_logfile* file) noexcept;
 
-/// The caller supplies the newline.
-void zelt_logfile_write(zelt_logfile& file, std::string_view text) noexcept;
+/// The caller supplies the newline. False when the text is not in the file whole; a record then stays false.
+bool zelt_logfile_write(zelt_logfile& file, std::string_view text) noexcept;
+/// A record that has failed, and so takes no more lines.
+bool zelt_logfile_has_failed(const zelt_logfile& file) noexcept;
 
 void zelt_logfile_set_size_rotation(zelt_logfile& file, std::int64_t size_limit, std::int32_t backups);
 /// The first period is that of the file's last change. False for an unknown pattern or a file that is not there.

@@ -21,50 +21,60 @@ zelt_output_target& result_target() {
     return target;
 }
 
-void ensure_open(zelt_logfile_ptr& file, const char* name, bool truncate) {
+bool ensure_open(zelt_logfile_ptr& file, const char* name, bool truncate) {
     if (!file || !zelt_logfile_has_path(*file, name))
-        file = zelt_logfile_new(name, {.truncate = truncate});
+        file = zelt_logfile_new(name, {.truncate = truncate, .record = true});
+    return file != nullptr;
 }
 
-[[gnu::format(printf, 2, 0)]] void write_line(const zelt_output_target& target, const char* format,
+bool has_failed(const zelt_logfile_ptr& file) {
+    return file && zelt_logfile_has_failed(*file);
+}
+
+[[gnu::format(printf, 2, 0)]] bool write_line(const zelt_output_target& target, const char* format,
                                               std::va_list arguments) {
     if (!target.primary && !target.to_console)
-        return;
+        return true;
     zelt::_std::WholeLine text;
     text.vformat(format, arguments);
-    if (target.primary) {
-        const std::string_view line = text.end_line();
-        zelt_logfile_write(*target.primary, line);
-        if (target.secondary)
-            zelt_logfile_write(*target.secondary, line);
-    } else {
-        std::puts(text.c_str());
-    }
+    if (!target.primary)
+        return std::puts(text.c_str()) >= 0;
+    const std::string_view line = text.end_line();
+    // The copy has what the record has, and no more.
+    const bool written = zelt_logfile_write(*target.primary, line);
+    return target.secondary && written ? zelt_logfile_write(*target.secondary, line) : written;
 }
 
 }  // namespace
 
-void zelt_output_open(const char* name, bool truncate, const char* copy_name) {
+bool zelt_output_open(const char* name, bool truncate, const char* copy_name) {
     if (!name || !*name)
         name = kDefaultResultFile;
     zelt_output_target& target = result_target();
-    ensure_open(target.primary, name, truncate);
+    bool opened = ensure_open(target.primary, name, truncate);
     if (!copy_name)
         target.secondary.reset();
     else if (!zelt::_rt::equals_ignore_case(copy_name, name))
-        ensure_open(target.secondary, copy_name, /*truncate=*/true);
+        opened = ensure_open(target.secondary, copy_name, /*truncate=*/true) && opened;
     target.to_console = false;
+    return opened;
 }
 
 void zelt_output_close() {
     result_target() = {true, nullptr, nullptr};
 }
 
-void zelt_output_write(const zelt_output_target* target, const char* format, ...) noexcept {
+bool zelt_output_write(const zelt_output_target* target, const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);
-    write_line(target ? *target : result_target(), format, arguments);
+    const bool written = write_line(target ? *target : result_target(), format, arguments);
     va_end(arguments);
+    return written;
+}
+
+bool zelt_output_has_failed(const zelt_output_target* target) noexcept {
+    const zelt_output_target& checked = target ? *target : result_target();
+    return has_failed(checked.primary) || has_failed(checked.secondary);
 }
 
 std::unique_ptr<zelt_log_handler> zelt_log_handler_new(const char* path, const zelt_rotation_params* rotation,

@@ -18,14 +18,18 @@ struct zelt_output_target {
 using zelt_log_handler = zelt_output_target;
 
 /// Opens the result file (".kiv.out" for a null or empty name) and, with `copy_name`, a copy of it. A file that is
-/// open already stays as it is; lines for one that cannot be opened are dropped.
-void zelt_output_open(const char* name, bool truncate, const char* copy_name = nullptr);
+/// open already stays as it is. Both are records (see `zelt_logfile_options`): false when one cannot be opened, which
+/// has been said on standard error, and whose lines are then dropped.
+bool zelt_output_open(const char* name, bool truncate, const char* copy_name = nullptr);
 /// Later result lines go to standard output.
 void zelt_output_close();
 
-/// Writes one line, unbuffered, with a decimal point in its numbers. A null target is the result file.
-[[gnu::format(printf, 2, 3)]] void zelt_output_write(const zelt_output_target* target, const char* format,
+/// Writes one line, unbuffered, with a decimal point in its numbers. A null target is the result file. False when the
+/// line did not reach a file of the target whole, now or since an earlier failure.
+[[gnu::format(printf, 2, 3)]] bool zelt_output_write(const zelt_output_target* target, const char* format,
                                                      ...) noexcept;
+/// Whether a record file of the target has lost a line. A null target is the result file.
+bool zelt_output_has_failed(const zelt_output_target* target) noexcept;
 
 /// A handler that appends to `path`, or prints when that is null. Null when the file cannot be opened.
 std::unique_ptr<zelt_log_handler> zelt_log_handler_new(const char* path, const zelt_rotation_params* rotation = nullptr,
