@@ -91,14 +91,14 @@ std::string KivRecordContextImpl::record_output_path() const {
 
 void KivRecordContextImpl::open_running_record() {
     const std::string path = record_output_path();
+    const std::string& result_file = path.empty() ? get_output_path() : path;
     if (!path.empty() && is_enabled())
         open_record(path);
-    else if (!path.empty())
-        zelt_output_open(path.c_str(), /*truncate=*/true);
-    else if (!get_output_path().empty())
-        zelt_output_open(get_output_path().c_str(), /*truncate=*/true);
-    else
+    else if (result_file.empty())
         zelt_output_close();
+    // Whoever reads the record trusts it, so a run that could not keep one must not begin.
+    else if (!zelt_output_open(result_file.c_str(), /*truncate=*/true))
+        throw ZeltIOException(kSource, "The record " + result_file + " could not be opened.");
 
     if (is_enabled())
         zelt_log_plain(kUtilitySource, "Recording on multi-running is configured (ID=%s, dir=%s, out=%s%s%s).",
@@ -111,9 +111,9 @@ void KivRecordContextImpl::open_record(const std::string& path) {
         throw zelt::_rt::ZeltIllegalArgumentException(kSource);
     if (record_)
         throw zelt::_rt::ZeltIllegalStateException(kSource);
-    record_ = zelt_log_handler_new(path.c_str());
+    record_ = zelt_log_handler_new(path.c_str(), nullptr, {.record = true});
     if (!record_)
-        throw ZeltIOException(kSource);
+        throw ZeltIOException(kSource, "The record " + path + " could not be opened.");
 }
 
 }  // namespace kiv::_spi

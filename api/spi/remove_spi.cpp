@@ -6,6 +6,7 @@
 #include "operation/remove/interaction/printable.h"
 #include "protocol/base/exception.h"
 #include "runtime/core/std/log.h"
+#include "runtime/io/exception.h"
 
 namespace kiv::_spi {
 namespace {
@@ -59,6 +60,10 @@ void KivRemoveSpiImpl::execute() {
         run_to_end(build_point(), &Point::run);
     } catch (...) {
         settle_failed_build();
+        if (has_lost_record()) {
+            finish();
+            throw;
+        }
     }
     finish();
 }
@@ -164,7 +169,9 @@ KivRemoveSpiImpl::Point& KivRemoveSpiImpl::build_point() {
             throw ZeltIllegalStateException(kSource, "Transfer is already prepared.");
         adapters_.emplace(callbacks_);
     }
-    write_target_records();
+    // The record is proved writable before anything can be removed.
+    if (!write_target_records())
+        throw zelt::io::ZeltIOException(kSource, "The record could not be written, so the run has not begun.");
 
     // Connecting and logging in can take minutes, and whoever gave up meanwhile expects nothing to be removed.
     throw_if_aborted();
@@ -181,7 +188,7 @@ KivRemoveSpiImpl::Point& KivRemoveSpiImpl::build_point() {
     return point;
 }
 
-void KivRemoveSpiImpl::write_target_records() const {
+bool KivRemoveSpiImpl::write_target_records() const {
     const zelt_output_target* record = context_.used.get_record_handle();
     const auto text_of = [this](const std::string& target) {
         return _kiv::driver::remove::interaction::printable(
@@ -189,15 +196,21 @@ void KivRemoveSpiImpl::write_target_records() const {
     };
 
     std::uint32_t index = 0;
+    bool written = true;
     for (const std::string& target : request_.get_targets()) {
         if (auto* listener = adapters_->get_output_listener())
             listener->on_target(index, request_.get_host(), request_.get_port(), target);
         else if (request_.get_target_count() == 1)
-            zelt_output_write(record, "TARGET %s", text_of(target).c_str());
+            written = zelt_output_write(record, "TARGET %s", text_of(target).c_str());
         else
-            zelt_output_write(record, "TARGET%u %s", index, text_of(target).c_str());
+            written = zelt_output_write(record, "TARGET%u %s", index, text_of(target).c_str()) && written;
         ++index;
     }
+    return written;
+}
+
+bool KivRemoveSpiImpl::has_lost_record() const noexcept {
+    return zelt_output_has_failed(context_.used.get_record_handle());
 }
 
 void KivRemoveSpiImpl::run_to_end(Point& point, void (Point::*run)()) {
@@ -275,7 +288,14 @@ void KivRemoveSpiImpl::settle(Reason code) noexcept {
 }
 
 void KivRemoveSpiImpl::finish() noexcept {
+    // A record that has lost a line, its last one too, tells less than happened: such a run cannot count as a success.
+    const auto count_lost_record = [this] {
+        if (has_lost_record())
+            settle(reason::kApplicationAborted);
+    };
+    count_lost_record();
     KivSpiUtility::write_exit_record(context_.used, reason_, get_exit_status());
+    count_lost_record();
     finished_ = true;
 }
 

@@ -86,7 +86,9 @@ private:
     void throw_if_aborted() const;
 
     Point& build_point();
-    void write_target_records() const;
+    /// False when the record could not take them.
+    bool write_target_records() const;
+    bool has_lost_record() const noexcept;
     void run_to_end(Point& point, void (Point::*run)());
 
     // These two belong in a `catch` block.

@@ -3,6 +3,7 @@
 #include "operation/remove/driver/offer.h"
 #include "operation/remove/interaction/printable.h"
 #include "runtime/core/std/log.h"
+#include "runtime/core/std/log_files/output.h"
 
 namespace _kiv::driver::remove::responder {
 namespace {
@@ -82,6 +83,7 @@ void KivdrrManager::on_file_notifying(KivdrrFile& file) {
 void KivdrrManager::on_file_completed(KivdrrFile& file) {
     end(file, FileState::kCompleted, reason::kNone);
     output_listener_.load()->write_completed(record_of(file, "OK", reason::kNone));
+    stop_if_record_lost();
     get_event_listener().file_on_completed(event_of(file));
 }
 
@@ -89,6 +91,7 @@ void KivdrrManager::on_file_failed(KivdrrFile& file, Reason reason) {
     end(file, FileState::kRejected, reason);
     if (reason != reason::kFileSkipped)
         output_listener_.load()->write_failed(record_of(file, reason::is_error(reason) ? "NG" : "OK", reason));
+    stop_if_record_lost();
     get_event_listener().file_on_rejected(event_of(file));
 }
 
@@ -96,7 +99,14 @@ void KivdrrManager::on_file_error(KivdrrFile& file, Reason reason) {
     end(file, FileState::kError, reason);
     if (reason != reason::kFileSkipped)
         output_listener_.load()->write_error(record_of(file, "NG", reason));
+    stop_if_record_lost();
     get_event_listener().file_on_error(event_of(file));
+}
+
+void KivdrrManager::stop_if_record_lost() {
+    // The record can no longer tell what becomes of further entries, so the peer may remove none of them.
+    if (!is_aborted() && zelt_output_has_failed(get_properties().get_outlog_handler()))
+        abort(reason::kApplicationAborted);
 }
 
 void KivdrrManager::end(KivdrrFile& file, FileState state, Reason reason) {

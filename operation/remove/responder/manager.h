@@ -58,6 +58,8 @@ private:
     void on_peer_failed(Reason reason) override;
     void on_all_stopped() override;
     void end(KivdrrFile& file, FileState state, Reason reason);
+    /// Aborts the operation once the result file has lost a line.
+    void stop_if_record_lost();
 
     ResponderLink* link_ = nullptr;
     Files files_{Files::kMaxFiles};

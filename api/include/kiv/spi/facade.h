@@ -25,7 +25,9 @@ public:
     /// Waits for the operation's threads.
     virtual ~OperationFacade() = default;
 
-    /// Connects and runs the operation to its end. A failure is not thrown: it is in the reason and the exit status.
+    /// Connects and runs the operation to its end. A failure is not thrown: it is in the reason and the exit status;
+    /// but a record that cannot be written before the run begins is thrown as `zelt::io::ZeltIOException`, since then
+    /// nothing has been done, and nothing was recorded either.
     void execute() { provider().execute(); }
     /// Connects and starts the operation. A failure finishes it, and is thrown as well.
     void prepare() { provider().prepare(); }

@@ -1,0 +1,214 @@
+// The result file under a hostile world: places that cannot hold it, a disk that fills, closed standard descriptors.
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <regex>
+
+#include "tests/e2e/fixture.h"
+
+namespace test {
+namespace {
+
+using testing::AllOf;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr int kNotBegun = 189;
+
+enum class Who { kAnyone, kRoot, kPlainUser };
+
+std::string skip_reason(Who who) {
+    if (who == Who::kRoot && geteuid() != 0)
+        return "Only root can make a file immutable or mount a file system.";
+    if (who == Who::kPlainUser && geteuid() == 0)
+        return "Root passes every permission check.";
+    return {};
+}
+
+/// `kdel` with some descriptors closed or limits set, by a shell that `exec`s it.
+Words through_shell(const std::string& prelude, const Words& arguments) {
+    return Words{"sh", "-c", prelude + " exec \"$0\" \"$@\"", program("kdel")} + arguments;
+}
+
+class Record : public EndToEnd {
+protected:
+    Record() { tree.write("f"); }
+
+    Outcome kdel_as(const Words& command, std::string_view typed = {}) {
+        Process process(command, {.directory = work.path(), .environment = environment});
+        process.type(typed);
+        process.close_input();
+        return process.wait();
+    }
+};
+
+// Each case prepares the working directory and gives the options that point the record at its place.
+struct Unwritable {
+    const char* name;
+    Who who;
+    std::function<Words(const TempDir& work)> prepare;
+    std::string file;
+    std::string reason;
+};
+
+const Unwritable kUnwritable[] = {
+    {"a_full_device", Who::kAnyone, [](const TempDir&) { return Words{"--kiv-out=/dev/full"}; }, "/dev/full",
+     "No space left on device"},
+    {"a_missing_directory", Who::kAnyone, [](const TempDir&) { return Words{"--kiv-out=missing/record"}; },
+     "missing/record", "No such file or directory"},
+    {"a_directory", Who::kAnyone,
+     [](const TempDir& work) {
+         work.make_dir(".kiv.out");
+         return Words{};
+     },
+     ".kiv.out", "Is a directory"},
+    {"a_pipe_without_a_reader", Who::kAnyone,
+     [](const TempDir& work) {
+         mkfifo((work / ".kiv.out").c_str(), 0600);
+         return Words{};
+     },
+     ".kiv.out", "No such device or address"},
+    {"an_old_record_that_is_immutable", Who::kRoot,
+     [](const TempDir& work) {
+         work.write(".kiv.out", "EXIT 0 REASON 0000\n");
+         shell("chattr +i .kiv.out", work.path());
+         return Words{};
+     },
+     ".kiv.out", "Operation not permitted"},
+    {"an_immutable_working_directory", Who::kRoot,
+     [](const TempDir& work) {
+         shell("chattr +i .", work.path());
+         return Words{};
+     },
+     ".kiv.out", "Operation not permitted"},
+    {"an_old_record_that_is_read_only", Who::kPlainUser,
+     [](const TempDir& work) {
+         work.write(".kiv.out", "EXIT 0 REASON 0000\n");
+         chmod((work / ".kiv.out").c_str(), 0444);
+         return Words{};
+     },
+     ".kiv.out", "Permission denied"},
+};
+
+void PrintTo(const Unwritable& each, std::ostream* out) {
+    *out << each.name;
+}
+
+class UnwritableRecord : public Record, public testing::WithParamInterface<Unwritable> {
+protected:
+    ~UnwritableRecord() override {
+        if (GetParam().who == Who::kRoot)
+            run({"chattr", "-R", "-i", work.path()});
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(In, UnwritableRecord, testing::ValuesIn(kUnwritable),
+                         [](const auto& each) { return std::string(each.param.name); });
+
+TEST_P(UnwritableRecord, StopsTheRunBeforeAnythingIsRemoved) {
+    if (const std::string reason = skip_reason(GetParam().who); !reason.empty())
+        GTEST_SKIP() << reason;
+    const Words options = GetParam().prepare(work);
+    const bool has_old_record = std::filesystem::is_regular_file(work / ".kiv.out");
+    const std::string old_record = has_old_record ? work.read(".kiv.out") : "";
+    const Outcome outcome = kdel(options + Words{at("f")});
+
+    EXPECT_EQ(outcome.status, kNotBegun) << outcome.out << outcome.err;
+    EXPECT_THAT(outcome.err, AllOf(HasSubstr(GetParam().file), HasSubstr(GetParam().reason)));
+    EXPECT_TRUE(tree.has("f"));
+    // What another run left there tells of that run only, so it must be there as it was, or not at all.
+    if (has_old_record) {
+        EXPECT_THAT(work.read(".kiv.out"), testing::AnyOf(old_record, ""));
+    }
+}
+
+TEST_F(Record, GoesToTheConsoleOrNowhereWhenAskedTo) {
+    tree.write("g");
+    const Outcome to_console = kdel({"--kiv-out=-", at("f")});
+    EXPECT_EQ(to_console.status, 0) << to_console.err;
+    EXPECT_THAT(to_console.out, AllOf(HasSubstr(" FR 00000001 f\n"), HasSubstr("EXIT 0 REASON 0000\n")));
+
+    const Outcome to_nowhere = kdel({"--kiv-out=/dev/null", at("g")});
+    EXPECT_EQ(to_nowhere.status, 0) << to_nowhere.err;
+    EXPECT_THAT(tree.list(), testing::IsEmpty());
+}
+
+// Each case gives the record a little room, and the options and the shell prelude that do so.
+struct Cramped {
+    const char* name;
+    Who who;
+    std::string prelude;
+    std::string record;
+    std::string reason;
+};
+
+const Cramped kCramped[] = {
+    {"a_full_disk", Who::kRoot, "", "disk/record", "No space left on device"},
+    {"a_limit_on_file_sizes", Who::kAnyone, "ulimit -f 4; trap '' XFSZ;", ".kiv.out", "File too large"},
+};
+
+void PrintTo(const Cramped& each, std::ostream* out) {
+    *out << each.name;
+}
+
+class CrampedRecord : public Record, public testing::WithParamInterface<Cramped> {
+protected:
+    static constexpr int kFiles = 3000;
+
+    void SetUp() override {
+        if (const std::string reason = skip_reason(GetParam().who); !reason.empty())
+            GTEST_SKIP() << reason;
+        if (GetParam().record.starts_with("disk/"))
+            mounted_ = mount("tmpfs", work.make_dir("disk").c_str(), "tmpfs", 0, "size=4k") == 0;
+        ASSERT_TRUE(mounted_ || !GetParam().record.starts_with("disk/")) << std::strerror(errno);
+    }
+    void TearDown() override {
+        if (mounted_)
+            umount((work / "disk").c_str());
+        Record::TearDown();
+    }
+
+private:
+    bool mounted_ = false;
+};
+
+INSTANTIATE_TEST_SUITE_P(On, CrampedRecord, testing::ValuesIn(kCramped),
+                         [](const auto& each) { return std::string(each.param.name); });
+
+TEST_P(CrampedRecord, EndsTheRunAndClaimsNoMoreThanHappened) {
+    populate("d", kFiles);
+    const Words options{"-R", "-f", "--kiv-out=" + GetParam().record, at("d")};
+    const Outcome outcome = kdel_as(through_shell(GetParam().prelude, options));
+
+    EXPECT_NE(outcome.status, 0);
+    EXPECT_THAT(outcome.err, AllOf(HasSubstr(GetParam().record), HasSubstr(GetParam().reason)));
+    const std::string record = work.read(GetParam().record);
+    ASSERT_THAT(record, Not(testing::IsEmpty()));
+    EXPECT_EQ(record.back(), '\n');
+
+    const Words lines = lines_of(record);
+    EXPECT_THAT(lines[0], testing::StartsWith("TARGET "));
+    const std::regex entry("(OK|NG) [0-9A-F]{4} (FR|DE|DX) [0-9A-F]{8} (.*)");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(lines[i], parts, entry)) << lines[i];
+        const std::string name = "d/" + parts[3].str();
+        if (parts[1] == "OK" && parts[2] == "FR") {
+            EXPECT_FALSE(tree.has(name)) << lines[i];
+        } else if (parts[1] == "NG") {
+            EXPECT_TRUE(tree.has(name)) << lines[i];
+        }
+    }
+    // Far fewer lines fit than there are files, and once the record failed the run asked for no more removals.
+    EXPECT_LT(lines.size(), std::size_t{kFiles / 2});
+    EXPECT_TRUE(tree.has("d"));
+}
+
+}  // namespace
+}  // namespace test
