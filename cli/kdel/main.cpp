@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -35,6 +39,18 @@ using Configuration = KivCLIRemoveConfigurationProperties;
 using Request = kiv::command::KivRemoveCommandProperties;
 
 constexpr char kSource[] = "kdel";
+
+/// A closed descriptor 0, 1 or 2 would be given to the next file that is opened, and then the record, a prompt or the
+/// session's socket would pass for standard input or output. On /dev/null, input ends at once, so a question gets no.
+void open_closed_standard_streams() {
+    for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(standard, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number is the one that is closed, since those below it are open by now.
+        if (open("/dev/null", standard == STDIN_FILENO ? O_RDONLY : O_WRONLY) != standard)
+            throw Failure{ExitStatus::kOtherError, "A closed standard descriptor could not be opened on /dev/null."};
+    }
+}
 
 /// An illegal argument is the user's mistake and gets `status`; anything else is not.
 ExitStatus status_for(const ZeltException& failure, ExitStatus status) {
@@ -174,6 +190,7 @@ ExitStatus remove_targets(const Options& options, const Configuration& configura
 }
 
 ExitStatus run(int argc, char** argv) {
+    open_closed_standard_streams();
     zelt_set_umask_from_process();
     KivLibrary::initialize();
     KivCLIUtility::init_prefix("/usr/bin/kdel");

@@ -210,5 +210,39 @@ TEST_P(CrampedRecord, EndsTheRunAndClaimsNoMoreThanHappened) {
     EXPECT_TRUE(tree.has("d"));
 }
 
+// Each case closes some of the standard descriptors of a `kdel -i` that is told no.
+struct Closed {
+    const char* name;
+    std::string prelude;
+    Words options;
+};
+
+const Closed kClosed[] = {
+    {"output", "exec >&-;", {}},
+    {"errors", "exec 2>&-;", {}},
+    {"input", "exec <&-;", {"--kiv-out=record"}},
+    {"all_three", "exec <&- >&- 2>&-;", {"--kiv-out=record"}},
+};
+
+void PrintTo(const Closed& each, std::ostream* out) {
+    *out << each.name;
+}
+
+class ClosedStandardDescriptors : public Record, public testing::WithParamInterface<Closed> {};
+
+INSTANTIATE_TEST_SUITE_P(Of, ClosedStandardDescriptors, testing::ValuesIn(kClosed),
+                         [](const auto& each) { return std::string(each.param.name); });
+
+TEST_P(ClosedStandardDescriptors, KeepTheRecordApartAndAnswerNo) {
+    const Outcome outcome =
+        kdel_as(through_shell(GetParam().prelude, GetParam().options + Words{"-i", at("f")}), "n\n");
+
+    EXPECT_EQ(outcome.status, 90) << outcome.out << outcome.err;
+    EXPECT_TRUE(tree.has("f"));
+    const std::string name = GetParam().options.empty() ? ".kiv.out" : "record";
+    EXPECT_THAT(lines_of(work.read(name)),
+                ElementsAre(testing::StartsWith("TARGET "), "OK 2C03 FR 00000001 f", "EXIT 90 REASON 2C03"));
+}
+
 }  // namespace
 }  // namespace test
