@@ -20,7 +20,6 @@ using zelt::security::key::ZeltPrivateKey;
 using zelt::security::ZeltPKIUtility::get_subject_name;
 
 constexpr char kSource[] = "_kiv::proto::security::KivpServerSessionServerCertHandler";
-constexpr std::uint32_t kSessionKeyBits = 2048;
 
 const ZeltKeyStore& system_store() {
     const ZeltKeyStore* store = KivsKeyStore::get_instance().get_key_store();
@@ -35,10 +34,11 @@ const ZeltKey* find_key(const ZeltKeyStore& store, const char* alias) {
 
 }  // namespace
 
-KivpServerSessionServerCertHandler::KivpServerSessionServerCertHandler(bool enabled, ServerCertPolicy policy)
+KivpServerSessionServerCertHandler::KivpServerSessionServerCertHandler(
+    bool enabled, ServerCertPolicy policy, std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair)
     : KivpServerCertHandler(policy), enabled_(enabled) {
     if (enabled_)
-        gen_msg_sig();
+        gen_msg_sig(std::move(session_key_pair));
 }
 
 const ZeltPrivateKey& KivpServerSessionServerCertHandler::get_private_key() const {
@@ -66,15 +66,15 @@ zelt::ByteView KivpServerSessionServerCertHandler::get_chain_certificate(std::si
     return chain_[index];
 }
 
-void KivpServerSessionServerCertHandler::gen_msg_sig() {
+void KivpServerSessionServerCertHandler::gen_msg_sig(std::unique_ptr<zelt::security::key::ZeltKeyPair> pair) {
     const ZeltKeyStore& store = system_store();
     const ZeltKey* server_key = find_key(store, KivsKeyStore::kServerAlias);
     if (!server_key || !ZeltKeyStore::is_private_key(*server_key))
         return;
     copy_certificates(store);
 
-    const auto pair =
-        ZeltKeyPairGenerator(zelt::security::key::kRsaAlgorithm).initialize(kSessionKeyBits).generate_key_pair();
+    if (!pair)
+        pair = ZeltKeyPairGenerator(zelt::security::key::kRsaAlgorithm).initialize(kSessionKeyBits).generate_key_pair();
     session_private_key_ = pair->get_private().clone();
     session_public_key_ = zelt::copy_of(pair->get_public().get_encoded());
     signature_ = auth::make_signature(auth::kSha256WithRsa, dynamic_cast<const ZeltPrivateKey&>(*server_key),

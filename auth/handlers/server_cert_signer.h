@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "auth/handlers/handler_bases.h"
 #include "crypto/key/key.h"
+#include "crypto/key/key_pair.h"
 
 namespace zelt::security::key {
 class ZeltKeyStore;
@@ -21,9 +23,16 @@ namespace _kiv::proto::security {
 /// private key, it holds nothing.
 class KivpServerSessionServerCertHandler final : public KivpServerCertHandler {
 public:
-    KivpServerSessionServerCertHandler(bool enabled, ServerCertPolicy policy);
-    static std::unique_ptr<KivpServerSessionServerCertHandler> create(bool enabled, ServerCertPolicy policy) {
-        return std::make_unique<KivpServerSessionServerCertHandler>(enabled, policy);
+    /// The size of the session key pair's modulus.
+    static constexpr std::uint32_t kSessionKeyBits = 2048;
+
+    /// A fresh `session_key_pair`, made for this session alone, spares the handler making one; null makes it here.
+    KivpServerSessionServerCertHandler(bool enabled, ServerCertPolicy policy,
+                                       std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair = nullptr);
+    static std::unique_ptr<KivpServerSessionServerCertHandler> create(
+        bool enabled, ServerCertPolicy policy,
+        std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair = nullptr) {
+        return std::make_unique<KivpServerSessionServerCertHandler>(enabled, policy, std::move(session_key_pair));
     }
 
     /// Whether the session presents credentials at all.
@@ -49,7 +58,7 @@ public:
     zelt::ByteView get_signature() const noexcept { return signature_; }
 
 private:
-    void gen_msg_sig();
+    void gen_msg_sig(std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair);
     void copy_certificates(const zelt::security::key::ZeltKeyStore& store);
 
     bool enabled_;

@@ -86,6 +86,17 @@ protected:
     std::unique_ptr<KivpSessionServerCertHandler> verifier;
 };
 
+TEST_F(ServerProof, SignsAKeyPairMadeAheadForTheSession) {
+    serve_host_key();
+    const auto pair = zelt::security::key::ZeltKeyPairGenerator(zelt::security::key::kRsaAlgorithm)
+                          .initialize(KivpServerSessionServerCertHandler::kSessionKeyBits)
+                          .generate_key_pair();
+    signer = KivpServerSessionServerCertHandler::create(true, {}, pair->clone());
+    EXPECT_EQ(test::to_hex(signer->get_session_public_key()), test::to_hex(pair->get_public().get_encoded()));
+    EXPECT_EQ(test::to_hex(signer->get_private_key().get_encoded()), test::to_hex(pair->get_private().get_encoded()));
+    EXPECT_TRUE(receive().verify());
+}
+
 TEST_F(ServerProof, RecordsANewHostAndYieldsTheSessionKey) {
     serve_host_key();
     EXPECT_THROW(receive().get_verified_key(), ZeltIllegalStateException);

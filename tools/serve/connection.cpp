@@ -50,10 +50,10 @@ node::KivnResponderProperties node_properties(const Settings& settings) {
 
 }  // namespace
 
-Connection::Connection(const Settings& settings)
+Connection::Connection(const Settings& settings, std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair)
     : settings_(settings),
       properties_(session_properties(settings)),
-      credentials_(KivpServerSession::prepare_credentials(*properties_)) {}
+      credentials_(KivpServerSession::prepare_credentials(*properties_, std::move(session_key_pair))) {}
 
 Connection::~Connection() = default;
 

@@ -16,7 +16,8 @@ namespace _kiv::serve {
 /// session's fresh key pair takes longer than all the rest of a login.
 class Connection {
 public:
-    explicit Connection(const Settings& settings);
+    /// Null `session_key_pair` makes one here.
+    Connection(const Settings& settings, std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair);
     ~Connection();
 
     /// Once. Whatever goes wrong is logged.

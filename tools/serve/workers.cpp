@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <set>
 
+#include "auth/handlers/server_cert_signer.h"
+#include "auth/key_exchange/spare_key_pairs.h"
 #include "runtime/core/std/log.h"
 #include "tools/serve/connection.h"
 #include "transport/tx_ctrl_end_point.h"
@@ -16,8 +18,10 @@ namespace {
 
 constexpr char kSource[] = "_kiv::serve::Workers";
 
-/// Workers that have made their key pair and wait for a client.
+/// Workers that have their key pair and wait for a client.
 constexpr std::size_t kSpareWorkers = 4;
+/// Key pairs kept ready beyond the spare workers' own: enough for a burst of logins.
+constexpr std::size_t kSpareKeyPairs = 16;
 /// The exit status of a worker that failed before it had a client; its successor would fail too.
 constexpr int kCannotServe = 3;
 
@@ -27,8 +31,8 @@ int taken_signal() {
 }
 
 /// A worker's whole life. Until its client has logged in, SIGTERM simply ends it.
-void work(const Settings& settings, Listener& listener, pid_t parent) {
-    Connection connection(settings);
+void work(const Settings& settings, Listener& listener, security::KivsSpareKeyPairs& key_pairs, pid_t parent) {
+    Connection connection(settings, key_pairs.take());
     const SocketAddress peer = listener.accept();
     sigqueue(parent, taken_signal(), {});
     try {
@@ -47,7 +51,10 @@ void report_death(int status) {
 /// The server's child processes. One thread forks them, and takes the signals one at a time.
 class Workers {
 public:
-    Workers(const Settings& settings, Listener& listener) : settings_(settings), listener_(listener) {
+    Workers(const Settings& settings, Listener& listener)
+        : settings_(settings),
+          listener_(listener),
+          key_pairs_(kSpareKeyPairs, proto::security::KivpServerSessionServerCertHandler::kSessionKeyBits) {
         sigemptyset(&awaited_);
         for (const int number : {SIGTERM, SIGINT, SIGCHLD, taken_signal()})
             sigaddset(&awaited_, number);
@@ -94,7 +101,7 @@ private:
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             sigprocmask(SIG_UNBLOCK, &awaited_, nullptr);
             if (getppid() == parent)
-                work(settings_, listener_, parent);
+                work(settings_, listener_, key_pairs_, parent);
         } catch (...) {
             zelt::_rt::report_current_exception(kSource);
             std::exit(kCannotServe);
@@ -115,6 +122,8 @@ private:
 
     const Settings& settings_;
     Listener& listener_;
+    /// Before the mask below, so that the generator takes no signal meant for this process.
+    security::KivsSpareKeyPairs key_pairs_;
     sigset_t awaited_{};
     std::set<pid_t> all_;
     std::set<pid_t> spare_;

@@ -49,10 +49,12 @@ zelt::ByteView not_empty(zelt::ByteView bytes) {
 
 }  // namespace
 
-ServerCredentials ServerNegotiation::make_credentials(const KivpSessionProperties& properties) {
+ServerCredentials ServerNegotiation::make_credentials(
+    const KivpSessionProperties& properties, std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair) {
     try {
         return security::KivpServerSessionServerCertHandler::create(properties.get_server_cert_option(),
-                                                                    properties.get_server_verification().policy);
+                                                                    properties.get_server_verification().policy,
+                                                                    std::move(session_key_pair));
     } catch (const zelt::security::ZeltGeneralSecurityException& cause) {
         throw KivpException(kSource, cause);
     }

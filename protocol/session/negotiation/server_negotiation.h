@@ -16,7 +16,9 @@ class KivpWelcomeMessage;
 /// negotiation is not finished.
 class ServerNegotiation final : public Negotiation {
 public:
-    static ServerCredentials make_credentials(const KivpSessionProperties& properties);
+    /// Null `session_key_pair` makes a fresh one.
+    static ServerCredentials make_credentials(const KivpSessionProperties& properties,
+                                              std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair = {});
 
     ServerNegotiation(KivpSessionHandler& session, ServerSecurity security);
     /// With a peer in the same process.

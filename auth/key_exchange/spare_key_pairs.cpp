@@ -1,0 +1,149 @@
+#include "auth/key_exchange/spare_key_pairs.h"
+
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Debian 12's C library declares these without C linkage.
+extern "C" {
+#include <sys/pidfd.h>
+}
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "crypto/key/key_factory.h"
+#include "crypto/key/key_pair.h"
+#include "runtime/core/secret.h"
+
+namespace _kiv::security {
+namespace {
+
+using zelt::SecretBytes;
+using zelt::_rt::ErrorCode;
+using zelt::_rt::ZeltIllegalStateException;
+using zelt::_rt::ZeltStdException;
+using zelt::security::key::kRsaAlgorithm;
+using zelt::security::key::ZeltKeyFactory;
+using zelt::security::key::ZeltKeyPair;
+using zelt::security::key::ZeltKeyPairGenerator;
+
+constexpr char kSource[] = "_kiv::security::KivsSpareKeyPairs";
+
+// A record is the length of the private key in two bytes, big-endian, its PKCS #8 and then the public key's
+// SubjectPublicKeyInfo. A sequenced-packet socket hands each record whole to one reader.
+constexpr std::size_t kLargestRecord = 8 << 10;
+/// What a taker sends back, so that the generator knows there is room for one more.
+constexpr std::uint8_t kTaken = 1;
+
+SecretBytes record_of(const ZeltKeyPair& pair) {
+    const zelt::ByteView secret = pair.get_private().get_encoded();
+    const zelt::ByteView open = pair.get_public().get_encoded();
+    SecretBytes record{static_cast<std::uint8_t>(secret.size() >> 8), static_cast<std::uint8_t>(secret.size())};
+    record.insert(record.end(), secret.begin(), secret.end());
+    record.insert(record.end(), open.begin(), open.end());
+    return record;
+}
+
+std::unique_ptr<ZeltKeyPair> pair_of(zelt::ByteView record) {
+    const std::size_t secret_size = record.size() < 2 ? record.size() : (std::size_t{record[0]} << 8 | record[1]);
+    if (record.size() < 2 || secret_size > record.size() - 2)
+        throw ZeltIllegalStateException(kSource, "Internal error.");
+    const ZeltKeyFactory factory(kRsaAlgorithm);
+    using zelt::security::spec::ZeltPKCS8EncodedKeySpec;
+    using zelt::security::spec::ZeltX509EncodedKeySpec;
+    const auto secret = factory.generate_private(ZeltPKCS8EncodedKeySpec(record.subspan(2, secret_size)));
+    const auto open = factory.generate_public(ZeltX509EncodedKeySpec(record.subspan(2 + secret_size)));
+    return std::make_unique<ZeltKeyPair>(*open, *secret);
+}
+
+}  // namespace
+
+KivsSpareKeyPairs::KivsSpareKeyPairs(std::size_t capacity, std::uint32_t key_bits) : owner_(getpid()) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        throw ZeltStdException(kSource, ErrorCode{});
+    socket_.reset(ends[0]);
+    zelt::Descriptor generator_end(ends[1]);
+    // Checked here, so that a bad size fails in the caller and not silently in the child.
+    ZeltKeyPairGenerator(kRsaAlgorithm).initialize(key_bits);
+
+    generator_ = fork();
+    if (generator_ < 0)
+        throw ZeltStdException(kSource, ErrorCode{});
+    if (generator_ == 0) {
+        socket_.reset();
+        generate(generator_end.get(), capacity, key_bits);
+    }
+    generator_handle_.reset(pidfd_open(generator_, 0));
+    if (!generator_handle_) {
+        const ErrorCode error;
+        kill(generator_, SIGKILL);
+        waitpid(generator_, nullptr, 0);
+        throw ZeltStdException(kSource, error);
+    }
+}
+
+KivsSpareKeyPairs::~KivsSpareKeyPairs() {
+    // A forked copy leaves the generator to its owner.
+    if (getpid() != owner_)
+        return;
+    pidfd_send_signal(generator_handle_.get(), SIGKILL, nullptr, 0);
+    siginfo_t ended{};
+    waitid(P_PIDFD, generator_handle_.get(), &ended, WEXITED);
+}
+
+std::unique_ptr<ZeltKeyPair> KivsSpareKeyPairs::take(std::chrono::milliseconds patience) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + patience;
+    SecretBytes record(kLargestRecord);
+    for (;;) {
+        // Another process may take the pair between the poll and the receive; then this one waits on.
+        const ssize_t length = recv(socket_.get(), record.data(), record.size(), MSG_DONTWAIT);
+        if (length > 0) {
+            send(socket_.get(), &kTaken, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+            return pair_of(zelt::ByteView(record).first(static_cast<std::size_t>(length)));
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (length == 0 || (errno != EAGAIN && errno != EINTR) || left <= left.zero())
+            return nullptr;
+        pollfd ready{.fd = socket_.get(), .events = POLLIN, .revents = 0};
+        if (poll(&ready, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            return nullptr;
+    }
+}
+
+void KivsSpareKeyPairs::generate(int socket, std::size_t capacity, std::uint32_t key_bits) noexcept {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const sched_param idle{};
+    sched_setscheduler(0, SCHED_IDLE, &idle);
+    try {
+        ZeltKeyPairGenerator generator(kRsaAlgorithm);
+        generator.initialize(key_bits);
+        std::uint8_t taken = 0;
+        for (std::size_t waiting = 0;;) {
+            // Without blocking, so that the generator notices every pair taken while it computed.
+            while (waiting > 0 && recv(socket, &taken, 1, MSG_DONTWAIT) == 1)
+                --waiting;
+            if (waiting < capacity) {
+                const SecretBytes record = record_of(*generator.generate_key_pair());
+                if (send(socket, record.data(), record.size(), MSG_NOSIGNAL) < 0)
+                    break;
+                ++waiting;
+            } else if (const ssize_t got = recv(socket, &taken, 1, 0); got == 1) {
+                --waiting;
+            } else if (got == 0 || errno != EINTR) {
+                break;
+            }
+        }
+    } catch (...) {
+        // The takers make their own pairs from now on.
+    }
+    _exit(EXIT_SUCCESS);
+}
+
+}  // namespace _kiv::security

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+#include "runtime/core/descriptor.h"
+
+namespace zelt::security::key {
+class ZeltKeyPair;
+}
+
+namespace _kiv::security {
+
+/// Session key pairs made ahead of need by a child process at the idle priority, so that a burst of logins finds them
+/// ready and a live session never loses a core to them. The child keeps up to `capacity` pairs waiting in a socket,
+/// and each pair leaves it once, to whichever process takes it first: processes forked after the construction take
+/// theirs through their own copy. The constructing process owns the child; destroying the object there kills it at
+/// once, whatever it is computing.
+class KivsSpareKeyPairs {
+public:
+    /// Throws `ZeltStdException` when the child cannot be started.
+    KivsSpareKeyPairs(std::size_t capacity, std::uint32_t key_bits);
+    KivsSpareKeyPairs(const KivsSpareKeyPairs&) = delete;
+    KivsSpareKeyPairs& operator=(const KivsSpareKeyPairs&) = delete;
+    ~KivsSpareKeyPairs();
+
+    /// A pair that no other caller gets, or null when none is ready within `patience`.
+    std::unique_ptr<zelt::security::key::ZeltKeyPair> take(std::chrono::milliseconds patience = {});
+
+    pid_t generator() const noexcept { return generator_; }
+
+private:
+    [[noreturn]] static void generate(int socket, std::size_t capacity, std::uint32_t key_bits) noexcept;
+
+    pid_t owner_;
+    pid_t generator_ = -1;
+    zelt::Descriptor generator_handle_;
+    zelt::Descriptor socket_;
+};
+
+}  // namespace _kiv::security
