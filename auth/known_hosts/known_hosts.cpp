@@ -8,8 +8,10 @@
 
 #include "auth/stores/utility.h"
 #include "crypto/key/key_factory.h"
+#include "crypto/key/rsa_decoding.h"
 #include "runtime/core/descriptor.h"
 #include "runtime/core/scope_exit.h"
+#include "runtime/core/std/base64.h"
 #include "runtime/core/std/files.h"
 #include "runtime/core/strings.h"
 #include "runtime/io/file.h"
@@ -22,7 +24,6 @@ using zelt::_rt::ErrorCode;
 using zelt::_rt::ZeltIllegalArgumentException;
 using zelt::_rt::ZeltStdException;
 using zelt::io::ZeltIOException;
-using zelt::security::spec::ZeltX509EncodedKeySpec;
 
 constexpr char kEntrySource[] = "_kiv::security::KivsKnownHost";
 constexpr char kSource[] = "_kiv::security::KivsKnownHostsFile";
@@ -119,7 +120,12 @@ KivsKnownHost KivsKnownHost::create(const std::string& host_name, const zelt::se
     KivsKnownHost entry;
     entry.host_name_ = host_name;
     entry.key_type_ = kKeyType;
-    entry.key_ = ZeltX509EncodedKeySpec(key.get_encoded()).to_text(ZeltX509EncodedKeySpec::kPkcs1Syntax);
+    // By the numbers, in the one DER that they have: the same text as the lines that were written from this key.
+    try {
+        entry.key_ = base64_encode(zelt::security::key::rsa_public_key_to_pkcs1(kEntrySource, key.get_encoded()));
+    } catch (const zelt::security::ZeltInvalidKeyException& failure) {
+        throw ZeltIllegalArgumentException(kEntrySource, failure);
+    }
     entry.line_ = entry.host_name_ + " " + entry.key_type_ + " " + entry.key_;
     return entry;
 }

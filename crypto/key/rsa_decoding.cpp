@@ -28,4 +28,14 @@ CryptoPP::RSAFunction decode_rsa_public_key(_rt::Origin origin, ByteView der) {
     return decode<CryptoPP::RSAFunction>(origin, der);
 }
 
+Bytes rsa_public_key_to_pkcs1(_rt::Origin origin, ByteView der) {
+    const CryptoPP::RSAFunction key = decode_rsa_public_key(origin, der);
+    Bytes pkcs1;
+    crypto::call_library<ZeltInvalidKeyException>(origin, [&] {
+        CryptoPP::StringSinkTemplate<Bytes> sink(pkcs1);
+        key.DEREncodePublicKey(sink);
+    });
+    return pkcs1;
+}
+
 }  // namespace zelt::security::key

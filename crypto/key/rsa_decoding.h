@@ -14,4 +14,7 @@ namespace zelt::security::key {
 CryptoPP::InvertibleRSAFunction decode_rsa_private_key(_rt::Origin origin, ByteView der);
 CryptoPP::RSAFunction decode_rsa_public_key(_rt::Origin origin, ByteView der);
 
+/// The PKCS #1 RSAPublicKey of a SubjectPublicKeyInfo, in DER; it fails as the decoders do.
+Bytes rsa_public_key_to_pkcs1(_rt::Origin origin, ByteView der);
+
 }  // namespace zelt::security::key

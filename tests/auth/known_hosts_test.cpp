@@ -31,6 +31,16 @@ TEST(KnownHost, IsExactlyThreeFieldsBetweenBlanks) {
     }
 }
 
+TEST(KnownHost, WritesTheKeyAsOpensslWritesItsRsaPublicKey) {
+    const auto& key = test::first_key();
+    const auto entry = KivsKnownHost::create("srv", key.public_key);
+    EXPECT_EQ(entry.get_line(), "srv kiv-rsa " + key.convert("-RSAPublicKey_out -outform DER | base64 -w0"));
+
+    const zelt::ByteView encoded = key.public_key.get_encoded();
+    const zelt::security::key::_factory::ZeltX509PublicKey cut(encoded.first(encoded.size() - 1), "RSA");
+    EXPECT_THROW(KivsKnownHost::create("srv", cut), zelt::_rt::ZeltIllegalArgumentException);
+}
+
 TEST(KnownHostsFile, ReplacesOneHostAndKeepsTheOthersAsTheyWere) {
     const test::TempDir folder;
     const std::string long_line = "big kiv-rsa " + std::string(20'000, 'A');
