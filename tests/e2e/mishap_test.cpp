@@ -175,14 +175,15 @@ TEST_P(Mishap, TheServerKilledOrStoppedAtAnyMoment) {
 
 TEST_P(Mishap, TheClientKilledAtAnyMomentLeavesTheServerAsItWas) {
     start_server({"--timeout=5"});
-    const auto workers = [&] {
+    const auto children = [&] {
         const std::string list =
             read_file(zelt::_rt::format_text("/proc/%d/task/%d/children", server->pid(), server->pid()));
         return std::ranges::count(list, ' ');
     };
-    constexpr int kSpareWorkers = 4;
+    // The spare workers, and the process that makes spare key pairs.
+    constexpr int kIdleChildren = 4 + 1;
     strike_at_random([](Process& client) { client.signal(SIGKILL); },
-                     [&](const Outcome&) { EXPECT_TRUE(eventually([&] { return workers() <= kSpareWorkers; })); });
+                     [&](const Outcome&) { EXPECT_TRUE(eventually([&] { return children() <= kIdleChildren; })); });
 }
 
 TEST_P(Mishap, AStoppedAndContinuedClientFinishes) {
