@@ -165,8 +165,8 @@ bool Authenticator::is_signed_by_certified_key(RsaToken& token) const {
 }
 
 std::optional<proto::security::UnixAccount> Authenticator::get_account() const {
-    const auto ids = zelt_get_uid_gid_by_name(settings_.account);
-    if (settings_.account.empty() || !ids)
+    const auto& ids = settings_.account_ids;
+    if (!ids)
         return std::nullopt;
     return {{.uid = ids->uid, .gid = ids->gid, .look_up_groups = true, .name = settings_.account}};
 }

@@ -105,8 +105,11 @@ void work_out_login(Arguments& arguments) {
         require(kind == TokenType::kRsa ? has_keys : has_password, "nothing to check --auth=" + name + " against");
         arguments.token_kinds.push_back(kind);
     }
-    require(arguments.account.empty() || zelt_get_uid_gid_by_name(arguments.account),
-            "no account " + arguments.account);
+    if (!arguments.account.empty()) {
+        const auto ids = zelt_get_uid_gid_by_name(arguments.account);
+        require(ids.has_value(), "no account " + arguments.account);
+        arguments.account_ids = *ids;
+    }
 }
 
 void check_tls_files(const Settings& settings) {

@@ -8,6 +8,7 @@
 #include "auth/tokens/auth_token.h"
 #include "engines/ws/options.h"
 #include "runtime/core/secret.h"
+#include "runtime/core/std/users.h"
 
 namespace _kiv::serve {
 
@@ -29,6 +30,8 @@ struct Settings {
     std::string authorized_keys;
     std::string user_ca;
     std::string account;  ///< Empty: files are removed as whoever runs the server.
+    /// The account's, looked up once for all the workers.
+    std::optional<zelt::_std::UserIds> account_ids;
 
     std::vector<std::uint8_t> ciphers;
     Transport transport = Transport::kTcp;
