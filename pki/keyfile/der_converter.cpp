@@ -25,12 +25,23 @@ Key rsa_only(Key key, const char* failure = kDamaged) {
     return key;
 }
 
+/// An RSA key of two primes, the usual one, is read by its numbers; anything else goes to the decoders.
 Key from_pkcs8(ByteView der) {
     const auto info = from_der<PrivateKeyInfo>(d2i_PKCS8_PRIV_KEY_INFO, der);
-    return rsa_only(Key(info ? EVP_PKCS82PKEY(info.get()) : nullptr));
+    if (!info)
+        refuse(kDamaged);
+    const ASN1_OBJECT* algorithm = nullptr;
+    const std::uint8_t* key = nullptr;
+    int size = 0;
+    if (PKCS8_pkey_get0(&algorithm, &key, &size, nullptr, info.get()) && OBJ_obj2nid(algorithm) == NID_rsaEncryption)
+        if (Key numbers = read_rsa_private_key({key, static_cast<std::size_t>(size)}))
+            return numbers;
+    return rsa_only(Key(EVP_PKCS82PKEY(info.get())));
 }
 
 SecretBytes to_pkcs8(const Key& key) {
+    if (auto written = write_rsa_private_key_info(*key))
+        return std::move(*written);
     const PrivateKeyInfo info(checked(EVP_PKEY2PKCS8(key.get())));
     return to_der<SecretBytes>(i2d_PKCS8_PRIV_KEY_INFO, info.get());
 }
@@ -59,10 +70,13 @@ Key read_public_key(const ZeltPKITextEncodedCredential& credential) {
 Key read_private_key(const ZeltPKITextEncodedCredential& credential, std::string_view pass_phrase) {
     switch (credential.get_kind()) {
     case ZeltTextKind::kPrivateKey: return from_pkcs8(read_pem(credential, pass_phrase));
-    case ZeltTextKind::kRsaPrivateKey:
+    case ZeltTextKind::kRsaPrivateKey: {
+        const SecretBytes der = read_pem(credential, pass_phrase);
+        if (Key numbers = read_rsa_private_key(der))
+            return numbers;
         // About one wrong pass phrase in 256 leaves valid padding, and shows only here.
-        return from_pkcs1(d2i_PrivateKey, read_pem(credential, pass_phrase),
-                          pass_phrase.empty() ? kDamaged : kWrongPassPhrase);
+        return from_pkcs1(d2i_PrivateKey, der, pass_phrase.empty() ? kDamaged : kWrongPassPhrase);
+    }
     case ZeltTextKind::kOpenSshPrivateKey: return read_openssh_private_key(read_pem(credential), pass_phrase);
     case ZeltTextKind::kPutty2:
     case ZeltTextKind::kPutty3: return read_putty_key(credential, pass_phrase);

@@ -1,10 +1,15 @@
 #include "pki/keyfile/rsa_key.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
+#include <openssl/asn1.h>
 #include <openssl/core_names.h>
+#include <openssl/objects.h>
 #include <openssl/param_build.h>
+#include <openssl/x509.h>
 
 #include "pki/keyfile/formats.h"
 
@@ -77,7 +82,85 @@ Key key_of(int selection, NamedNumbers numbers) {
     return Key(key);
 }
 
+// The numbers of a private key in the order of RFC 8017, A.1.2, after the version.
+constexpr const char* kPrivateNumbers[] = {
+    OSSL_PKEY_PARAM_RSA_N,         OSSL_PKEY_PARAM_RSA_E,
+    OSSL_PKEY_PARAM_RSA_D,         OSSL_PKEY_PARAM_RSA_FACTOR1,
+    OSSL_PKEY_PARAM_RSA_FACTOR2,   OSSL_PKEY_PARAM_RSA_EXPONENT1,
+    OSSL_PKEY_PARAM_RSA_EXPONENT2, OSSL_PKEY_PARAM_RSA_COEFFICIENT1,
+};
+
+/// Wipes the integers, which are those of a private key.
+void free_integers(ASN1_SEQUENCE_ANY* items) {
+    for (int i = 0; i < sk_ASN1_TYPE_num(items); ++i) {
+        const ASN1_TYPE* item = sk_ASN1_TYPE_value(items, i);
+        if (ASN1_TYPE_get(item) == V_ASN1_INTEGER)
+            OPENSSL_cleanse(item->value.integer->data, static_cast<std::size_t>(item->value.integer->length));
+    }
+    sk_ASN1_TYPE_pop_free(items, ASN1_TYPE_free);
+}
+
+using Integers = Owned<ASN1_SEQUENCE_ANY, free_integers>;
+
+void append(ASN1_SEQUENCE_ANY& items, const BIGNUM& number) {
+    Owned<ASN1_TYPE, ASN1_TYPE_free> item(checked(ASN1_TYPE_new()));
+    ASN1_TYPE_set(item.get(), V_ASN1_INTEGER, checked(BN_to_ASN1_INTEGER(&number, nullptr)));
+    checked(sk_ASN1_TYPE_push(&items, item.get()));
+    static_cast<void>(item.release());
+}
+
 }  // namespace
+
+Key read_rsa_private_key(ByteView der) {
+    const auto items = from_der<Integers>(d2i_ASN1_SEQUENCE_ANY, der);
+    constexpr int kFields = 1 + std::size(kPrivateNumbers);
+    if (!items || sk_ASN1_TYPE_num(items.get()) != kFields)
+        return nullptr;
+    BigNumber numbers[kFields];
+    for (int i = 0; i < kFields; ++i) {
+        const ASN1_TYPE* item = sk_ASN1_TYPE_value(items.get(), i);
+        if (ASN1_TYPE_get(item) != V_ASN1_INTEGER || item->value.integer->type != V_ASN1_INTEGER)
+            return nullptr;
+        numbers[i] = new_number();
+        if (!ASN1_INTEGER_to_BN(item->value.integer, numbers[i].get()))
+            return nullptr;
+    }
+    // Version 0: two primes.
+    if (!BN_is_zero(numbers[0].get()))
+        return nullptr;
+    return key_of(EVP_PKEY_KEYPAIR, {{kPrivateNumbers[0], numbers[1]},
+                                     {kPrivateNumbers[1], numbers[2]},
+                                     {kPrivateNumbers[2], numbers[3]},
+                                     {kPrivateNumbers[3], numbers[4]},
+                                     {kPrivateNumbers[4], numbers[5]},
+                                     {kPrivateNumbers[5], numbers[6]},
+                                     {kPrivateNumbers[6], numbers[7]},
+                                     {kPrivateNumbers[7], numbers[8]}});
+}
+
+std::optional<SecretBytes> write_rsa_private_key_info(const EVP_PKEY& key) {
+    if (BIGNUM* third = nullptr; EVP_PKEY_get_bn_param(&key, OSSL_PKEY_PARAM_RSA_FACTOR3, &third)) {
+        BN_clear_free(third);
+        return std::nullopt;
+    }
+    const Integers items(checked(sk_ASN1_TYPE_new_null()));
+    append(*items, *BigNumber(checked(BN_new())));
+    for (const char* name : kPrivateNumbers)
+        append(*items, *number_of(key, name));
+    const SecretBytes rsa_private_key = to_der<SecretBytes>(i2d_ASN1_SEQUENCE_ANY, items.get());
+
+    // The structure wipes the key when it is freed.
+    using PrivateKeyInfo = Owned<PKCS8_PRIV_KEY_INFO, PKCS8_PRIV_KEY_INFO_free>;
+    const PrivateKeyInfo info(checked(PKCS8_PRIV_KEY_INFO_new()));
+    auto* copy = static_cast<unsigned char*>(checked(OPENSSL_malloc(rsa_private_key.size())));
+    std::copy(rsa_private_key.begin(), rsa_private_key.end(), copy);
+    if (!PKCS8_pkey_set0(info.get(), OBJ_nid2obj(NID_rsaEncryption), 0, V_ASN1_NULL, nullptr, copy,
+                         static_cast<int>(rsa_private_key.size()))) {
+        OPENSSL_clear_free(copy, rsa_private_key.size());
+        checked(0);
+    }
+    return to_der<SecretBytes>(i2d_PKCS8_PRIV_KEY_INFO, info.get());
+}
 
 Key make_rsa_key(const RsaPublicNumbers& numbers) {
     return key_of(EVP_PKEY_PUBLIC_KEY,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "pki/keyfile/openssl.h"
 
 namespace zelt::security::_pki {
@@ -20,6 +22,14 @@ struct RsaPrivateNumbers {
 
 Key make_rsa_key(const RsaPublicNumbers& numbers);
 Key make_rsa_key(const RsaPublicNumbers& numbers, const RsaPrivateNumbers& secret);
+
+// The two forms of a private key that the logins read and write, without libcrypto's decoders and encoders, which take
+// longer to set up than the rest of a login.
+
+/// A PKCS #1 RSAPrivateKey of two primes; null for anything else, which the decoders may still know.
+Key read_rsa_private_key(ByteView der);
+/// The PKCS #8 PrivateKeyInfo of a key of two primes; nothing for another key.
+std::optional<SecretBytes> write_rsa_private_key_info(const EVP_PKEY& key);
 
 /// Whether the numbers of a private key belong together. It spares the primality tests, which take a tenth of a second.
 bool is_consistent_rsa_key(const EVP_PKEY& key);
