@@ -47,6 +47,8 @@ SecretBytes to_pkcs8(const Key& key) {
 }
 
 Key from_subject_public_key_info(ByteView der) {
+    if (Key numbers = read_rsa_subject_public_key_info(der))
+        return numbers;
     return rsa_only(from_der<Key>(d2i_PUBKEY, der));
 }
 
@@ -60,7 +62,12 @@ Key from_pkcs1(Decode decode, ByteView der, const char* failure = kDamaged) {
 Key read_public_key(const ZeltPKITextEncodedCredential& credential) {
     switch (credential.get_kind()) {
     case ZeltTextKind::kPublicKey: return from_subject_public_key_info(read_pem(credential));
-    case ZeltTextKind::kRsaPublicKey: return from_pkcs1(d2i_PublicKey, read_pem(credential));
+    case ZeltTextKind::kRsaPublicKey: {
+        const SecretBytes der = read_pem(credential);
+        if (Key numbers = read_rsa_public_key(der))
+            return numbers;
+        return from_pkcs1(d2i_PublicKey, der);
+    }
     case ZeltTextKind::kOpenSshPublicKey: return read_openssh_public_key(credential.get_text());
     case ZeltTextKind::kSsh2PublicKey: return read_ssh2_public_key(credential.get_text());
     default: refuse_kind();
@@ -102,7 +109,8 @@ SecretText write_pem(const char* label, ByteView der) {
 
 Bytes ZeltDERConverter::text_to_der(ZeltTextKind kind, std::string_view text) {
     const ErrorQueueGuard guard;
-    return to_der(i2d_PUBKEY, read_public_key(credential_of(ZeltCredentialClass::kPublicKey, kind, text)).get());
+    return write_rsa_subject_public_key_info(
+        *read_public_key(credential_of(ZeltCredentialClass::kPublicKey, kind, text)));
 }
 
 SecretBytes ZeltDERConverter::text_to_der(ZeltTextKind kind, std::string_view text, std::string_view pass_phrase) {
@@ -118,7 +126,7 @@ SecretText ZeltDERConverter::der_to_text(ZeltTextKind kind, ByteView der) {
     switch (kind) {
     case ZeltTextKind::kPrivateKey: return write_pem(PEM_STRING_PKCS8INF, to_pkcs8(from_pkcs8(der)));
     case ZeltTextKind::kPublicKey:
-        return write_pem(PEM_STRING_PUBLIC, to_der(i2d_PUBKEY, from_subject_public_key_info(der).get()));
+        return write_pem(PEM_STRING_PUBLIC, write_rsa_subject_public_key_info(*from_subject_public_key_info(der)));
     case ZeltTextKind::kRsaPrivateKey:
         return write_pem(PEM_STRING_RSA, to_der<SecretBytes>(i2d_PrivateKey, from_pkcs8(der).get()));
     case ZeltTextKind::kRsaPublicKey:

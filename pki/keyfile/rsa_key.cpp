@@ -109,22 +109,85 @@ void append(ASN1_SEQUENCE_ANY& items, const BIGNUM& number) {
     static_cast<void>(item.release());
 }
 
+/// The items of a DER SEQUENCE; null for anything else.
+Integers items_of(ByteView der, int count) {
+    auto items = from_der<Integers>(d2i_ASN1_SEQUENCE_ANY, der);
+    return items && sk_ASN1_TYPE_num(items.get()) == count ? std::move(items) : nullptr;
+}
+
+/// Null unless the item is a non-negative INTEGER.
+BigNumber integer_of(const ASN1_TYPE& item) {
+    if (ASN1_TYPE_get(&item) != V_ASN1_INTEGER || item.value.integer->type != V_ASN1_INTEGER)
+        return nullptr;
+    BigNumber number = new_number();
+    return ASN1_INTEGER_to_BN(item.value.integer, number.get()) ? std::move(number) : nullptr;
+}
+
+ByteView bytes_of(const ASN1_STRING& string) {
+    return {ASN1_STRING_get0_data(&string), static_cast<std::size_t>(ASN1_STRING_length(&string))};
+}
+
 }  // namespace
 
+Key read_rsa_public_key(ByteView der) {
+    const auto items = items_of(der, 2);
+    if (!items)
+        return nullptr;
+    BigNumber n = integer_of(*sk_ASN1_TYPE_value(items.get(), 0));
+    BigNumber e = integer_of(*sk_ASN1_TYPE_value(items.get(), 1));
+    if (!n || !e || BN_is_zero(n.get()) || BN_is_zero(e.get()))
+        return nullptr;
+    return key_of(EVP_PKEY_PUBLIC_KEY, {{OSSL_PKEY_PARAM_RSA_N, n}, {OSSL_PKEY_PARAM_RSA_E, e}});
+}
+
+Key read_rsa_subject_public_key_info(ByteView der) {
+    const auto items = items_of(der, 2);
+    if (!items)
+        return nullptr;
+    const ASN1_TYPE* algorithm = sk_ASN1_TYPE_value(items.get(), 0);
+    const ASN1_TYPE* key = sk_ASN1_TYPE_value(items.get(), 1);
+    if (ASN1_TYPE_get(algorithm) != V_ASN1_SEQUENCE || ASN1_TYPE_get(key) != V_ASN1_BIT_STRING)
+        return nullptr;
+    // rsaEncryption with its NULL parameters (RFC 3279, 2.3.1), and a whole number of bytes.
+    const auto identifier = items_of(bytes_of(*algorithm->value.sequence), 2);
+    if (!identifier)
+        return nullptr;
+    const ASN1_TYPE* name = sk_ASN1_TYPE_value(identifier.get(), 0);
+    if (ASN1_TYPE_get(name) != V_ASN1_OBJECT || OBJ_obj2nid(name->value.object) != NID_rsaEncryption ||
+        ASN1_TYPE_get(sk_ASN1_TYPE_value(identifier.get(), 1)) != V_ASN1_NULL)
+        return nullptr;
+    const ASN1_BIT_STRING& bits = *key->value.bit_string;
+    if ((bits.flags & ASN1_STRING_FLAG_BITS_LEFT) && (bits.flags & 0x07) != 0)
+        return nullptr;
+    return read_rsa_public_key(bytes_of(bits));
+}
+
+Bytes write_rsa_subject_public_key_info(const EVP_PKEY& key) {
+    const Integers items(checked(sk_ASN1_TYPE_new_null()));
+    append(*items, *number_of(key, OSSL_PKEY_PARAM_RSA_N));
+    append(*items, *number_of(key, OSSL_PKEY_PARAM_RSA_E));
+    const Bytes rsa_public_key = to_der(i2d_ASN1_SEQUENCE_ANY, items.get());
+
+    const Owned<X509_PUBKEY, X509_PUBKEY_free> info(checked(X509_PUBKEY_new()));
+    auto* copy = static_cast<unsigned char*>(checked(OPENSSL_malloc(rsa_public_key.size())));
+    std::copy(rsa_public_key.begin(), rsa_public_key.end(), copy);
+    if (!X509_PUBKEY_set0_param(info.get(), OBJ_nid2obj(NID_rsaEncryption), V_ASN1_NULL, nullptr, copy,
+                                static_cast<int>(rsa_public_key.size()))) {
+        OPENSSL_free(copy);
+        checked(0);
+    }
+    return to_der(i2d_X509_PUBKEY, info.get());
+}
+
 Key read_rsa_private_key(ByteView der) {
-    const auto items = from_der<Integers>(d2i_ASN1_SEQUENCE_ANY, der);
     constexpr int kFields = 1 + std::size(kPrivateNumbers);
-    if (!items || sk_ASN1_TYPE_num(items.get()) != kFields)
+    const auto items = items_of(der, kFields);
+    if (!items)
         return nullptr;
     BigNumber numbers[kFields];
-    for (int i = 0; i < kFields; ++i) {
-        const ASN1_TYPE* item = sk_ASN1_TYPE_value(items.get(), i);
-        if (ASN1_TYPE_get(item) != V_ASN1_INTEGER || item->value.integer->type != V_ASN1_INTEGER)
+    for (int i = 0; i < kFields; ++i)
+        if (!(numbers[i] = integer_of(*sk_ASN1_TYPE_value(items.get(), i))) || (i > 0 && BN_is_zero(numbers[i].get())))
             return nullptr;
-        numbers[i] = new_number();
-        if (!ASN1_INTEGER_to_BN(item->value.integer, numbers[i].get()))
-            return nullptr;
-    }
     // Version 0: two primes.
     if (!BN_is_zero(numbers[0].get()))
         return nullptr;

@@ -26,8 +26,15 @@ Key make_rsa_key(const RsaPublicNumbers& numbers, const RsaPrivateNumbers& secre
 // The two forms of a private key that the logins read and write, without libcrypto's decoders and encoders, which take
 // longer to set up than the rest of a login.
 
-/// A PKCS #1 RSAPrivateKey of two primes; null for anything else, which the decoders may still know.
+// Null for anything else, which the decoders may still know.
+/// A PKCS #1 RSAPublicKey.
+Key read_rsa_public_key(ByteView der);
+/// An X.509 SubjectPublicKeyInfo of an RSA key.
+Key read_rsa_subject_public_key_info(ByteView der);
+/// A PKCS #1 RSAPrivateKey of two primes.
 Key read_rsa_private_key(ByteView der);
+
+Bytes write_rsa_subject_public_key_info(const EVP_PKEY& key);
 /// The PKCS #8 PrivateKeyInfo of a key of two primes; nothing for another key.
 std::optional<SecretBytes> write_rsa_private_key_info(const EVP_PKEY& key);
 

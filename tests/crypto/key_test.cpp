@@ -69,6 +69,19 @@ TEST(KeySpec, ReadsTextsOfItsOwnKindOnly) {
     EXPECT_THROW(ZeltX509EncodedKeySpec::from_text(encrypted), ZeltIllegalArgumentException);
 }
 
+TEST(KeySpec, ReadsEveryPemFormOfAKeyAsOpensslDoes) {
+    const OpensslKey key;
+    for (const char* form : {"", "-traditional"}) {
+        const std::string text = key.run(std::string("openssl rsa -in key.pem ") + form);
+        EXPECT_EQ(text_of(ZeltPKCS8EncodedKeySpec::from_text(text)->get_encoded()), key.dir().read("key.der")) << form;
+    }
+    for (const char* form : {"-pubout", "-RSAPublicKey_out"}) {
+        const std::string text = key.run(std::string("openssl rsa -in key.pem ") + form);
+        EXPECT_EQ(text_of(ZeltX509EncodedKeySpec::from_text(text)->get_encoded()), key.dir().read("public.der"))
+            << form;
+    }
+}
+
 TEST(KeySpec, WritesTheTextThatTheFlagsAskFor) {
     using enum spec::ZeltEncodedKeySpec::TextFlag;
     const OpensslKey key;
