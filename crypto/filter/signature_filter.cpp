@@ -6,7 +6,7 @@
 #include <cryptopp/rsa.h>
 #include <cryptopp/sha.h>
 
-#include "crypto/filter/filter_utility.h"
+#include "crypto/filter_utility.h"
 #include "crypto/key/key_factory.h"
 #include "crypto/key/rsa_decoding.h"
 #include "runtime/core/strings.h"

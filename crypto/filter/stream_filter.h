@@ -5,7 +5,7 @@
 #include <string>
 
 #include "crypto/cipher_mode.h"
-#include "crypto/filter/filter_utility.h"
+#include "crypto/filter_utility.h"
 #include "crypto/hardware_availability.h"
 #include "crypto/key/key.h"
 

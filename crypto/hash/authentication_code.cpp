@@ -3,7 +3,7 @@
 #include <cryptopp/cryptlib.h>
 
 #include "crypto/exceptions.h"
-#include "crypto/filter/filter_utility.h"
+#include "crypto/filter_utility.h"
 
 namespace zelt::security::_hash {
 namespace {

@@ -16,7 +16,7 @@
 #include <cryptopp/whrlpool.h>
 
 #include "crypto/exceptions.h"
-#include "crypto/filter/filter_utility.h"
+#include "crypto/filter_utility.h"
 #include "crypto/hash/fast_hashes.h"
 #include "runtime/core/strings.h"
 

@@ -3,7 +3,7 @@
 #include <cryptopp/osrng.h>
 #include <cryptopp/rsa.h>
 
-#include "crypto/filter/filter_utility.h"
+#include "crypto/filter_utility.h"
 #include "crypto/key/key_factory.h"
 #include "runtime/core/strings.h"
 

@@ -3,7 +3,7 @@
 #include <cryptopp/rsa.h>
 
 #include "crypto/exceptions.h"
-#include "crypto/filter/filter_utility.h"
+#include "crypto/filter_utility.h"
 
 namespace zelt::security::key {
 namespace {

@@ -1,4 +1,4 @@
-#include "crypto/filter/filter_utility.h"
+#include "crypto/filter_utility.h"
 
 #include <cryptopp/cryptlib.h>
 
