@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "runtime/core/std/log.h"
-#include "transport/socket/socket_address.h"
+#include "transport/socket_address.h"
 
 namespace _kiv::transport {
 

@@ -6,7 +6,7 @@
 #include "engines/ws/ws_api.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/strings.h"
-#include "transport/socket/socket_address.h"
+#include "transport/socket_address.h"
 
 namespace _kiv::transport {
 

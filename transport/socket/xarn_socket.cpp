@@ -3,7 +3,7 @@
 #include <cinttypes>
 
 #include "runtime/core/std/log.h"
-#include "transport/socket/socket_address.h"
+#include "transport/socket_address.h"
 #include "transport/xarn_congestion.h"
 
 namespace _kiv::transport {

@@ -5,11 +5,17 @@
 #include <sys/socket.h>
 
 #include "runtime/core/strings.h"
-#include "transport/socket/tcp_socket.h"
+#include "transport/socket_address.h"
 
 namespace _kiv::transport {
 
 using zelt::_rt::format_text;
+
+namespace {
+
+constexpr char kSource[] = "_kiv::transport::KivtSocketUtilStatistics";
+
+}  // namespace
 
 std::optional<TcpInfo> TcpInfo::of(int descriptor) noexcept {
     tcp_info info{};
@@ -31,8 +37,8 @@ std::optional<std::chrono::microseconds> tcp_round_trip_time(int descriptor) noe
 
 void KivtSocketUtilStatistics::set_socket(int descriptor) {
     socket_ = descriptor;
-    update_description(KivtSocketUtil::get_local_address_text(descriptor),
-                       KivtSocketUtil::get_peer_address_text(descriptor));
+    update_description(query_address_text(kSource, getsockname, descriptor),
+                       query_address_text(kSource, getpeername, descriptor));
 }
 
 std::string KivtSocketUtilStatistics::label() const {

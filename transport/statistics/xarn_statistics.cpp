@@ -4,11 +4,17 @@
 #include <climits>
 
 #include "runtime/core/strings.h"
-#include "transport/socket/xarn_socket.h"
+#include "transport/socket_address.h"
 
 namespace _kiv::transport {
 
 using zelt::_rt::format_text;
+
+namespace {
+
+constexpr char kSource[] = "_kiv::transport::KivtXarnUtilStatistics";
+
+}  // namespace
 
 std::optional<xarn::Statistics> engine_statistics_of(int handle) noexcept {
     xarn::Statistics statistics;
@@ -20,7 +26,8 @@ std::optional<xarn::Statistics> engine_statistics_of(int handle) noexcept {
 
 void KivtXarnUtilStatistics::set_socket(int handle) {
     handle_ = handle;
-    update_description(KivtXarnUtil::get_local_address_text(handle), KivtXarnUtil::get_peer_address_text(handle));
+    update_description(query_address_text(kSource, xarn_socket_get_local_addr, handle),
+                       query_address_text(kSource, xarn_socket_get_peer_addr, handle));
 }
 
 std::array<std::uint64_t, 8> KivtXarnUtilStatistics::get_engine_extra() const noexcept {

@@ -1,4 +1,4 @@
-#include "transport/socket/socket_address.h"
+#include "transport/socket_address.h"
 
 #include "product/services/address_utility.h"
 
