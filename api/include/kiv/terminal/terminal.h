@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "kiv/spi/terminal_spi.h"
 #include "kiv/terminal/exception.h"
 #include "kiv/terminal/operations.h"
+#include "kiv/terminal/terminal_spi.h"
 
 namespace kiv::terminal {
 
