@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/session/protocol_string.h"
+#include "protocol/session/paths/protocol_string.h"
 #include "runtime/core/charset.h"
 
 namespace _kiv::driver {

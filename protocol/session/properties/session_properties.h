@@ -13,9 +13,9 @@
 #include "auth/interaction/questions.h"
 #include "product/services/protocol_version.h"
 #include "protocol/codec/accessors.h"
+#include "protocol/session/paths/protocol_string.h"
 #include "protocol/session/properties/env_modifiers.h"
 #include "protocol/session/properties/settings.h"
-#include "protocol/session/protocol_string.h"
 
 namespace _kiv::proto {
 
