@@ -2,7 +2,7 @@
 
 #include <boost/regex.hpp>
 
-#include "operation/driver/utility.h"
+#include "operation/driver/files/utility.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver {

@@ -8,8 +8,8 @@
 #include "operation/driver/files/attribute_changes.h"
 #include "operation/driver/files/input_file_list.h"
 #include "operation/driver/files/operation_file.h"
+#include "operation/driver/files/utility.h"
 #include "operation/driver/files/wildcards_filter.h"
-#include "operation/driver/utility.h"
 #include "protocol/session/paths/driver_exception.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "operation/driver/utility.h"
+#include "operation/driver/files/utility.h"
 
 #include "protocol/session/paths/driver_exception.h"
 
