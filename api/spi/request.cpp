@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "api/spi/settings.h"
 #include "api/spi/utility.h"
 
 namespace kiv::_spi {
@@ -76,10 +77,8 @@ void copy_xarn(const KivCommandProperties& from, KivnInitiatorProperties& to) {
 
 void copy_web_socket(const KivCommandProperties& from, KivnInitiatorProperties& to) {
     to.set_ws_plain(from.is_ws_plain());
-    to.set_wss_ignore_certificate_cn_invalid(from.is_wss_ignore_certificate_cn_invalid());
-    to.set_wss_ignore_certificate_date_invalid(from.is_wss_ignore_certificate_date_invalid());
-    to.set_wss_ignore_unknown_ca(from.is_wss_ignore_unknown_ca());
-    to.set_wss_ignore_revocation(from.is_wss_ignore_revocation());
+    for (const Switch& check : kWebSocketCertificateChecks)
+        check.copy(from, to);
     to.set_wss_options(from.get_wss_options());
     to.set_wss_cipher_suites(from.get_wss_cipher_suites());
     to.set_wss_cipher_list(from.get_wss_cipher_list());
@@ -110,10 +109,8 @@ void copy_trust(const KivCommandProperties& from, KivnInitiatorProperties& to) {
     to.set_require_server_certificate_security(from.is_require_server_certificate_security());
     to.set_reject_fallback_server_certificate_security(from.is_reject_fallback_server_certificate_security());
     to.set_ocsp_revocation_enabled(from.is_ocsp_revocation_enabled());
-    to.set_ignore_certificate_cn_invalid(from.is_ignore_certificate_cn_invalid());
-    to.set_ignore_certificate_date_invalid(from.is_ignore_certificate_date_invalid());
-    to.set_ignore_unknown_ca(from.is_ignore_unknown_ca());
-    to.set_ignore_revocation(from.is_ignore_revocation());
+    for (const Switch& check : kCertificateChecks)
+        check.copy(from, to);
     to.set_disable_data_integrity_checking(from.is_disable_data_integrity_checking());
     to.set_accept_data_integrity_checking_on_rejection(from.is_accept_data_integrity_checking_on_rejection());
 }

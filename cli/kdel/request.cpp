@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
+#include <string_view>
 
+#include "api/spi/settings.h"
 #include "auth/stores/cert_store.h"
 #include "auth/stores/key_store.h"
 #include "cli/kdel/remove_configuration.h"
@@ -15,6 +18,9 @@ namespace _kiv::_cli::kdel {
 namespace {
 
 using _common::prop::ClientKeys;
+using _common::prop::ConfigurationKey;
+using _common::prop::Key;
+using kiv::_spi::Switch;
 using zelt::_rt::ZeltIllegalArgumentException;
 using Request = kiv::command::KivRemoveCommandProperties;
 
@@ -32,6 +38,23 @@ std::int64_t limit_of(std::uint64_t bytes) {
 
 std::int64_t bit_rate_of(std::uint64_t bytes_per_second) {
     return bytes_per_second > INT64_MAX / 8 ? kiv::kNoLimit : static_cast<std::int64_t>(bytes_per_second * 8);
+}
+
+/// The key that a setting of the command is given by. A table that names another is our mistake.
+template <class Property>
+const Key<Property>& key_named(const ClientKeys& keys, std::string_view name) {
+    for (const ConfigurationKey* key : keys.keys()) {
+        if (name == key->row().name) {
+            if (const auto* typed = dynamic_cast<const Key<Property>*>(key))
+                return *typed;
+        }
+    }
+    zelt::_rt::throw_internal_error(kConfigurationSource);
+}
+
+void apply_switches(const ClientKeys& keys, std::span<const Switch> family, Request& request) {
+    for (const Switch& setting : family)
+        (request.*setting.set)(key_named<_common::prop::KivCLIBooleanProperty>(keys, setting.key).get());
 }
 
 std::int32_t encoding_code(std::string_view name) {
@@ -104,10 +127,7 @@ void apply_trust(const ClientKeys& keys, Request& request) {
     request.set_ocsp_revocation_enabled(keys.ocsp_revocation_enabled.get());
     request.set_require_server_certificate_security(keys.require_server_certificate_security.get());
     request.set_reject_fallback_server_certificate_security(keys.reject_fallback_server_certificate_security.get());
-    request.set_ignore_certificate_cn_invalid(keys.ignore_certificate_cn_invalid.get());
-    request.set_ignore_certificate_date_invalid(keys.ignore_certificate_date_invalid.get());
-    request.set_ignore_unknown_ca(keys.ignore_unknown_ca.get());
-    request.set_ignore_revocation(keys.ignore_revocation.get());
+    apply_switches(keys, kiv::_spi::kCertificateChecks, request);
 
     const auto& checking = *keys.strict_host_key_checking;
     request.set_strict_host_key_checking(checking.is_no()    ? kiv::kHostKeyCheckingNo
@@ -131,10 +151,7 @@ void apply_transport_tuning(const ClientKeys& keys, Request& request) {
     request.set_udp_transport_pace_control(keys.udp_transport_pace_control.get());
     request.set_udp_transport_target_throughput(capped<std::int64_t>(keys.udp_transport_target_throughput.get()));
 
-    request.set_wss_ignore_certificate_cn_invalid(keys.wss_ignore_certificate_cn_invalid.get());
-    request.set_wss_ignore_certificate_date_invalid(keys.wss_ignore_certificate_date_invalid.get());
-    request.set_wss_ignore_unknown_ca(keys.wss_ignore_unknown_ca.get());
-    request.set_wss_ignore_revocation(keys.wss_ignore_revocation.get());
+    apply_switches(keys, kiv::_spi::kWebSocketCertificateChecks, request);
     if (keys.wss_ca_certificate_file)
         request.set_wss_ca_certificate_file(keys.wss_ca_certificate_file.get());
     if (keys.wss_options)
@@ -159,10 +176,8 @@ void apply_websocket(const KivCLIRemoveCommandProperties& options, Request& requ
     request.set_transport_type(kiv::kTransportWebSocket);
     request.set_ws_plain(options.is_websocket_plain());
     if (options.is_wss_no_check_certificate()) {
-        request.set_wss_ignore_certificate_cn_invalid(true);
-        request.set_wss_ignore_certificate_date_invalid(true);
-        request.set_wss_ignore_unknown_ca(true);
-        request.set_wss_ignore_revocation(true);
+        for (const Switch& check : kiv::_spi::kWebSocketCertificateChecks)
+            (request.*check.set)(true);
     }
     request.set_ws_proxy_direct(options.is_ws_proxy_direct());
     if (options.get_ws_proxy())
