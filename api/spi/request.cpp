@@ -58,9 +58,6 @@ void copy_connection(const KivCommandProperties& from, KivnInitiatorProperties& 
     to.set_host(from.get_host());
     to.set_port(from.get_port());
     to.set_transport_name(std::string(transport_name(from.get_transport_type())));
-    to.set_transport_timeout(at_least_zero(from.get_transport_timeout()));
-    to.set_max_send_rate(from.get_max_send_rate());
-    to.set_max_receive_rate(from.get_max_receive_rate());
     to.set_disable_rate_control(from.is_disable_rate_control());
 }
 
@@ -70,8 +67,6 @@ void copy_xarn(const KivCommandProperties& from, KivnInitiatorProperties& to) {
     to.set_xarn_send_buffer(from.get_xarn_send_buffer_size());
     to.set_xarn_receive_buffer(from.get_xarn_receive_buffer_size());
     to.set_xarn_mss(from.get_xarn_mss());
-    to.set_udp_transport_extension_buffer_size(from.get_udp_transport_extension_buffer_size());
-    to.set_udp_transport_target_throughput(from.get_udp_transport_target_throughput());
     to.set_udp_transport_pace_control(from.is_udp_transport_pace_control());
 }
 
@@ -147,20 +142,9 @@ void copy_operation(const KivCommandProperties& from, KivnInitiatorProperties& t
     to.set_benchmark({.file_count = at_least_zero(from.get_no_diskio_number_of_files()),
                       .file_size = static_cast<std::uint64_t>(from.get_no_diskio_file_size())});
     to.set_session_option_flag(from.is_canonical_path_check());
-
-    // The node's sizes are unsigned, so that no limit becomes the largest one.
-    to.set_max_buffer_size(from.get_max_buffer_size());
-    to.set_max_send_file_size(from.get_max_send_file_size());
-    to.set_max_receive_file_size(from.get_max_receive_file_size());
-    to.set_init_header_block_size(from.get_init_header_block_size());
-    to.set_init_content_block_size(from.get_init_content_block_size());
-    to.set_max_header_block_size(from.get_max_header_block_size());
-    to.set_max_content_block_size(from.get_max_content_block_size());
-    to.set_max_request_file_entry_at_once(from.get_max_request_file_entry_at_once());
-
     to.set_file_lock(from.get_file_lock() != 0);
-    to.set_file_lock_retries(from.get_file_lock_retries());
-    to.set_file_lock_retry_interval(from.get_file_lock_retry_interval());
+    for (const Amount& setting : kAmounts)
+        setting.copy(from, to);
 }
 
 void copy_statistics(const KivCommandProperties& from, KivnInitiatorProperties& to) {

@@ -57,4 +57,114 @@ inline constexpr Switch kWebSocketCertificateChecks[] = {
      &Node::get_wss_ignore_revocation, &Node::set_wss_ignore_revocation},
 };
 
+/// The unit in which a configuration key gives a number, which says how each layer takes it.
+enum class Unit {
+    kBytes,
+    kBytesOrNoLimit,  ///< The largest amount that can be configured means no limit.
+    kRate,            ///< Bytes a second, which the command and the node take in bits a second; too many is no limit.
+    kThroughput,      ///< Bytes a second, kept so.
+    kSeconds,
+    kTimeout,  ///< Seconds; the node takes a negative time-out as none.
+    kCount,
+};
+
+/// A number that the configuration gives unsigned and each layer holds in a type of its own.
+struct Amount {
+    std::string_view key;
+    Unit unit;
+    void (*set)(Command& to, std::uint64_t configured);
+    void (*copy)(const Command& from, Node& to);
+    // Each side's value as it is held, widened.
+    std::int64_t (*get)(const Command& from);
+    std::int64_t (*get_node)(const Node& from);
+};
+
+namespace detail {
+
+template <class>
+struct ArgumentOf;
+template <class Class, class Value>
+struct ArgumentOf<void (Class::*)(Value)> {
+    using Type = Value;
+};
+template <class Class, class Value>
+struct ArgumentOf<void (Class::*)(Value) noexcept> {
+    using Type = Value;
+};
+
+/// A configured number in the command's terms. The command's numbers are signed; one too large for them must not come
+/// out negative or small.
+template <Unit unit, class Number>
+Number requested(std::uint64_t configured) {
+    constexpr auto kLargest = std::numeric_limits<Number>::max();
+    if constexpr (unit == Unit::kRate)
+        return std::cmp_greater(configured, kLargest / 8) ? Number{kNoLimit} : static_cast<Number>(configured * 8);
+    else if constexpr (unit == Unit::kBytesOrNoLimit)
+        return std::cmp_greater_equal(configured, kLargest) ? Number{kNoLimit} : static_cast<Number>(configured);
+    else
+        return static_cast<Number>(std::min<std::uint64_t>(configured, kLargest));
+}
+
+/// A command's number in the node's terms. The node's sizes are unsigned, so that no limit becomes the largest one.
+template <Unit unit, class Number, class Requested>
+Number for_node(Requested requested) {
+    if constexpr (unit == Unit::kTimeout)
+        return static_cast<Number>(std::max<Requested>(requested, 0));
+    else
+        return static_cast<Number>(requested);
+}
+
+}  // namespace detail
+
+/// A row of an amounts table: the accessors of the setting in the command and in the node, and the unit that says how
+/// it is carried from one to the next.
+template <Unit unit, auto get, auto set, auto get_node, auto set_node>
+constexpr Amount amount(std::string_view key) {
+    using Requested = typename detail::ArgumentOf<decltype(set)>::Type;
+    using Held = typename detail::ArgumentOf<decltype(set_node)>::Type;
+    return {key,
+            unit,
+            [](Command& to, std::uint64_t configured) { (to.*set)(detail::requested<unit, Requested>(configured)); },
+            [](const Command& from, Node& to) { (to.*set_node)(detail::for_node<unit, Held>((from.*get)())); },
+            [](const Command& from) { return static_cast<std::int64_t>((from.*get)()); },
+            [](const Node& from) { return static_cast<std::int64_t>((from.*get_node)()); }};
+}
+
+/// The limits of a session's transport, and the sizes and counts of its operation.
+inline constexpr Amount kAmounts[] = {
+    amount<Unit::kRate, &Command::get_max_send_rate, &Command::set_max_send_rate, &Node::get_max_send_rate,
+           &Node::set_max_send_rate>("MaxSendRate"),
+    amount<Unit::kRate, &Command::get_max_receive_rate, &Command::set_max_receive_rate, &Node::get_max_receive_rate,
+           &Node::set_max_receive_rate>("MaxReceiveRate"),
+    amount<Unit::kTimeout, &Command::get_transport_timeout, &Command::set_transport_timeout,
+           &Node::get_transport_timeout, &Node::set_transport_timeout>("TransportTimeout"),
+    amount<Unit::kBytesOrNoLimit, &Command::get_max_buffer_size, &Command::set_max_buffer_size,
+           &Node::get_max_buffer_size, &Node::set_max_buffer_size>("MaxBufferSize"),
+    amount<Unit::kBytesOrNoLimit, &Command::get_max_send_file_size, &Command::set_max_send_file_size,
+           &Node::get_max_send_file_size, &Node::set_max_send_file_size>("MaxSendFileSize"),
+    amount<Unit::kBytesOrNoLimit, &Command::get_max_receive_file_size, &Command::set_max_receive_file_size,
+           &Node::get_max_receive_file_size, &Node::set_max_receive_file_size>("MaxReceiveFileSize"),
+    amount<Unit::kBytes, &Command::get_init_header_block_size, &Command::set_init_header_block_size,
+           &Node::get_init_header_block_size, &Node::set_init_header_block_size>("InitHeaderBlockSize"),
+    amount<Unit::kBytes, &Command::get_init_content_block_size, &Command::set_init_content_block_size,
+           &Node::get_init_content_block_size, &Node::set_init_content_block_size>("InitContentBlockSize"),
+    amount<Unit::kBytes, &Command::get_max_header_block_size, &Command::set_max_header_block_size,
+           &Node::get_max_header_block_size, &Node::set_max_header_block_size>("MaxHeaderBlockSize"),
+    amount<Unit::kBytes, &Command::get_max_content_block_size, &Command::set_max_content_block_size,
+           &Node::get_max_content_block_size, &Node::set_max_content_block_size>("MaxContentBlockSize"),
+    amount<Unit::kCount, &Command::get_max_request_file_entry_at_once, &Command::set_max_request_file_entry_at_once,
+           &Node::get_max_request_file_entry_at_once, &Node::set_max_request_file_entry_at_once>(
+        "MaxRequestFileEntryAtOnce"),
+    amount<Unit::kCount, &Command::get_file_lock_retries, &Command::set_file_lock_retries, &Node::get_file_lock_retries,
+           &Node::set_file_lock_retries>("FileLockRetries"),
+    amount<Unit::kSeconds, &Command::get_file_lock_retry_interval, &Command::set_file_lock_retry_interval,
+           &Node::get_file_lock_retry_interval, &Node::set_file_lock_retry_interval>("FileLockRetryInterval"),
+    amount<Unit::kBytes, &Command::get_udp_transport_extension_buffer_size,
+           &Command::set_udp_transport_extension_buffer_size, &Node::get_udp_transport_extension_buffer_size,
+           &Node::set_udp_transport_extension_buffer_size>("UdpTransportExtensionBufferSize"),
+    amount<Unit::kThroughput, &Command::get_udp_transport_target_throughput,
+           &Command::set_udp_transport_target_throughput, &Node::get_udp_transport_target_throughput,
+           &Node::set_udp_transport_target_throughput>("UdpTransportTargetThroughput"),
+};
+
 }  // namespace kiv::_spi

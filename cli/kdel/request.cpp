@@ -32,14 +32,6 @@ Number capped(std::uint64_t value) {
     return static_cast<Number>(std::min<std::uint64_t>(value, std::numeric_limits<Number>::max()));
 }
 
-std::int64_t limit_of(std::uint64_t bytes) {
-    return bytes >= INT64_MAX ? kiv::kNoLimit : static_cast<std::int64_t>(bytes);
-}
-
-std::int64_t bit_rate_of(std::uint64_t bytes_per_second) {
-    return bytes_per_second > INT64_MAX / 8 ? kiv::kNoLimit : static_cast<std::int64_t>(bytes_per_second * 8);
-}
-
 /// The key that a setting of the command is given by. A table that names another is our mistake.
 template <class Property>
 const Key<Property>& key_named(const ClientKeys& keys, std::string_view name) {
@@ -48,6 +40,22 @@ const Key<Property>& key_named(const ClientKeys& keys, std::string_view name) {
             if (const auto* typed = dynamic_cast<const Key<Property>*>(key))
                 return *typed;
         }
+    }
+    zelt::_rt::throw_internal_error(kConfigurationSource);
+}
+
+/// The value of a key of any of the unsigned kinds.
+std::uint64_t amount_of(const ClientKeys& keys, std::string_view name) {
+    using namespace _common::prop;
+    for (const ConfigurationKey* key : keys.keys()) {
+        if (name != key->row().name)
+            continue;
+        if (const auto* bytes = dynamic_cast<const Key<KivCLIULongProperty>*>(key))
+            return bytes->get();
+        if (const auto* count = dynamic_cast<const Key<KivCLISizeProperty>*>(key))
+            return count->get();
+        if (const auto* number = dynamic_cast<const Key<KivCLIUIntegerProperty>*>(key))
+            return number->get();
     }
     zelt::_rt::throw_internal_error(kConfigurationSource);
 }
@@ -92,21 +100,10 @@ void apply_offers(const ClientKeys& keys, Request& request) {
 }
 
 void apply_limits(const ClientKeys& keys, Request& request) {
-    request.set_max_send_rate(bit_rate_of(keys.max_send_rate.get()));
-    request.set_max_receive_rate(bit_rate_of(keys.max_receive_rate.get()));
+    for (const kiv::_spi::Amount& setting : kiv::_spi::kAmounts)
+        setting.set(request, amount_of(keys, setting.key));
     request.set_disable_rate_control(keys.disable_rate_control.get());
-    request.set_max_buffer_size(limit_of(keys.max_buffer_size.get()));
-    request.set_max_send_file_size(limit_of(keys.max_send_file_size.get()));
-    request.set_max_receive_file_size(limit_of(keys.max_receive_file_size.get()));
-    request.set_init_header_block_size(capped<std::int64_t>(keys.init_header_block_size.get()));
-    request.set_init_content_block_size(capped<std::int64_t>(keys.init_content_block_size.get()));
-    request.set_max_header_block_size(capped<std::int64_t>(keys.max_header_block_size.get()));
-    request.set_max_content_block_size(capped<std::int64_t>(keys.max_content_block_size.get()));
-    request.set_max_request_file_entry_at_once(capped<std::int32_t>(keys.max_request_file_entry_at_once.get()));
-    request.set_transport_timeout(capped<std::int32_t>(keys.transport_timeout.get()));
     request.set_file_lock(keys.file_lock.get());
-    request.set_file_lock_retries(capped<std::int32_t>(keys.file_lock_retries.get()));
-    request.set_file_lock_retry_interval(capped<std::int32_t>(keys.file_lock_retry_interval.get()));
 }
 
 void apply_login(const ClientKeys& keys, Request& request) {
@@ -146,10 +143,7 @@ void apply_statistics(const ClientKeys& keys, Request& request) {
 }
 
 void apply_transport_tuning(const ClientKeys& keys, Request& request) {
-    request.set_udp_transport_extension_buffer_size(
-        capped<std::int64_t>(keys.udp_transport_extension_buffer_size.get()));
     request.set_udp_transport_pace_control(keys.udp_transport_pace_control.get());
-    request.set_udp_transport_target_throughput(capped<std::int64_t>(keys.udp_transport_target_throughput.get()));
 
     apply_switches(keys, kiv::_spi::kWebSocketCertificateChecks, request);
     if (keys.wss_ca_certificate_file)
