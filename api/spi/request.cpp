@@ -58,7 +58,6 @@ void copy_connection(const KivCommandProperties& from, KivnInitiatorProperties& 
     to.set_host(from.get_host());
     to.set_port(from.get_port());
     to.set_transport_name(std::string(transport_name(from.get_transport_type())));
-    to.set_disable_rate_control(from.is_disable_rate_control());
 }
 
 void copy_xarn(const KivCommandProperties& from, KivnInitiatorProperties& to) {
@@ -67,13 +66,10 @@ void copy_xarn(const KivCommandProperties& from, KivnInitiatorProperties& to) {
     to.set_xarn_send_buffer(from.get_xarn_send_buffer_size());
     to.set_xarn_receive_buffer(from.get_xarn_receive_buffer_size());
     to.set_xarn_mss(from.get_xarn_mss());
-    to.set_udp_transport_pace_control(from.is_udp_transport_pace_control());
 }
 
 void copy_web_socket(const KivCommandProperties& from, KivnInitiatorProperties& to) {
     to.set_ws_plain(from.is_ws_plain());
-    for (const Switch& check : kWebSocketCertificateChecks)
-        check.copy(from, to);
     to.set_wss_options(from.get_wss_options());
     to.set_wss_cipher_suites(from.get_wss_cipher_suites());
     to.set_wss_cipher_list(from.get_wss_cipher_list());
@@ -88,11 +84,6 @@ void copy_login(const KivCommandProperties& from, KivnInitiatorProperties& to) {
     to.set_password(zelt::SecretText(from.get_password()));
     to.set_private_key_search_dir(from.get_private_key_search_dir());
     to.set_private_key_file(from.get_private_key_file());
-    to.set_local_password_authentication(from.is_local_password_authentication());
-    to.set_pam_authentication(from.is_pam_authentication());
-    to.set_winlogon_user_authentication(from.is_win_logon_user_authentication());
-    to.set_pubkey_authentication(from.is_pubkey_authentication());
-    to.set_pubkey_authentication_prior(from.is_pubkey_authentication_prior());
 }
 
 void copy_trust(const KivCommandProperties& from, KivnInitiatorProperties& to) {
@@ -101,13 +92,6 @@ void copy_trust(const KivCommandProperties& from, KivnInitiatorProperties& to) {
                   Checking{kHostKeyCheckingAsk} == Checking::kAsk);
 
     to.set_strict_host_key_checking(static_cast<Checking>(from.get_strict_host_key_checking()));
-    to.set_require_server_certificate_security(from.is_require_server_certificate_security());
-    to.set_reject_fallback_server_certificate_security(from.is_reject_fallback_server_certificate_security());
-    to.set_ocsp_revocation_enabled(from.is_ocsp_revocation_enabled());
-    for (const Switch& check : kCertificateChecks)
-        check.copy(from, to);
-    to.set_disable_data_integrity_checking(from.is_disable_data_integrity_checking());
-    to.set_accept_data_integrity_checking_on_rejection(from.is_accept_data_integrity_checking_on_rejection());
 }
 
 void copy_offers(const KivCommandProperties& from, KivnInitiatorProperties& to) {
@@ -121,8 +105,6 @@ void copy_offers(const KivCommandProperties& from, KivnInitiatorProperties& to) 
                                                    from.get_acceptable_crypt_method_at(i), "Unknown crypt method."));
 
     to.set_compress(from.is_compress());
-    to.set_header_compress(from.is_header_compress());
-    to.set_content_compress(from.is_content_compress());
     to.set_compress_level(from.get_compress_level());
     to.set_no_earlier_serv_compat(from.is_no_earlier_server_compatibility());
     to.set_own_app_attribute(from.get_application_attribute());
@@ -143,15 +125,20 @@ void copy_operation(const KivCommandProperties& from, KivnInitiatorProperties& t
                       .file_size = static_cast<std::uint64_t>(from.get_no_diskio_file_size())});
     to.set_session_option_flag(from.is_canonical_path_check());
     to.set_file_lock(from.get_file_lock() != 0);
+}
+
+void copy_tables(const KivCommandProperties& from, KivnInitiatorProperties& to) {
+    for (const std::span<const Switch> family : kSwitchFamilies) {
+        for (const Switch& setting : family)
+            setting.copy(from, to);
+    }
     for (const Amount& setting : kAmounts)
         setting.copy(from, to);
 }
 
 void copy_statistics(const KivCommandProperties& from, KivnInitiatorProperties& to) {
     to.set_app_stat_log(apply_rolling(from.get_application_statistics_log_rolling()));
-    to.set_app_stat_log_security_ex(from.is_application_statistics_log_security_ex());
     to.set_transport_stat_log(apply_rolling(from.get_transport_statistics_log_rolling()));
-    to.set_disable_internal_performance_profiling(from.is_disable_internal_performance_profiling());
 }
 
 }  // namespace
@@ -166,6 +153,7 @@ void copy_properties_to_point(const command::KivRemoveCommandProperties& propert
     request.set_prompt_every(properties.is_prompt_every());
     request.set_prompt_once(properties.is_prompt_once());
 
+    copy_tables(properties, request);
     copy_connection(properties, request);
     copy_xarn(properties, request);
     copy_web_socket(properties, request);

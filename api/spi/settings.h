@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -56,6 +57,62 @@ inline constexpr Switch kWebSocketCertificateChecks[] = {
     {"WSSIgnoreRevocation", &Command::is_wss_ignore_revocation, &Command::set_wss_ignore_revocation,
      &Node::get_wss_ignore_revocation, &Node::set_wss_ignore_revocation},
 };
+
+/// How the session judges the server and protects its messages.
+inline constexpr Switch kTrustSwitches[] = {
+    {"RequireServerCertificateSecurity", &Command::is_require_server_certificate_security,
+     &Command::set_require_server_certificate_security, &Node::get_require_server_certificate_security,
+     &Node::set_require_server_certificate_security},
+    {"RejectFallbackServerCertificateSecurity", &Command::is_reject_fallback_server_certificate_security,
+     &Command::set_reject_fallback_server_certificate_security, &Node::get_reject_fallback_server_certificate_security,
+     &Node::set_reject_fallback_server_certificate_security},
+    {"OCSPRevocationEnabled", &Command::is_ocsp_revocation_enabled, &Command::set_ocsp_revocation_enabled,
+     &Node::get_ocsp_revocation_enabled, &Node::set_ocsp_revocation_enabled},
+    {"DisableDataIntegrityChecking", &Command::is_disable_data_integrity_checking,
+     &Command::set_disable_data_integrity_checking, &Node::get_disable_data_integrity_checking,
+     &Node::set_disable_data_integrity_checking},
+    {"AcceptDataIntegrityCheckingOnRejection", &Command::is_accept_data_integrity_checking_on_rejection,
+     &Command::set_accept_data_integrity_checking_on_rejection, &Node::get_accept_data_integrity_checking_on_rejection,
+     &Node::set_accept_data_integrity_checking_on_rejection},
+};
+
+/// The ways in which a user may log in.
+inline constexpr Switch kLoginSwitches[] = {
+    {"LocalPasswordAuthentication", &Command::is_local_password_authentication,
+     &Command::set_local_password_authentication, &Node::get_local_password_authentication,
+     &Node::set_local_password_authentication},
+    {"PAMAuthentication", &Command::is_pam_authentication, &Command::set_pam_authentication,
+     &Node::get_pam_authentication, &Node::set_pam_authentication},
+    {"WinLogonUserAuthentication", &Command::is_win_logon_user_authentication,
+     &Command::set_win_logon_user_authentication, &Node::get_winlogon_user_authentication,
+     &Node::set_winlogon_user_authentication},
+    {"PubkeyAuthentication", &Command::is_pubkey_authentication, &Command::set_pubkey_authentication,
+     &Node::get_pubkey_authentication, &Node::set_pubkey_authentication},
+    {"PubkeyAuthenticationPrior", &Command::is_pubkey_authentication_prior, &Command::set_pubkey_authentication_prior,
+     &Node::get_pubkey_authentication_prior, &Node::set_pubkey_authentication_prior},
+};
+
+/// What the session compresses, how its transport paces itself, and what it records.
+inline constexpr Switch kTuningSwitches[] = {
+    {"HeaderCompress", &Command::is_header_compress, &Command::set_header_compress, &Node::get_header_compress,
+     &Node::set_header_compress},
+    {"ContentCompress", &Command::is_content_compress, &Command::set_content_compress, &Node::get_content_compress,
+     &Node::set_content_compress},
+    {"UdpTransportPaceControl", &Command::is_udp_transport_pace_control, &Command::set_udp_transport_pace_control,
+     &Node::get_udp_transport_pace_control, &Node::set_udp_transport_pace_control},
+    {"DisableRateControl", &Command::is_disable_rate_control, &Command::set_disable_rate_control,
+     &Node::get_disable_rate_control, &Node::set_disable_rate_control},
+    {"DisableInternalPerformanceProfiling", &Command::is_disable_internal_performance_profiling,
+     &Command::set_disable_internal_performance_profiling, &Node::get_disable_internal_performance_profiling,
+     &Node::set_disable_internal_performance_profiling},
+    {"ApplicationStatLogSecurityEx", &Command::is_application_statistics_log_security_ex,
+     &Command::set_application_statistics_log_security_ex, &Node::get_app_stat_log_security_ex,
+     &Node::set_app_stat_log_security_ex},
+};
+
+/// Every family of switches.
+inline constexpr std::span<const Switch> kSwitchFamilies[] = {kCertificateChecks, kWebSocketCertificateChecks,
+                                                              kTrustSwitches, kLoginSwitches, kTuningSwitches};
 
 /// The unit in which a configuration key gives a number, which says how each layer takes it.
 enum class Unit {

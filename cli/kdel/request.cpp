@@ -60,9 +60,11 @@ std::uint64_t amount_of(const ClientKeys& keys, std::string_view name) {
     zelt::_rt::throw_internal_error(kConfigurationSource);
 }
 
-void apply_switches(const ClientKeys& keys, std::span<const Switch> family, Request& request) {
-    for (const Switch& setting : family)
-        (request.*setting.set)(key_named<_common::prop::KivCLIBooleanProperty>(keys, setting.key).get());
+void apply_switches(const ClientKeys& keys, Request& request) {
+    for (const std::span<const Switch> family : kiv::_spi::kSwitchFamilies) {
+        for (const Switch& setting : family)
+            (request.*setting.set)(key_named<_common::prop::KivCLIBooleanProperty>(keys, setting.key).get());
+    }
 }
 
 std::int32_t encoding_code(std::string_view name) {
@@ -92,39 +94,24 @@ void apply_offers(const ClientKeys& keys, Request& request) {
         // The configuration has admitted the name, so this is not the user's mistake.
         throw zelt::_rt::ZeltIllegalStateException(kConfigurationSource, unknown);
     }
-    request.set_disable_data_integrity_checking(keys.disable_data_integrity_checking.get());
-    request.set_accept_data_integrity_checking_on_rejection(keys.accept_data_integrity_checking_on_rejection.get());
     request.set_compress_level(keys.compress_level.get());
-    request.set_header_compress(keys.header_compress.get());
-    request.set_content_compress(keys.content_compress.get());
 }
 
 void apply_limits(const ClientKeys& keys, Request& request) {
     for (const kiv::_spi::Amount& setting : kiv::_spi::kAmounts)
         setting.set(request, amount_of(keys, setting.key));
-    request.set_disable_rate_control(keys.disable_rate_control.get());
     request.set_file_lock(keys.file_lock.get());
 }
 
 void apply_login(const ClientKeys& keys, Request& request) {
     request.set_private_key_search_dir(keys.private_key_search_dir.path());
     request.set_private_key_file(keys.private_key_file.path());
-    request.set_local_password_authentication(keys.local_password_authentication.get());
-    request.set_pam_authentication(keys.pam_authentication.get());
-    request.set_win_logon_user_authentication(keys.win_logon_user_authentication.get());
-    request.set_pubkey_authentication(keys.pubkey_authentication.get());
-    request.set_pubkey_authentication_prior(keys.pubkey_authentication_prior.get());
 }
 
 void apply_trust(const ClientKeys& keys, Request& request) {
     security::KivsKeyStore::load_system_key_store(keys.ca_certificate_file.path(), keys.ca_certificate_path.path());
     security::KivsCertStore::load_system_cert_store(keys.ca_certificate_file.path(), keys.ca_certificate_path.path(),
                                                     keys.ca_revocation_file.path(), keys.ca_revocation_path.path());
-
-    request.set_ocsp_revocation_enabled(keys.ocsp_revocation_enabled.get());
-    request.set_require_server_certificate_security(keys.require_server_certificate_security.get());
-    request.set_reject_fallback_server_certificate_security(keys.reject_fallback_server_certificate_security.get());
-    apply_switches(keys, kiv::_spi::kCertificateChecks, request);
 
     const auto& checking = *keys.strict_host_key_checking;
     request.set_strict_host_key_checking(checking.is_no()    ? kiv::kHostKeyCheckingNo
@@ -135,17 +122,12 @@ void apply_trust(const ClientKeys& keys, Request& request) {
 void apply_statistics(const ClientKeys& keys, Request& request) {
     request.set_application_statistics_log(keys.application_stat_log->is_enabled());
     request.set_application_statistics_log_rolling(rolling_of(*keys.application_stat_log));
-    request.set_application_statistics_log_security_ex(keys.application_stat_log_security_ex.get());
     request.set_transport_statistics_log(keys.transport_stat_log->is_enabled());
     request.set_transport_statistics_log_rolling(rolling_of(*keys.transport_stat_log));
     request.set_transport_statistics_log_option(keys.transport_stat_log->has_amount_of_cache());
-    request.set_disable_internal_performance_profiling(keys.disable_internal_performance_profiling.get());
 }
 
 void apply_transport_tuning(const ClientKeys& keys, Request& request) {
-    request.set_udp_transport_pace_control(keys.udp_transport_pace_control.get());
-
-    apply_switches(keys, kiv::_spi::kWebSocketCertificateChecks, request);
     if (keys.wss_ca_certificate_file)
         request.set_wss_ca_certificate_file(keys.wss_ca_certificate_file.get());
     if (keys.wss_options)
@@ -189,6 +171,7 @@ kiv::KivLogRollingConfiguration rolling_of(const _common::prop::KivCLIRollingSup
 }
 
 void KivCLIRemoveConfigurationProperties::apply_to_command(Request& request) const {
+    apply_switches(*this, request);
     apply_offers(*this, request);
     apply_limits(*this, request);
     apply_login(*this, request);

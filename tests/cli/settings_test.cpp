@@ -1,5 +1,6 @@
 #include "api/spi/settings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -25,7 +26,7 @@ using Node = node::KivnInitiatorRemoveProperties;
 /// What the end point is built from, after the configuration and then the command line have had their say.
 class Settings : public testing::Test {
 protected:
-    Node configured(std::string_view lines, std::initializer_list<const char*> options = {}) {
+    Command configured_command(std::string_view lines, std::initializer_list<const char*> options = {}) {
         KivCLIRemoveConfigurationProperties config;
         config.load(dir.write("kdel.conf", lines), {.must_exist = true});
         config.validate();
@@ -40,32 +41,54 @@ protected:
         line.add_target("/a", /*host_alone=*/false);
         line.apply_host_and_port();
         line.apply_to_command(command);
+        return command;
+    }
 
+    static Node node_of(const Command& command) {
         Node node;
         kiv::_spi::copy_properties_to_point(command, node);
         return node;
     }
 
+    Node configured(std::string_view lines, std::initializer_list<const char*> options = {}) {
+        return node_of(configured_command(lines, options));
+    }
+
+    /// Whether a line may name the key; those that no line may are set through the command.
+    static bool accepted(std::string_view key) {
+        const KivCLIRemoveConfigurationProperties config;
+        const auto keys = config.keys();
+        return std::ranges::any_of(keys, [&](const _common::prop::ConfigurationKey* known) {
+            return key == known->row().name && known->row().rule != _common::prop::Rule::kNotAccepted;
+        });
+    }
+
     test::TempDir dir;
 };
 
-const std::span<const Switch> kSwitchFamilies[] = {kiv::_spi::kCertificateChecks,
-                                                   kiv::_spi::kWebSocketCertificateChecks};
-
 TEST_F(Settings, EachConfiguredSwitchReachesOnlyItsOwnPlaceInTheEndPoint) {
-    for (const std::span<const Switch> family : kSwitchFamilies) {
-        for (const Switch& read : family)
-            EXPECT_FALSE((configured("").*read.get_node)()) << read.key;
-        for (const Switch& on : family) {
-            const Node node = configured(std::string(on.key) + " yes\n");
-            for (const Switch& read : family)
-                EXPECT_EQ((node.*read.get_node)(), &read == &on) << on.key << " read as " << read.key;
+    const Node defaults = configured("");
+    for (const std::span<const Switch> family : kiv::_spi::kSwitchFamilies) {
+        for (const Switch& flipped : family) {
+            const bool on = !(defaults.*flipped.get_node)();
+            const bool by_line = accepted(flipped.key);
+            Command command = configured_command(by_line ? std::string(flipped.key) + (on ? " yes" : " no") : "");
+            if (!by_line)
+                (command.*flipped.set)(on);
+            const Node node = node_of(command);
+            for (const std::span<const Switch> others : kiv::_spi::kSwitchFamilies) {
+                for (const Switch& read : others)
+                    EXPECT_EQ((node.*read.get_node)(), &read == &flipped ? on : (defaults.*read.get_node)())
+                        << flipped.key << " read as " << read.key;
+            }
         }
     }
 
-    const Node node = configured("IgnoreUnknownCA yes\n");
-    EXPECT_TRUE(node.get_ignore_unknown_ca());
-    EXPECT_FALSE(node.get_wss_ignore_unknown_ca());
+    EXPECT_FALSE(defaults.get_ignore_unknown_ca());
+    EXPECT_TRUE(defaults.get_pubkey_authentication());
+    EXPECT_TRUE(defaults.get_udp_transport_pace_control());
+    EXPECT_TRUE(configured("IgnoreUnknownCA yes\n").get_ignore_unknown_ca());
+    EXPECT_FALSE(configured("IgnoreUnknownCA yes\n").get_wss_ignore_unknown_ca());
 }
 
 TEST_F(Settings, OneOptionSkipsEveryCheckOfTheWebSocketsCertificateAndNoneOfTheSessions) {
