@@ -8,7 +8,8 @@
 
 namespace _kiv::_cli::_common::prop {
 
-/// Every configuration key of the client tools with its default, its rule and how it is printed, in printing order.
+/// Every configuration key of the client tools with its default, its rule and how it is printed, in printing order. The
+/// tables of api/spi/settings.h name the switches and amounts among them that a request takes.
 class ClientKeys {
     using Boolean = Key<KivCLIBooleanProperty>;
     using Text = Key<KivCLIStringProperty>;
@@ -56,6 +57,7 @@ public:
     Text ca_revocation_file{keys_, {.name = "CARevocationFile", .print_level = 2, .default_path = "/etc/kiv/crl.pem"}};
     Text ca_revocation_path{keys_, {"CARevocationPath", 2}};
     Text wss_ca_certificate_file{keys_, {"WSSCACertificateFile", 2}};
+    // Read and shown, but nothing applies it: it accepts only the version that is spoken anyway.
     Unsigned protocol_version{keys_, {"ProtocolVersion", 2, "2", Rule::kVersion}};
     Count max_concurrent_thread{keys_, {"MaxConcurrentThread", 3, "0"}};
     Bytes udp_transport_extension_buffer_size{keys_,
@@ -66,6 +68,7 @@ public:
     Boolean udp_transport_pace_control{keys_,
         {.name = "UdpTransportPaceControl", .print_level = 3, .initial = "yes", .form = Form::kOnlyIfChanged,
          .printed_as = "UDPTransportPaceControl"}};
+    // Read and shown; no request takes it, so the kernel keeps its size.
     Bytes tcp_transport_socket_send_buffer{keys_,
         {.name = "TcpTransportSocketSendBuffer", .print_level = 3, .initial = "0", .rule = Rule::kAmountOrZero,
          .printed_as = "TCPTransportSocketSendBuffer"}};
@@ -94,6 +97,7 @@ public:
     Boolean disable_data_integrity_checking{keys_, {"DisableDataIntegrityChecking", 3, "no"}};
     Boolean accept_data_integrity_checking_on_rejection{keys_, {"AcceptDataIntegrityCheckingOnRejection", 3, "yes"}};
     Key<KivCLITransportCharEncodingProperty> transport_char_encoding{keys_, {"TransportCharEncoding", 2}};
+    // Read and shown; no request takes it, so nothing applies it.
     Text host_encoding{keys_, {"HostEncoding", 2, "UTF8"}};
     Key<KivCLIApplicationLogProperty> application_log{keys_,
         {.name = "ApplicationLog", .print_level = 2, .initial = "INFO", .alias = "ApplicationLogLevel"}};
@@ -104,12 +108,15 @@ public:
          .form = Form::kOnlyIfChanged}};
     Boolean pubkey_authentication_prior{keys_, {"PubkeyAuthenticationPrior", 3, "yes"}};
     Boolean application_stat_log_security_ex{keys_, {"ApplicationStatLogSecurityEx", 3, "yes"}};
+    // Read, never shown; no request takes it, so nothing applies it.
     Unsigned secondary_channel_concurrent_start_interval{keys_,
         {"SecondaryChannelConcurrentStartInterval", KeyRow::kNeverPrinted, "16", Rule::kUnsigned}};
+    // Read, never shown; no request takes it, so nothing applies it.
     Bytes channel_bonding_filter_outbound_capacity{keys_,
         {"ChannelBondingFilterOutboundCapacity", KeyRow::kNeverPrinted, "2147483648", Rule::kAmount}};
     Bytes udp_transport_target_throughput{keys_,
         {"UdpTransportTargetThroughput", KeyRow::kNeverPrinted, "1250000000", Rule::kNotAccepted}};
+    // No line may set it, and no request takes it, so nothing applies it.
     Text tcp_transport_congestion_control{keys_,
         {"TcpTransportCongestionControl", KeyRow::kNeverPrinted, "", Rule::kNotAccepted}};
     Boolean disable_rate_control{keys_, {"DisableRateControl", KeyRow::kNeverPrinted, "no", Rule::kNotAccepted}};
