@@ -70,10 +70,6 @@ void copy_xarn(const KivCommandProperties& from, KivnInitiatorProperties& to) {
 
 void copy_web_socket(const KivCommandProperties& from, KivnInitiatorProperties& to) {
     to.set_ws_plain(from.is_ws_plain());
-    to.set_wss_options(from.get_wss_options());
-    to.set_wss_cipher_suites(from.get_wss_cipher_suites());
-    to.set_wss_cipher_list(from.get_wss_cipher_list());
-    to.set_wss_ca_certificate_file(from.get_wss_ca_certificate_file());
     to.set_ws_proxy_direct(from.is_ws_proxy_direct());
     to.set_ws_proxy(from.get_ws_proxy());
     to.set_ws_no_proxy(from.get_ws_proxy_option());
@@ -82,8 +78,6 @@ void copy_web_socket(const KivCommandProperties& from, KivnInitiatorProperties& 
 void copy_login(const KivCommandProperties& from, KivnInitiatorProperties& to) {
     to.set_user_name(from.get_user());
     to.set_password(zelt::SecretText(from.get_password()));
-    to.set_private_key_search_dir(from.get_private_key_search_dir());
-    to.set_private_key_file(from.get_private_key_file());
 }
 
 void copy_trust(const KivCommandProperties& from, KivnInitiatorProperties& to) {
@@ -132,6 +126,8 @@ void copy_tables(const KivCommandProperties& from, KivnInitiatorProperties& to) 
         for (const Switch& setting : family)
             setting.copy(from, to);
     }
+    for (const Text& setting : kTexts)
+        setting.copy(from, to);
     for (const Amount& setting : kAmounts)
         setting.copy(from, to);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -19,16 +20,20 @@ namespace kiv::_spi {
 using Command = command::KivCommandProperties;
 using Node = _kiv::node::KivnInitiatorProperties;
 
-/// A switch that means the same at every layer.
-struct Switch {
+/// A value that means the same at every layer, and is copied as it is.
+template <class Value>
+struct Setting {
     std::string_view key;
-    bool (Command::*get)() const;
-    void (Command::*set)(bool);
-    const bool& (Node::*get_node)() const;
-    void (Node::*set_node)(bool);
+    _prop::Result<Value> (Command::*get)() const;
+    void (Command::*set)(Value);
+    const Value& (Node::*get_node)() const;
+    void (Node::*set_node)(Value);
 
     void copy(const Command& from, Node& to) const { (to.*set_node)((from.*get)()); }
 };
+
+using Switch = Setting<bool>;
+using Text = Setting<std::string>;
 
 /// The checks of the server's certificate that a session may skip.
 inline constexpr Switch kCertificateChecks[] = {
@@ -113,6 +118,22 @@ inline constexpr Switch kTuningSwitches[] = {
 /// Every family of switches.
 inline constexpr std::span<const Switch> kSwitchFamilies[] = {kCertificateChecks, kWebSocketCertificateChecks,
                                                               kTrustSwitches, kLoginSwitches, kTuningSwitches};
+
+/// The files that a login and a secure WebSocket read, and how that WebSocket speaks TLS.
+inline constexpr Text kTexts[] = {
+    {"PrivateKeySearchDir", &Command::get_private_key_search_dir, &Command::set_private_key_search_dir,
+     &Node::get_private_key_search_dir, &Node::set_private_key_search_dir},
+    {"PrivateKeyFile", &Command::get_private_key_file, &Command::set_private_key_file, &Node::get_private_key_file,
+     &Node::set_private_key_file},
+    {"WSSCACertificateFile", &Command::get_wss_ca_certificate_file, &Command::set_wss_ca_certificate_file,
+     &Node::get_wss_ca_certificate_file, &Node::set_wss_ca_certificate_file},
+    {"WSSOptions", &Command::get_wss_options, &Command::set_wss_options, &Node::get_wss_options,
+     &Node::set_wss_options},
+    {"WSSCipherSuites", &Command::get_wss_cipher_suites, &Command::set_wss_cipher_suites, &Node::get_wss_cipher_suites,
+     &Node::set_wss_cipher_suites},
+    {"WSSCipherList", &Command::get_wss_cipher_list, &Command::set_wss_cipher_list, &Node::get_wss_cipher_list,
+     &Node::set_wss_cipher_list},
+};
 
 /// The unit in which a configuration key gives a number, which says how each layer takes it.
 enum class Unit {

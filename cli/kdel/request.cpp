@@ -32,38 +32,47 @@ Number capped(std::uint64_t value) {
     return static_cast<Number>(std::min<std::uint64_t>(value, std::numeric_limits<Number>::max()));
 }
 
-/// The key that a setting of the command is given by. A table that names another is our mistake.
+/// The key of that name, if it is of that kind.
+template <class Property>
+const Key<Property>* find_key(const ClientKeys& keys, std::string_view name) {
+    for (const ConfigurationKey* key : keys.keys()) {
+        if (name == key->row().name)
+            return dynamic_cast<const Key<Property>*>(key);
+    }
+    return nullptr;
+}
+
+/// The key that a setting of the request is given by. A table that names another is our mistake.
 template <class Property>
 const Key<Property>& key_named(const ClientKeys& keys, std::string_view name) {
-    for (const ConfigurationKey* key : keys.keys()) {
-        if (name == key->row().name) {
-            if (const auto* typed = dynamic_cast<const Key<Property>*>(key))
-                return *typed;
-        }
-    }
+    if (const Key<Property>* key = find_key<Property>(keys, name))
+        return *key;
     zelt::_rt::throw_internal_error(kConfigurationSource);
 }
 
 /// The value of a key of any of the unsigned kinds.
 std::uint64_t amount_of(const ClientKeys& keys, std::string_view name) {
     using namespace _common::prop;
-    for (const ConfigurationKey* key : keys.keys()) {
-        if (name != key->row().name)
-            continue;
-        if (const auto* bytes = dynamic_cast<const Key<KivCLIULongProperty>*>(key))
-            return bytes->get();
-        if (const auto* count = dynamic_cast<const Key<KivCLISizeProperty>*>(key))
-            return count->get();
-        if (const auto* number = dynamic_cast<const Key<KivCLIUIntegerProperty>*>(key))
-            return number->get();
-    }
-    zelt::_rt::throw_internal_error(kConfigurationSource);
+    if (const auto* bytes = find_key<KivCLIULongProperty>(keys, name))
+        return bytes->get();
+    if (const auto* count = find_key<KivCLISizeProperty>(keys, name))
+        return count->get();
+    return key_named<KivCLIUIntegerProperty>(keys, name).get();
 }
 
 void apply_switches(const ClientKeys& keys, Request& request) {
     for (const std::span<const Switch> family : kiv::_spi::kSwitchFamilies) {
         for (const Switch& setting : family)
             (request.*setting.set)(key_named<_common::prop::KivCLIBooleanProperty>(keys, setting.key).get());
+    }
+}
+
+/// A text that was given, or whose key has a default path, replaces the request's own.
+void apply_texts(const ClientKeys& keys, Request& request) {
+    for (const kiv::_spi::Text& setting : kiv::_spi::kTexts) {
+        const auto& key = key_named<_common::prop::KivCLIStringProperty>(keys, setting.key);
+        if (key || key.row().default_path)
+            (request.*setting.set)(key.path());
     }
 }
 
@@ -103,11 +112,6 @@ void apply_limits(const ClientKeys& keys, Request& request) {
     request.set_file_lock(keys.file_lock.get());
 }
 
-void apply_login(const ClientKeys& keys, Request& request) {
-    request.set_private_key_search_dir(keys.private_key_search_dir.path());
-    request.set_private_key_file(keys.private_key_file.path());
-}
-
 void apply_trust(const ClientKeys& keys, Request& request) {
     security::KivsKeyStore::load_system_key_store(keys.ca_certificate_file.path(), keys.ca_certificate_path.path());
     security::KivsCertStore::load_system_cert_store(keys.ca_certificate_file.path(), keys.ca_certificate_path.path(),
@@ -125,17 +129,6 @@ void apply_statistics(const ClientKeys& keys, Request& request) {
     request.set_transport_statistics_log(keys.transport_stat_log->is_enabled());
     request.set_transport_statistics_log_rolling(rolling_of(*keys.transport_stat_log));
     request.set_transport_statistics_log_option(keys.transport_stat_log->has_amount_of_cache());
-}
-
-void apply_transport_tuning(const ClientKeys& keys, Request& request) {
-    if (keys.wss_ca_certificate_file)
-        request.set_wss_ca_certificate_file(keys.wss_ca_certificate_file.get());
-    if (keys.wss_options)
-        request.set_wss_options(keys.wss_options.get());
-    if (keys.wss_cipher_suites)
-        request.set_wss_cipher_suites(keys.wss_cipher_suites.get());
-    if (keys.wss_cipher_list)
-        request.set_wss_cipher_list(keys.wss_cipher_list.get());
 }
 
 void apply_xarn(const _common::prop::KivCLIXarnProperty& xarn, Request& request) {
@@ -172,12 +165,11 @@ kiv::KivLogRollingConfiguration rolling_of(const _common::prop::KivCLIRollingSup
 
 void KivCLIRemoveConfigurationProperties::apply_to_command(Request& request) const {
     apply_switches(*this, request);
+    apply_texts(*this, request);
     apply_offers(*this, request);
     apply_limits(*this, request);
-    apply_login(*this, request);
     apply_trust(*this, request);
     apply_statistics(*this, request);
-    apply_transport_tuning(*this, request);
 }
 
 void KivCLIRemoveCommandProperties::apply_to_command(Request& request) const {

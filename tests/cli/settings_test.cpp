@@ -100,6 +100,20 @@ TEST_F(Settings, OneOptionSkipsEveryCheckOfTheWebSocketsCertificateAndNoneOfTheS
     EXPECT_TRUE(node.get_wss_ignore_revocation());
 }
 
+TEST_F(Settings, EachConfiguredTextReachesItsOwnPlaceInTheEndPointAndAnAbsentOneOnlyItsDefaultPath) {
+    std::string lines;
+    for (const kiv::_spi::Text& setting : kiv::_spi::kTexts)
+        lines += std::string(setting.key) + " given-" + std::string(setting.key) + "\n";
+    const Node node = configured(lines);
+    for (const kiv::_spi::Text& setting : kiv::_spi::kTexts)
+        EXPECT_EQ((node.*setting.get_node)(), "given-" + std::string(setting.key));
+
+    const Node defaults = configured("");
+    EXPECT_THAT(defaults.get_private_key_search_dir(), testing::EndsWith("/etc/kiv/keys"));
+    EXPECT_EQ(defaults.get_wss_options(), "");
+    EXPECT_EQ(configured("WSSCipherList HIGH\n").get_wss_cipher_list(), "HIGH");
+}
+
 TEST_F(Settings, EachAmountReachesItsOwnPlaceInTheEndPointInTheUnitOfEachLayer) {
     Command command;
     std::uint64_t configured = 1;
