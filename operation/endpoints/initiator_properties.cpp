@@ -12,18 +12,7 @@ proto::ConnectionSettings KivnInitiatorProperties::get_connection_settings() con
                      .pace_control = udp_transport_pace_control_,
                      .target_throughput = get_udp_transport_target_throughput(),
                      .extension_buffer_size = udp_transport_extension_buffer_size_},
-            .ws = {.plain = ws_plain_,
-                   .ignore_certificate_cn_invalid = wss_ignore_certificate_cn_invalid_,
-                   .ignore_certificate_date_invalid = wss_ignore_certificate_date_invalid_,
-                   .ignore_unknown_ca = wss_ignore_unknown_ca_,
-                   .ignore_revocation = wss_ignore_revocation_,
-                   .options = wss_options_,
-                   .cipher_suites = wss_cipher_suites_,
-                   .cipher_list = wss_cipher_list_,
-                   .ca_certificate_file = wss_ca_certificate_file_,
-                   .proxy_direct = ws_proxy_direct_,
-                   .proxy = ws_proxy_,
-                   .no_proxy = ws_no_proxy_}};
+            .ws = ws_};
 }
 
 driver::LoginSettings KivnInitiatorProperties::get_login_settings() const {

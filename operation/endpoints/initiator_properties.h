@@ -85,21 +85,21 @@ public:
                  udp_transport_extension_buffer_size_);
     KIV_PROPERTY(bool, get_udp_transport_pace_control, set_udp_transport_pace_control, udp_transport_pace_control_);
 
-    // WebSocket, over TLS unless it is plain.
-    KIV_PROPERTY(bool, get_ws_plain, set_ws_plain, ws_plain_);
-    KIV_PROPERTY(bool, get_wss_ignore_certificate_cn_invalid, set_wss_ignore_certificate_cn_invalid,
-                 wss_ignore_certificate_cn_invalid_);
-    KIV_PROPERTY(bool, get_wss_ignore_certificate_date_invalid, set_wss_ignore_certificate_date_invalid,
-                 wss_ignore_certificate_date_invalid_);
-    KIV_PROPERTY(bool, get_wss_ignore_unknown_ca, set_wss_ignore_unknown_ca, wss_ignore_unknown_ca_);
-    KIV_PROPERTY(bool, get_wss_ignore_revocation, set_wss_ignore_revocation, wss_ignore_revocation_);
-    KIV_PROPERTY(std::string, get_wss_options, set_wss_options, wss_options_);
-    KIV_PROPERTY(std::string, get_wss_cipher_suites, set_wss_cipher_suites, wss_cipher_suites_);
-    KIV_PROPERTY(std::string, get_wss_cipher_list, set_wss_cipher_list, wss_cipher_list_);
-    KIV_PROPERTY(std::string, get_wss_ca_certificate_file, set_wss_ca_certificate_file, wss_ca_certificate_file_);
-    KIV_PROPERTY(bool, get_ws_proxy_direct, set_ws_proxy_direct, ws_proxy_direct_);
-    KIV_PROPERTY(std::string, get_ws_proxy, set_ws_proxy, ws_proxy_);
-    KIV_PROPERTY(std::string, get_ws_no_proxy, set_ws_no_proxy, ws_no_proxy_);
+    // WebSocket, over TLS unless it is plain. Held as the connection takes them.
+    KIV_PROPERTY_IN(bool, get_ws_plain, set_ws_plain, ws_.plain);
+    KIV_PROPERTY_IN(bool, get_wss_ignore_certificate_cn_invalid, set_wss_ignore_certificate_cn_invalid,
+                    ws_.ignore_certificate_cn_invalid);
+    KIV_PROPERTY_IN(bool, get_wss_ignore_certificate_date_invalid, set_wss_ignore_certificate_date_invalid,
+                    ws_.ignore_certificate_date_invalid);
+    KIV_PROPERTY_IN(bool, get_wss_ignore_unknown_ca, set_wss_ignore_unknown_ca, ws_.ignore_unknown_ca);
+    KIV_PROPERTY_IN(bool, get_wss_ignore_revocation, set_wss_ignore_revocation, ws_.ignore_revocation);
+    KIV_PROPERTY_IN(std::string, get_wss_options, set_wss_options, ws_.options);
+    KIV_PROPERTY_IN(std::string, get_wss_cipher_suites, set_wss_cipher_suites, ws_.cipher_suites);
+    KIV_PROPERTY_IN(std::string, get_wss_cipher_list, set_wss_cipher_list, ws_.cipher_list);
+    KIV_PROPERTY_IN(std::string, get_wss_ca_certificate_file, set_wss_ca_certificate_file, ws_.ca_certificate_file);
+    KIV_PROPERTY_IN(bool, get_ws_proxy_direct, set_ws_proxy_direct, ws_.proxy_direct);
+    KIV_PROPERTY_IN(std::string, get_ws_proxy, set_ws_proxy, ws_.proxy);
+    KIV_PROPERTY_IN(std::string, get_ws_no_proxy, set_ws_no_proxy, ws_.no_proxy);
 
     // Secondary channels; see the session's properties of the same names.
     KIV_PROPERTY(bool, get_sch_option, set_sch_option, sch_option_);
@@ -122,6 +122,7 @@ public:
     util::KivuStatisticsRecorderDefaultParameters get_statistics_parameters() const;
 
 private:
+    proto::WebSocketConnectionSettings ws_;
     std::vector<KivnEnvironmentVariableModifier> env_modifiers_;
 };
 

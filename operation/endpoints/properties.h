@@ -25,6 +25,12 @@ private:                                                         \
     Type field{__VA_ARGS__};                                     \
 public:                                                          \
     static_assert(true)
+
+/// A setting with its two accessors, kept in a group of the layer below that the class holds, in a public section.
+#define KIV_PROPERTY_IN(Type, get, set, member)                 \
+    Type const& get() const noexcept { return member; }          \
+    void set(Type value) noexcept { member = std::move(value); } \
+    static_assert(true)
 // clang-format on
 
 namespace _kiv::node {
