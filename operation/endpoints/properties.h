@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "auth/handlers/handler_bases.h"
+#include "auth/handlers/security_properties.h"
 #include "operation/driver/settings.h"
 #include "product/services/ipc/shared_data.h"
 #include "product/services/statistics_recorder.h"
@@ -108,19 +110,22 @@ public:
     void add_docroot_prop(std::string name, std::string path, KivnDocumentRootProperty::Rights rights);
     const std::vector<KivnDocumentRootProperty>& get_docroot_props() const noexcept { return docroot_props_; }
 
-    // Who is trusted, and how users log in.
-    KIV_PROPERTY(bool, get_require_server_certificate_security, set_require_server_certificate_security,
-                 require_server_certificate_security_);
-    KIV_PROPERTY(bool, get_reject_fallback_server_certificate_security, set_reject_fallback_server_certificate_security,
-                 reject_fallback_server_certificate_security_);
+    // Who is trusted, and how users log in. The policy and the login switches are held as the session takes them.
+    KIV_PROPERTY_IN(bool, get_require_server_certificate_security, set_require_server_certificate_security,
+                    server_cert_policy_.security_required);
+    KIV_PROPERTY_IN(bool, get_reject_fallback_server_certificate_security,
+                    set_reject_fallback_server_certificate_security, server_cert_policy_.invalid_cert_fatal);
     KIV_PROPERTY(bool, get_ocsp_revocation_enabled, set_ocsp_revocation_enabled, ocsp_revocation_enabled_);
-    KIV_PROPERTY(bool, get_local_password_authentication, set_local_password_authentication,
-                 local_password_authentication_);
-    KIV_PROPERTY(bool, get_pam_authentication, set_pam_authentication, pam_authentication_);
-    KIV_PROPERTY(bool, get_winlogon_user_authentication, set_winlogon_user_authentication,
-                 winlogon_user_authentication_);
-    KIV_PROPERTY(bool, get_pubkey_authentication, set_pubkey_authentication, pubkey_authentication_);
-    KIV_PROPERTY(bool, get_pubkey_authentication_prior, set_pubkey_authentication_prior, pubkey_authentication_prior_);
+    KIV_PROPERTY_IN(bool, get_local_password_authentication, set_local_password_authentication,
+                    auth_switches_.local_password_auth);
+    KIV_PROPERTY_IN(bool, get_pam_authentication, set_pam_authentication, auth_switches_.pam_auth);
+    KIV_PROPERTY_IN(bool, get_winlogon_user_authentication, set_winlogon_user_authentication,
+                    auth_switches_.winlogon_auth);
+    KIV_PROPERTY_IN(bool, get_pubkey_authentication, set_pubkey_authentication, auth_switches_.pubkey_auth);
+    KIV_PROPERTY_IN(bool, get_pubkey_authentication_prior, set_pubkey_authentication_prior,
+                    auth_switches_.pubkey_auth_prior);
+    const proto::security::ServerCertPolicy& get_server_cert_policy() const noexcept { return server_cert_policy_; }
+    const proto::security::AuthSwitches& get_auth_switches() const noexcept { return auth_switches_; }
 
     // Statistics and records.
     KIV_PROPERTY(std::string, get_statistics_directory, set_statistics_directory, statistics_directory_);
@@ -137,6 +142,8 @@ public:
 
 private:
     std::vector<KivnDocumentRootProperty> docroot_props_;
+    proto::security::ServerCertPolicy server_cert_policy_;
+    proto::security::AuthSwitches auth_switches_;
 };
 
 /// The settings of the side that accepts connections.

@@ -33,14 +33,8 @@ void copy_common_settings(const KivnProperties& node, KivpSessionProperties& ses
                                                         KivpApplicationAttributes::Replace::kYes);
     session.set_ses_buffer_size(node.get_max_buffer_size());
     session.set_stat_log_security_ex(node.get_app_stat_log_security_ex());
-    session.get_server_verification().policy = {
-        .security_required = node.get_require_server_certificate_security(),
-        .invalid_cert_fatal = node.get_reject_fallback_server_certificate_security()};
-    session.set_auth_switches({.local_password_auth = node.get_local_password_authentication(),
-                               .pam_auth = node.get_pam_authentication(),
-                               .pubkey_auth = node.get_pubkey_authentication(),
-                               .winlogon_auth = node.get_winlogon_user_authentication(),
-                               .pubkey_auth_prior = node.get_pubkey_authentication_prior()});
+    session.get_server_verification().policy = node.get_server_cert_policy();
+    session.set_auth_switches(node.get_auth_switches());
 
     for (const std::string& name : node.get_transport_char_encodings())
         session.add_encoding(driver::encoding_to_code_page(name));
