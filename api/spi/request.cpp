@@ -41,7 +41,7 @@ std::string method_name(std::string_view (*name_of)(std::int32_t), std::int32_t 
     }
 }
 
-/// For the node's times and counts, where it is 0 that means none.
+/// For the node's count of made-up files, where 0 means none.
 std::uint32_t at_least_zero(std::int32_t value) noexcept {
     return std::max(value, 0);
 }
