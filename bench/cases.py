@@ -1,11 +1,13 @@
 """The cases and their targets. Each gives rows of the table."""
 
+import os
 import subprocess
 import time
 from dataclasses import dataclass
 from statistics import median
 
 import processes
+from contenders import TARGET, Run
 from relay import start_relay
 from trees import OneFile, Tree
 
@@ -19,10 +21,11 @@ class Scale:
     huge: Tree
     rounds: int
     prompt_seconds: float
+    connections: int
 
 
-FULL = Scale(Tree(100, 1000), Tree(0, 100_000), Tree(1000, 1000), rounds=5, prompt_seconds=5)
-TINY = Scale(Tree(3, 10), Tree(0, 30), Tree(30, 10), rounds=1, prompt_seconds=0.1)
+FULL = Scale(Tree(100, 1000), Tree(0, 100_000), Tree(1000, 1000), rounds=5, prompt_seconds=5, connections=16)
+TINY = Scale(Tree(3, 10), Tree(0, 30), Tree(30, 10), rounds=1, prompt_seconds=0.1, connections=4)
 
 
 @dataclass
@@ -34,25 +37,38 @@ class Row:
     limit: float
     unit: str
     decimals: int = 2
+    # Shown after the figure, and not held against the target.
+    aside: str = ""
 
 
 def duration(seconds):
     return f"{seconds * 1000:,.0f} ms"
 
 
+def microseconds(seconds):
+    return f"{seconds * 1e6:.1f} µs"
+
+
 def race(arena, tree, rounds, contenders):
-    """The median time of each. They take turns, so that whatever else the machine does hits them alike."""
-    times = [[arena.time(contender, tree) for contender in contenders] for _ in range(rounds)]
-    return [median(column) for column in zip(*times)]
+    """The median run of each. They take turns, so that whatever else the machine does hits them alike."""
+    runs = [[arena.run(contender, tree) for contender in contenders] for _ in range(rounds)]
+    return [Run(*map(median, zip(*column))) for column in zip(*runs)]
 
 
-def against_ssh(arena, tree, rounds, limit):
+def against_ssh(arena, tree, rounds, limit, case=None, with_rsync=True):
     peers = {"ssh": arena.ssh(), "local rm": arena.rm()}
-    if tree.files > 1:
+    if tree.files > 1 and with_rsync:
         peers["rsync"] = arena.rsync()
     kdel, *others = race(arena, tree, rounds, [arena.kdel(), *peers.values()])
-    compared_with = ", ".join(f"{name} {duration(seconds)}" for name, seconds in zip(peers, others))
-    yield Row(str(tree), duration(kdel), compared_with, kdel / others[0], limit, " × ssh")
+    compared_with = ", ".join(f"{name} {duration(run.seconds)}" for name, run in zip(peers, others))
+    ssh, rm = others[0].seconds, others[1].seconds
+    yield Row(case or str(tree), duration(kdel.seconds), compared_with, kdel.seconds / ssh, limit, " × ssh",
+              aside=f", {kdel.seconds / rm:.2f} × rm")
+    if tree.files > 1:
+        # Both sides: the client, and the server's process for the session with what it started.
+        ssh_cpu = f"ssh {microseconds(others[0].cpu_seconds / tree.files)}"
+        yield Row("the same, processor time per file", "", ssh_cpu, kdel.cpu_seconds / tree.files * 1e6, 12, " µs",
+                  decimals=1)
 
 
 def one(arena, scale):
@@ -65,6 +81,41 @@ def nested(arena, scale):
 
 def flat(arena, scale):
     return against_ssh(arena, scale.flat, scale.rounds, limit=1.0)
+
+
+def two_cores(arena, scale):
+    """Where the processor, not `unlinkat`, is what runs out: both sides share two cores."""
+    cpus = set(sorted(os.sched_getaffinity(0))[:2])
+    if len(cpus) < 2:
+        return
+    with arena.confined(cpus):
+        yield from against_ssh(arena, OneFile(), 4 * scale.rounds + 1, limit=0.4, case="one file on two cores")
+        for tree in scale.nested, scale.flat:
+            yield from against_ssh(arena, tree, scale.rounds, limit=1.0, case=f"{tree} on two cores",
+                                   with_rsync=False)
+
+
+def burst(arena, scale):
+    """Connections that come at once, each for one file of its own."""
+    count = scale.connections
+    files = [f"{TARGET}/file-{number:06}.dat" for number in range(count)]
+    makers = {
+        "kdel": lambda number: arena.kdel(target=files[number], report=f".kiv.out-{number}"),
+        "ssh": lambda number: arena.ssh(target=arena.target.parent / files[number], report=f"output-{number}"),
+        "local rm": lambda number: arena.rm(target=arena.target.parent / files[number]),
+    }
+    times = {name: [] for name in makers}
+    for _ in range(scale.rounds):
+        for name, make in makers.items():
+            times[name] += arena.burst([make(number) for number in range(count)], Tree(0, count))
+
+    def spread(seconds):
+        return f"median {duration(median(seconds))}, worst {duration(max(seconds))}"
+
+    kdel, ssh, rm = (median(times[name]) for name in makers)
+    compared_with = f"ssh {spread(times['ssh'])}, local rm {spread(times['local rm'])}"
+    yield Row(f"{count} connections at once, one file each", spread(times["kdel"]), compared_with, kdel / ssh, 0.4,
+              " × ssh", aside=f", {kdel / rm:.2f} × rm")
 
 
 def huge(arena, scale):
@@ -91,7 +142,8 @@ def huge(arena, scale):
 
 def transports(arena, scale):
     contenders = [arena.kdel(transport=transport) for transport in arena.servers]
-    times = dict(zip(arena.servers, race(arena, scale.nested, scale.rounds, contenders)))
+    runs = race(arena, scale.nested, scale.rounds, contenders)
+    times = {transport: run.seconds for transport, run in zip(arena.servers, runs)}
     tcp = times.pop("tcp")
     for transport, seconds in times.items():
         case = f"{scale.nested.files:,} files with `--{transport}`"
@@ -102,7 +154,8 @@ def distant(arena, scale):
     # GCM authenticates the server's port, and the relay has another.
     cipher = "--config-option=AcceptableCryptMethod AES256/CTR/VMAC"
     relay = start_relay(arena.servers["tcp"].port, ROUND_TRIP)
-    far, near = race(arena, scale.nested, scale.rounds, [arena.kdel(cipher, port=relay), arena.kdel(cipher)])
+    runs = race(arena, scale.nested, scale.rounds, [arena.kdel(cipher, port=relay), arena.kdel(cipher)])
+    far, near = (run.seconds for run in runs)
     case = f"{scale.nested.files:,} files, {duration(ROUND_TRIP)} round trip"
     yield Row(case, duration(far), f"loopback {duration(near)}", (far - near) / ROUND_TRIP, 40, " round trips more", 0)
 
@@ -135,4 +188,4 @@ def prompt(arena, scale):
         yield Row(f"waiting at a prompt, `{side}`", "", "", 100 * seconds / scale.prompt_seconds, 2, "% of a core", 1)
 
 
-CASES = {case.__name__: case for case in (one, nested, flat, huge, transports, distant, prompt)}
+CASES = {case.__name__: case for case in (one, nested, flat, two_cores, burst, huge, transports, distant, prompt)}

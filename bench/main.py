@@ -39,7 +39,7 @@ def print_cells(*cells):
 
 def print_row(row):
     verdict = "met" if row.figure <= row.limit else "**missed**"
-    print_cells(row.case, row.measured, row.compared_with, f"{row.figure:.{row.decimals}f}{row.unit}",
+    print_cells(row.case, row.measured, row.compared_with, f"{row.figure:.{row.decimals}f}{row.unit}{row.aside}",
                 f"≤ {row.limit}: {verdict}")
 
 
@@ -52,8 +52,8 @@ def main():
     environment.update(setting.split("=", 1) for setting in arguments.env)
     servers = {transport: Server(int(pid), int(port)) for transport, pid, port in arguments.server}
 
-    with private_sshd(arguments.trial, environment) as ssh:
-        arena = Arena(arguments.trial, arguments.kdel, environment, servers, ssh)
+    with private_sshd(arguments.trial, environment) as sshd:
+        arena = Arena(arguments.trial, arguments.kdel, environment, servers, sshd)
         print(describe_machine(), end="\n\n")
         print_cells("case", "`kdel`", "compared with", "result", "target")
         print_cells("---", "---:", "---", "---", "---")

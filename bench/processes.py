@@ -1,5 +1,6 @@
 """What Linux says of running processes. One that has just ended counts as nothing."""
 
+import contextlib
 import os
 import re
 from pathlib import Path
@@ -23,8 +24,32 @@ def family(pid):
     return [pid] + [other for other in everybody if _status_fields(other)[1:2] == [str(pid)]]
 
 
+def _seconds(pids, fields):
+    return sum(int(ticks) for pid in pids for ticks in _status_fields(pid)[fields]) / os.sysconf("SC_CLK_TCK")
+
+
 def cpu_seconds(pids):
-    return sum(int(ticks) for pid in pids for ticks in _status_fields(pid)[11:13]) / os.sysconf("SC_CLK_TCK")
+    return _seconds(pids, slice(11, 13))
+
+
+def family_cpu_seconds(pid):
+    """What the process and its children have used, with the descendants that they have waited for."""
+    return _seconds(family(pid), slice(11, 15))
+
+
+def confine(pids, cpus):
+    """Puts every thread of these processes on those processors."""
+    for pid in pids:
+        for task in _tasks(pid):
+            with contextlib.suppress(ProcessLookupError):
+                os.sched_setaffinity(task, cpus)
+
+
+def _tasks(pid):
+    try:
+        return [int(name) for name in os.listdir(f"/proc/{pid}/task")]
+    except (FileNotFoundError, ProcessLookupError):
+        return []
 
 
 def peak_mebibytes(pids):

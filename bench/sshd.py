@@ -5,6 +5,7 @@ import os
 import socket
 import subprocess
 import time
+from typing import NamedTuple
 
 _SERVER = """\
 ListenAddress 127.0.0.1:{port}
@@ -16,6 +17,8 @@ UsePAM no
 PasswordAuthentication no
 KbdInteractiveAuthentication no
 PermitUserRC no
+# A burst of connections is what is measured, not refused.
+MaxStartups 64
 """
 
 _CLIENT = """\
@@ -28,6 +31,12 @@ UserKnownHostsFile {folder}/known_hosts
 KexAlgorithms curve25519-sha256
 BatchMode yes
 """
+
+
+class Sshd(NamedTuple):
+    pid: int
+    # The ssh command that logs in to it, without the host.
+    command: list
 
 
 def _free_port():
@@ -45,7 +54,7 @@ def _await_port(port, server, log):
 
 @contextlib.contextmanager
 def private_sshd(trial, environment):
-    """Gives the ssh command that logs in to it, without the host."""
+    """Gives its `Sshd`."""
     folder = trial / "ssh"
     folder.mkdir()
     port = _free_port()
@@ -65,6 +74,6 @@ def private_sshd(trial, environment):
     with subprocess.Popen(["/usr/sbin/sshd", "-D", "-f", folder / "sshd_config", "-E", log], env=environment) as server:
         try:
             _await_port(port, server, log)
-            yield ["ssh", "-F", str(folder / "ssh_config")]
+            yield Sshd(server.pid, ["ssh", "-F", str(folder / "ssh_config")])
         finally:
             server.terminate()
