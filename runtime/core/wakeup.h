@@ -14,7 +14,9 @@ public:
     void notify() noexcept {
         if (pending_.exchange(true))
             return;
-        const std::lock_guard lock(mutex_);
+        // Once the lock is free, a consumer that looked before the notice is asleep and the signal reaches it.
+        // Signalled under the lock, it would wake only to sleep again until the lock is free.
+        { const std::lock_guard lock(mutex_); }
         notified_.notify_one();
     }
 
