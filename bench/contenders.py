@@ -119,8 +119,10 @@ class Arena:
         return self.run(contender, tree, watch).seconds
 
     def run(self, contender, tree, watch=None):
+        """The seconds of `time`, and the processor time, which is counted on the serving side for trees only."""
         tree.make(self.target)
-        server_before = processes.family_cpu_seconds(contender.server) if contender.server else 0
+        counts_server = contender.server and tree.files > 1
+        server_before = processes.family_cpu_seconds(contender.server) if counts_server else 0
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         began = time.perf_counter()
         with self.start(contender) as process:
@@ -129,7 +131,7 @@ class Arena:
         seconds = time.perf_counter() - began
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         used = after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime
-        if contender.server:
+        if counts_server:
             # The serving process ends a moment after its client, and is counted once its parent has waited for it.
             time.sleep(0.2)
             used += processes.family_cpu_seconds(contender.server) - server_before
