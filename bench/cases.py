@@ -176,9 +176,9 @@ def prompt(arena, scale):
     kdel = arena.kdel("-I")
     with arena.start(kdel, stdin=subprocess.PIPE, stdout=subprocess.PIPE) as process:
         await_question(process)
-        # Meanwhile the server makes the next connection's key pair.
+        # Meanwhile the server's next worker takes a spare key pair, or makes one.
         time.sleep(scale.prompt_seconds / 5)
-        sides = {"kdel": [process.pid], "kiv-serve": arena.serving_side()}
+        sides = {"kdel": [process.pid], "kiv-serve": processes.without_idle_priority(arena.serving_side())}
         before = {side: processes.cpu_seconds(pids) for side, pids in sides.items()}
         time.sleep(scale.prompt_seconds)
         used = {side: processes.cpu_seconds(pids) - before[side] for side, pids in sides.items()}

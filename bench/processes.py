@@ -28,6 +28,14 @@ def _seconds(pids, fields):
     return sum(int(ticks) for pid in pids for ticks in _status_fields(pid)[fields]) / os.sysconf("SC_CLK_TCK")
 
 
+SCHED_IDLE = 5
+
+
+def without_idle_priority(pids):
+    """Those that do not run only when nothing else would: the server's spare key pairs are made at idle priority."""
+    return [pid for pid in pids if int(_status_fields(pid)[38]) != SCHED_IDLE]
+
+
 def cpu_seconds(pids):
     return _seconds(pids, slice(11, 13))
 
