@@ -1,5 +1,7 @@
 #include "protocol/session/operation/operation_handler.h"
 
+#include <functional>
+
 #include "protocol/base/exception.h"
 #include "protocol/messages/session/signal.h"
 #include "protocol/session/evt/event.h"
@@ -47,8 +49,7 @@ KivpSessionOperationHandler::KivpSessionOperationHandler(Identity identity, Link
     : opseq_(identity.opseq),
       optype_(identity.optype),
       links_(links),
-      negotiated_(identity.negotiated),
-      op_info_available_(identity.negotiated) {}
+      state_(OperationState::born(identity.negotiated)) {}
 
 KivpSessionOperationHandler::~KivpSessionOperationHandler() = default;
 
@@ -110,20 +111,34 @@ version::Version KivpSessionOperationHandler::get_proto_ver() const {
     return session.has_validated_version() ? session.get_validated_version() : session.get_negotiating_version();
 }
 
+template <class Transition>
+SharedOperationState::Change KivpSessionOperationHandler::transit(Transition transition) {
+    const auto moved = state_.apply([&](OperationState state) { return std::invoke(transition, state); });
+    if (!moved)
+        zelt::_rt::throw_internal_error(kSource);
+    return *moved;
+}
+
+void KivpSessionOperationHandler::set_passive(bool passive) {
+    transit([=](OperationState state) { return state.set_passive(passive); });
+}
+
+void KivpSessionOperationHandler::set_started() {
+    transit(&OperationState::start);
+}
+
 void KivpSessionOperationHandler::on_negotiated(bool op_info_available, Reason reason) {
     const std::lock_guard lock(mutex_);
-    negotiation_reason_ = reason;
-    op_info_available_ = op_info_available;
-    negotiated_ = true;
+    transit([=](OperationState state) { return state.negotiate(op_info_available, reason); });
     if (!op_info_available)
         zelt_log_debug(kSource, "on_negotiated op_info_exchange failed (reason=%04X).", reason);
     changed_.notify_all();
 }
 
-void KivpSessionOperationHandler::mark(std::atomic<bool>& flag, const KivpMessage& message) {
+void KivpSessionOperationHandler::mark(OperationStep step, const KivpMessage& message) {
     if (!is_opseq(message.get_operation_sequence()))
         return;
-    flag = true;
+    transit(step);
     const std::lock_guard lock(mutex_);
     wake_sender();
 }
@@ -138,7 +153,7 @@ bool KivpSessionOperationHandler::set_abort_signal(Reason reason) {
         no_more_messages_signal_ = KivpSignalMessage::create(reason::kNoMoreMessages, msg::MessageLevel::kOperation);
     abort_signal_ = std::move(signal);
 
-    if (set_abort_state(reason, abort_requested_))
+    if (set_abort_state(reason, true))
         zelt_log_info(kSource, "Abort set : 0x%04X", reason);
     else
         zelt_log_info(kSource, "Abort signal set : 0x%04X", reason);
@@ -168,14 +183,15 @@ bool KivpSessionOperationHandler::get_abort_signal(msg::MessageRef<>& slot) {
 
 bool KivpSessionOperationHandler::set_abort_reason(Reason reason) {
     const std::lock_guard lock(mutex_);
-    return set_abort_state(reason, abort_signalled_);
+    return set_abort_state(reason, false);
 }
 
-bool KivpSessionOperationHandler::set_abort_state(Reason reason, std::atomic<bool>& state) {
-    if (abort_requested_ || abort_signalled_)
+bool KivpSessionOperationHandler::set_abort_state(Reason reason, bool requested) {
+    const auto begin = [=](OperationState state) {
+        return requested ? state.request_abort(reason) : state.record_abort(reason);
+    };
+    if (!transit(begin).is_change())
         return false;
-    abort_reason_ = reason;
-    state = true;
     // A message that waits for the driver would keep the session from reading the peer's FIN.
     changed_.notify_all();
     return true;
@@ -203,8 +219,9 @@ void KivpSessionOperationHandler::unload_driver() noexcept {
 void KivpSessionOperationHandler::wait_for_driver() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] {
-        const bool refused = negotiated_ && !op_info_available_;
-        return has_driver() || refused || abort_requested_ || abort_signalled_ || transport_lost_ || closing_;
+        const OperationState state = state_.load();
+        const bool refused = state.negotiation() == NegotiationOutcome::kRefused;
+        return has_driver() || refused || state.is_aborted() || transport_lost_ || closing_;
     });
 }
 
@@ -237,7 +254,8 @@ template <class Call>
 DriverResult KivpSessionOperationHandler::deliver(Call call) {
     if (!has_driver())
         wait_for_driver();
-    if (abort_signalled_ || (abort_requested_ && !has_driver()))
+    const OperationState state = state_.load();
+    if (state.is_abort_signalled() || (state.is_abort_requested() && !has_driver()))
         return DriverResult::kDone;
     return forward(call);
 }
@@ -272,11 +290,11 @@ DriverResult KivpSessionOperationHandler::take_next_messages(msg::MessageSlots& 
 }
 
 DriverResult KivpSessionOperationHandler::message_sent(KivpMessage& message) {
-    if (abort_requested_ && message.is_signal_message()) {
+    if (is_abort_requested() && message.is_signal_message()) {
         const Reason value = message.get_header().get_signal();
         zelt_log_info(kSource, "Signal on aborting : 0x%04X", value);
         if (value == reason::kNoMoreMessages)
-            mark(abort_signalled_, message);
+            mark(&OperationState::finish_abort_signals, message);
         return DriverResult::kDone;
     }
     return forward([&](DriverCallbacks& driver) { return driver.message_sent(message); });

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "product/services/protocol_version.h"
 #include "protocol/session/operation/callback_output.h"
 #include "protocol/session/operation/driver_callbacks.h"
+#include "protocol/session/operation/operation_state.h"
 #include "protocol/session/paths/access.h"
 
 namespace _kiv::driver {
@@ -101,30 +103,31 @@ public:
     virtual void on_msg_notified(msg::KivpMessage& message, int phase) = 0;
 
     void on_negotiated(bool op_info_available, Reason reason);
-    bool is_negotiated() const noexcept { return negotiated_; }
-    Reason get_negotiation_reason() const noexcept { return negotiation_reason_; }
-    bool is_op_info_available() const noexcept { return op_info_available_; }
+    bool is_negotiated() const noexcept { return state_.load().is_negotiated(); }
+    Reason get_negotiation_reason() const noexcept { return state_.load().negotiation_reason(); }
+    bool is_op_info_available() const noexcept { return state_.load().is_op_info_available(); }
 
     /// The driver of a passive operation is neither asked for messages nor told of any.
-    bool is_passive() const noexcept { return passive_; }
-    void set_passive(bool passive) noexcept { passive_ = passive; }
-    bool is_started() const noexcept { return started_; }
-    void set_started() noexcept { started_ = true; }
+    bool is_passive() const noexcept { return state_.load().is_passive(); }
+    void set_passive(bool passive);
+    bool is_started() const noexcept { return state_.load().is_started(); }
+    void set_started();
 
-    // The FIN exchange. A message of another operation marks nothing.
-    void mark_fin_req_queued(const msg::KivpMessage& message) { mark(fin_req_queued_, message); }
-    void mark_fin_req_sent(const msg::KivpMessage& message) { mark(fin_req_sent_, message); }
-    void mark_fin_req_received(const msg::KivpMessage& message) { mark(fin_req_received_, message); }
-    void mark_fin_resp_queued(const msg::KivpMessage& message) { mark(fin_resp_queued_, message); }
-    void mark_fin_resp_sent(const msg::KivpMessage& message) { mark(fin_resp_sent_, message); }
-    void mark_fin_resp_received(const msg::KivpMessage& message) { mark(fin_resp_received_, message); }
-    bool is_fin_req_queued() const noexcept { return fin_req_queued_; }
-    bool is_fin_req_sent() const noexcept { return fin_req_sent_; }
-    bool is_fin_req_received() const noexcept { return fin_req_received_; }
-    bool is_fin_resp_queued() const noexcept { return fin_resp_queued_; }
-    bool is_fin_resp_sent() const noexcept { return fin_resp_sent_; }
-    bool is_fin_resp_received() const noexcept { return fin_resp_received_; }
-    bool is_fin_completed() const noexcept { return fin_resp_received_ && fin_req_sent_ && fin_resp_sent_; }
+    // The FIN exchange. A message of another operation marks nothing; a step of our own out of order is an internal
+    // error.
+    void mark_fin_req_queued(const msg::KivpMessage& message) { mark(&OperationState::queue_fin_req, message); }
+    void mark_fin_req_sent(const msg::KivpMessage& message) { mark(&OperationState::send_fin_req, message); }
+    void mark_fin_req_received(const msg::KivpMessage& message) { mark(&OperationState::receive_fin_req, message); }
+    void mark_fin_resp_queued(const msg::KivpMessage& message) { mark(&OperationState::queue_fin_resp, message); }
+    void mark_fin_resp_sent(const msg::KivpMessage& message) { mark(&OperationState::send_fin_resp, message); }
+    void mark_fin_resp_received(const msg::KivpMessage& message) { mark(&OperationState::receive_fin_resp, message); }
+    bool is_fin_req_queued() const noexcept { return state_.load().is_fin_req_queued(); }
+    bool is_fin_req_sent() const noexcept { return state_.load().is_fin_req_sent(); }
+    bool is_fin_req_received() const noexcept { return state_.load().is_fin_req_received(); }
+    bool is_fin_resp_queued() const noexcept { return state_.load().is_fin_resp_queued(); }
+    bool is_fin_resp_sent() const noexcept { return state_.load().is_fin_resp_sent(); }
+    bool is_fin_resp_received() const noexcept { return state_.load().is_fin_resp_received(); }
+    bool is_fin_completed() const noexcept { return state_.load().is_fin_completed(); }
 
     /// Queues a signal with the reason and, for a numbered operation, the notice that no messages follow. False while
     /// earlier ones are still waiting.
@@ -135,10 +138,10 @@ public:
     bool get_abort_signal(msg::MessageRef<>& slot);
     /// Records an abort that needs no signal. False when there was one before.
     bool set_abort_reason(Reason reason);
-    bool is_abort_requested() const noexcept { return abort_requested_; }
+    bool is_abort_requested() const noexcept { return state_.load().is_abort_requested(); }
     /// The abort is complete on the wire; whatever arrives from now on is dropped.
-    bool is_abort_signalled() const noexcept { return abort_signalled_; }
-    Reason get_abort_reason() const noexcept { return abort_reason_; }
+    bool is_abort_signalled() const noexcept { return state_.load().is_abort_signalled(); }
+    Reason get_abort_reason() const noexcept { return state_.load().abort_reason(); }
 
     /// The driver must outlive the session's `release_op`. A second one throws `ZeltIllegalStateException`.
     void load_driver(DriverCallbacks& driver);
@@ -188,11 +191,15 @@ private:
 
     // With the lock held.
     void wake_sender();
-    /// Records the first abort, by setting `state`. False for any later one.
-    bool set_abort_state(Reason reason, std::atomic<bool>& state);
+    /// Records the first abort: one whose signals are on their way when `requested`, else one that needs none. False
+    /// for any later one.
+    bool set_abort_state(Reason reason, bool requested);
 
     void stamp(msg::KivpMessage& message) const;
-    void mark(std::atomic<bool>& flag, const msg::KivpMessage& message);
+    /// A transition that the protocol does not allow from the current state is an internal error.
+    template <class Transition>
+    SharedOperationState::Change transit(Transition transition);
+    void mark(OperationStep step, const msg::KivpMessage& message);
     template <class Call>
     DriverResult forward(Call call);
     template <class Call>
@@ -215,22 +222,8 @@ private:
     bool closing_ = false;
     bool transport_lost_ = false;
 
-    std::atomic<bool> negotiated_;
-    std::atomic<bool> op_info_available_;
-    std::atomic<Reason> negotiation_reason_ = reason::kNone;
-    std::atomic<bool> passive_ = false;
-    std::atomic<bool> started_ = false;
-
-    std::atomic<bool> fin_req_queued_ = false;
-    std::atomic<bool> fin_req_sent_ = false;
-    std::atomic<bool> fin_req_received_ = false;
-    std::atomic<bool> fin_resp_queued_ = false;
-    std::atomic<bool> fin_resp_sent_ = false;
-    std::atomic<bool> fin_resp_received_ = false;
-
-    std::atomic<bool> abort_requested_ = false;
-    std::atomic<bool> abort_signalled_ = false;
-    std::atomic<Reason> abort_reason_ = reason::kNone;
+    /// The negotiation result, the FIN exchange and the abort, read and changed as one.
+    SharedOperationState state_;
     msg::MessageRef<> abort_signal_;
     msg::MessageRef<> no_more_messages_signal_;
 };

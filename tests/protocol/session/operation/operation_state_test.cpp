@@ -7,6 +7,10 @@
 
 #include <gmock/gmock.h>
 
+#include "protocol/messages/session/request.h"
+#include "tests/protocol/session/operation/fakes.h"
+#include "tests/support/captured_log.h"
+
 namespace _kiv::proto {
 namespace {
 
@@ -167,6 +171,23 @@ TEST(OperationState, ChangesFromTwoThreadsAllLandAndOnlyOneAbortWins) {
         ASSERT_EQ(state.abort_phase(), sender_won ? AbortPhase::kSignalling : AbortPhase::kRecorded);
         ASSERT_EQ(state.abort_reason(), sender_won ? reason::kApplicationAborted : reason::kTransportFailed);
     }
+}
+
+TEST(OperationState, AHandlerRefusesAStepOutOfOrderAsItsOwnFault) {
+    test::FakeOperationHost host;
+    test::Silent<KivpSessionOperationHandler> handler({.opseq = 4, .optype = 2, .negotiated = true},
+                                                      {.properties = &host.properties});
+    auto request = msg::KivpRequestMessage::create(msg::MessageLevel::kSession);
+    request->set_operation_sequence(4);
+
+    const test::CapturedLog log;
+    EXPECT_THROW(handler.mark_fin_req_sent(*request), zelt::_rt::ZeltIllegalStateException);
+    EXPECT_THAT(log.text(), testing::HasSubstr("Internal error."));
+    EXPECT_FALSE(handler.is_fin_req_sent() || handler.is_fin_req_queued());
+
+    handler.mark_fin_req_queued(*request);
+    handler.mark_fin_req_sent(*request);
+    EXPECT_TRUE(handler.is_fin_req_sent());
 }
 
 }  // namespace
