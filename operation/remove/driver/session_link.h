@@ -14,6 +14,9 @@ namespace _kiv::driver::remove {
 
 class KivdrFile;
 
+/// The initiator's module that asks about the entries. Once the peer hears that it has finished, no more will come.
+inline constexpr std::uint8_t kFileRequesterModule = 3;
+
 /// What both drivers ask of their adapter. Once it is closed, every offer is dropped and counts as taken.
 class SessionLink {
 public:

@@ -7,6 +7,7 @@
 
 #include "operation/driver/runner.h"
 #include "operation/remove/driver/block_size_notice.h"
+#include "operation/remove/driver/session_link.h"
 #include "operation/remove/initiator/file.h"
 
 namespace _kiv::driver::remove::initiator {
@@ -17,8 +18,7 @@ class KivdriManager;
 /// Its queues need no bound, since the manager admits only so many entries.
 class KivdriFileRequester final : public KivdRunner {
 public:
-    /// When this module has finished, the peer knows that no more entries will come.
-    static constexpr std::uint8_t kModuleNumber = 3;
+    static constexpr std::uint8_t kModuleNumber = kFileRequesterModule;
 
     explicit KivdriFileRequester(KivdriManager& manager);
 

@@ -2,7 +2,7 @@
 
 #include "operation/endpoints/exception.h"
 #include "operation/endpoints/utility.h"
-#include "operation/remove/driver/loader.h"
+#include "operation/remove/node/loader.h"
 #include "operation/remove/node/statistics.h"
 #include "operation/remove/session/session_driver.h"
 #include "protocol/base/exception.h"

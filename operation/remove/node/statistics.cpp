@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "operation/remove/driver/initiator.h"
-#include "operation/remove/driver/responder.h"
+#include "operation/remove/initiator/driver.h"
+#include "operation/remove/responder/driver.h"
 #include "protocol/session/session.h"
 
 namespace _kiv::node {

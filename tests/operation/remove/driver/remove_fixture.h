@@ -6,7 +6,7 @@
 
 #include <gmock/gmock.h>
 
-#include "operation/remove/driver/loader.h"
+#include "operation/remove/node/loader.h"
 #include "runtime/core/std/log_files/output.h"
 #include "tests/operation/remove/driver/direct_session.h"
 #include "tests/support/temp_dir.h"

@@ -1,7 +1,7 @@
 // Removes on sessions that the test has made itself: protected ones, shared ones, and a pair inside the process.
 
-#include "operation/remove/driver/loader.h"
 #include "operation/remove/node/in_point.h"
+#include "operation/remove/node/loader.h"
 #include "operation/remove/node/statistics.h"
 #include "operation/remove/session/session_driver.h"
 #include "protocol/session/operation/operation_manager.h"

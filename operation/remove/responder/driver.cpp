@@ -1,6 +1,4 @@
-#include "operation/remove/driver/responder.h"
-
-#include "operation/remove/initiator/file_requester.h"
+#include "operation/remove/responder/driver.h"
 
 namespace _kiv::driver::remove {
 namespace {
@@ -87,7 +85,7 @@ void KivdrResponder::on_file_message_end() {
 
 void KivdrResponder::notify_req_module_finished(std::uint8_t module_number) {
     RemoveDriverBase::notify_req_module_finished(module_number);
-    if (module_number == initiator::KivdriFileRequester::kModuleNumber)
+    if (module_number == kFileRequesterModule)
         mark_done();
 }
 

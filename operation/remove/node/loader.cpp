@@ -1,4 +1,4 @@
-#include "operation/remove/driver/loader.h"
+#include "operation/remove/node/loader.h"
 
 namespace _kiv::driver::remove {
 namespace {

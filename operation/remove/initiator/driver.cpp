@@ -1,4 +1,4 @@
-#include "operation/remove/driver/initiator.h"
+#include "operation/remove/initiator/driver.h"
 
 namespace _kiv::driver::remove {
 namespace {

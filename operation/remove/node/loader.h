@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "operation/remove/driver/initiator.h"
-#include "operation/remove/driver/responder.h"
+#include "operation/remove/initiator/driver.h"
+#include "operation/remove/responder/driver.h"
 
 namespace _kiv::driver::remove {
 
