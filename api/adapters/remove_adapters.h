@@ -7,7 +7,7 @@
 #include "api/adapters/remove_events.h"
 #include "api/adapters/session_events.h"
 #include "api/adapters/statistics.h"
-#include "operation/remove/node/listeners.h"
+#include "operation/remove/session/listeners.h"
 
 namespace kiv::_mod {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kiv/command/remove_command_properties.h"
-#include "operation/remove/node/request_properties.h"
+#include "operation/remove/session/request_properties.h"
 
 namespace kiv::_spi {
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "operation/endpoints/end_point.h"
-#include "operation/remove/node/request_properties.h"
+#include "operation/remove/session/request_properties.h"
 
 namespace _kiv::proto {
 class DriverCallbacks;

@@ -1,6 +1,6 @@
 #include "operation/remove/session/negotiation_interceptor.h"
 
-#include "operation/remove/node/request_properties.h"
+#include "operation/remove/session/request_properties.h"
 
 namespace _kiv::driver::remove::session {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "operation/remove/node/request_properties.h"
 #include "operation/remove/session/message_queues.h"
+#include "operation/remove/session/request_properties.h"
 #include "protocol/base/exception.h"
 #include "protocol/messages/session/request.h"
 #include "protocol/session/hosts.h"

@@ -9,7 +9,7 @@
 
 #include "operation/driver/session/operation_handler.h"
 #include "operation/remove/driver/options.h"
-#include "operation/remove/node/listeners.h"
+#include "operation/remove/session/listeners.h"
 #include "protocol/base/version_features.h"
 
 namespace _kiv::node {

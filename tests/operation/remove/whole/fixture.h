@@ -14,7 +14,7 @@
 #include "operation/endpoints/exception.h"
 #include "operation/endpoints/utility.h"
 #include "operation/remove/node/end_point.h"
-#include "operation/remove/node/listeners.h"
+#include "operation/remove/session/listeners.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/eventually.h"
 #include "tests/support/listening_socket.h"

@@ -1,4 +1,4 @@
-#include "operation/remove/node/listeners.h"
+#include "operation/remove/session/listeners.h"
 
 #include <gtest/gtest.h>
 
