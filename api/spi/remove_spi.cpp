@@ -175,7 +175,7 @@ KivRemoveSpiImpl::Point& KivRemoveSpiImpl::build_point() {
 
     // Connecting and logging in can take minutes, and whoever gave up meanwhile expects nothing to be removed.
     throw_if_aborted();
-    auto built = request_.create_end_point(adapters_->make_listeners(), adapters_->make_handlers());
+    auto built = Point::build_end_point(request_, adapters_->make_listeners(), adapters_->make_handlers());
     Point& point = *built;
     point.set_runtime_limit(runtime_limit_);
     point.set_run_until(run_until_);

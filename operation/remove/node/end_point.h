@@ -28,6 +28,9 @@ class KivdrSessionNegotiationIntercepter;
 
 namespace _kiv::node {
 
+class KivnRemoveHandlers;
+class KivnRemoveListeners;
+
 /// Carries one remove from start to end on one side of a session. The client gets the responder driver, which answers
 /// for every entry; the serving side gets the initiator driver, which finds and removes them.
 ///

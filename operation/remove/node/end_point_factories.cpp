@@ -44,11 +44,6 @@ util::KivuStatisticsRecorderDefaultParameters statistics_parameters_of(const Kiv
 
 }  // namespace
 
-std::unique_ptr<KivnEndPointRemove> KivnInitiatorRemoveProperties::create_end_point(
-    std::unique_ptr<KivnRemoveListeners> listeners, std::unique_ptr<KivnRemoveHandlers> handlers) const {
-    return KivnEndPointRemove::build_end_point(*this, std::move(listeners), std::move(handlers));
-}
-
 std::unique_ptr<KivnEndPointRemove> KivnEndPointRemove::build_end_point(const KivnInitiatorRemoveProperties& request,
                                                                         std::unique_ptr<KivnRemoveListeners> listeners,
                                                                         std::unique_ptr<KivnRemoveHandlers> handlers) {

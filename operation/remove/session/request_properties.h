@@ -10,10 +10,6 @@
 
 namespace _kiv::node {
 
-class KivnEndPointRemove;
-class KivnRemoveHandlers;
-class KivnRemoveListeners;
-
 /// A request to remove: what, how, and all that it takes to reach the server.
 class KivnInitiatorRemoveProperties final : public KivnInitiatorProperties {
 public:
@@ -35,10 +31,6 @@ public:
     driver::remove::RemoveOptions get_remove_options() const noexcept {
         return {force_, recursive_, del_empty_dir_, option_08_, prompt_every_, prompt_once_};
     }
-
-    /// Connects, logs in and has the request accepted; see `KivnEndPointRemove::build_end_point`.
-    std::unique_ptr<KivnEndPointRemove> create_end_point(std::unique_ptr<KivnRemoveListeners> listeners,
-                                                         std::unique_ptr<KivnRemoveHandlers> handlers) const;
 
 private:
     std::vector<std::string> targets_;

@@ -96,7 +96,8 @@ public:
 
     std::unique_ptr<node::KivnEndPointRemove> connect() {
         start_server();
-        return request.create_end_point(std::move(listeners), node::KivnRemoveHandlers::create(&user));
+        return node::KivnEndPointRemove::build_end_point(request, std::move(listeners),
+                                                         node::KivnRemoveHandlers::create(&user));
     }
 
     /// The whole run, and the client's reason.
