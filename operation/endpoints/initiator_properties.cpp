@@ -1,6 +1,19 @@
 #include "operation/endpoints/initiator_properties.h"
 
+#include "runtime/core/strings.h"
+
 namespace _kiv::node {
+
+std::optional<proto::Transport> KivnInitiatorProperties::get_transport() const {
+    using zelt::_rt::equals_ignore_case;
+    if (equals_ignore_case(transport_name_, transport_name::kTcp))
+        return proto::Transport::kTcp;
+    if (equals_ignore_case(transport_name_, transport_name::kXarn))
+        return proto::Transport::kXarn;
+    if (equals_ignore_case(transport_name_, transport_name::kWebSocket))
+        return ws_.plain ? proto::Transport::kWebSocket : proto::Transport::kSecureWebSocket;
+    return std::nullopt;
+}
 
 proto::ConnectionSettings KivnInitiatorProperties::get_connection_settings() const {
     return {.timeout = get_transport_timeout(),

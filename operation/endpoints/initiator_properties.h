@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "auth/handlers/server_cert_verifier.h"
 #include "operation/endpoints/properties.h"
 #include "protocol/session/properties/env_modifiers.h"
+#include "protocol/session/properties/settings.h"
 #include "runtime/core/secret.h"
 
 namespace _kiv::node {
@@ -116,6 +118,8 @@ public:
 
     // The settings in the groups that the layers below take.
     proto::ConnectionSettings get_connection_settings() const;
+    /// What `transport_name` and `ws_plain` choose; none for a name that is not one of `transport_name`'s.
+    std::optional<proto::Transport> get_transport() const;
     driver::LoginSettings get_login_settings() const;
     driver::RequestSettings get_request_settings() const noexcept;
     /// Where the statistics files go and how they roll, without any listener.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "operation/endpoints/application_statistics.h"
+#include "operation/endpoints/connection/connecting.h"
 #include "operation/endpoints/connection/transport_connector.h"
 #include "operation/endpoints/exception.h"
 #include "operation/endpoints/point.h"
@@ -11,7 +12,6 @@
 #include "protocol/session/interaction/default_handlers.h"
 #include "protocol/session/session.h"
 #include "runtime/core/std/local_time.h"
-#include "runtime/core/strings.h"
 #include "transport/socket/tcp_socket.h"
 #include "transport/socket/web_socket.h"
 #include "transport/socket/xarn_socket.h"
@@ -22,7 +22,6 @@ namespace _kiv::node {
 namespace {
 
 using transport::KivtTxCtrlEndPoint;
-using zelt::_rt::equals_ignore_case;
 
 constexpr char kSource[] = "_kiv::node::KivnEndPointUtility";
 
@@ -38,38 +37,34 @@ proto::ClientInteraction interaction_of(const KivnListeners& listeners, const Ki
             .proxy_authentication = handlers.ws_proxy_authentication};
 }
 
-proto::SecondaryChannelAddress address_of(const KivnInitiatorProperties& properties) {
-    const std::string& name = properties.get_transport_name();
-    const bool web_socket = equals_ignore_case(name, transport_name::kWebSocket);
-    return {.port = properties.get_port(),
-            .tcp = equals_ignore_case(name, transport_name::kTcp),
-            .xarn = equals_ignore_case(name, transport_name::kXarn),
-            .xarn_port = properties.get_xarn_port(),
-            .wss = web_socket && !properties.get_ws_plain(),
-            .ws = web_socket && properties.get_ws_plain(),
-            .hostname = properties.get_host()};
-}
-
 std::unique_ptr<KivtTxCtrlEndPoint> connect_transport(const KivnInitiatorProperties& properties,
                                                       proto::ClientInteraction& interaction) {
-    const proto::SecondaryChannelAddress address = address_of(properties);
+    const std::optional<proto::Transport> transport = properties.get_transport();
+    if (!transport)
+        fail_connection(kSource, "Unknown transport type was detected at a node.");
     // Without a handler of the application's, the session gets one of its own that asks on the terminal.
-    if ((address.wss || address.ws) && !interaction.proxy_authentication) {
+    if (is_web_socket(*transport) && !interaction.proxy_authentication) {
         interaction.own_proxy_authentication =
             proto::interaction::handler::KivpWebSocketProxyAuthenticationEventDefaultHandler::create();
         interaction.proxy_authentication = interaction.own_proxy_authentication.get();
     }
-    return interaction.connector->connect(address, properties.get_connection_settings(), interaction);
+    const proto::ChannelRoute route{.transport = *transport,
+                                    .hostname = properties.get_host(),
+                                    .port = properties.get_port(),
+                                    .xarn_port = properties.get_xarn_port()};
+    return interaction.connector->connect(route, properties.get_connection_settings(), interaction);
 }
 
 std::string transport_kind_of(const KivnInitiatorProperties& properties) {
-    const std::string& name = properties.get_transport_name();
-    if (equals_ignore_case(name, transport_name::kTcp))
-        return transport::KivtSocketUtil::kind_name();
-    if (equals_ignore_case(name, transport_name::kXarn))
-        return transport::KivtXarnUtil::kind_name();
-    if (equals_ignore_case(name, transport_name::kWebSocket))
-        return transport::KivtWebSocketUtil::kind_name(!properties.get_ws_plain());
+    const std::optional<proto::Transport> transport = properties.get_transport();
+    if (!transport)
+        return {};
+    switch (*transport) {
+    case proto::Transport::kTcp: return transport::KivtSocketUtil::kind_name();
+    case proto::Transport::kXarn: return transport::KivtXarnUtil::kind_name();
+    case proto::Transport::kWebSocket: return transport::KivtWebSocketUtil::kind_name(false);
+    case proto::Transport::kSecureWebSocket: return transport::KivtWebSocketUtil::kind_name(true);
+    }
     return {};
 }
 

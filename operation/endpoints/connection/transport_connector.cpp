@@ -20,23 +20,26 @@ const TransportConnector& TransportConnector::get_instance() noexcept {
     return instance;
 }
 
-std::unique_ptr<KivtTxCtrlEndPoint> TransportConnector::connect(const proto::SecondaryChannelAddress& address,
+std::unique_ptr<KivtTxCtrlEndPoint> TransportConnector::connect(const proto::ChannelRoute& route,
                                                                 const proto::ConnectionSettings& settings,
                                                                 const proto::ClientInteraction& interaction) const {
-    const ConnectTarget target{address.hostname, address.port, interaction.hostname_resolution, interaction.connection};
-    if (address.xarn) {
-        return KivtTxCtrlEndPoint::create_xarn(KivnEndPointXarnUtility::connect(target, address.xarn_port, settings),
+    using proto::Transport;
+    const ConnectTarget target{route.hostname, route.port, interaction.hostname_resolution, interaction.connection};
+    switch (route.transport) {
+    case Transport::kXarn:
+        return KivtTxCtrlEndPoint::create_xarn(KivnEndPointXarnUtility::connect(target, route.xarn_port, settings),
                                                settings.xarn.creation_value());
-    }
-    if (address.wss || address.ws) {
+    case Transport::kWebSocket:
+    case Transport::kSecureWebSocket: {
         proto::ConnectionSettings own = settings;
-        own.ws.plain = address.ws;
+        own.ws.plain = route.transport == Transport::kWebSocket;
         return KivtTxCtrlEndPoint::create_ws(
             KivnEndPointWebSocketUtility::connect(target, own, interaction.proxy_authentication), !own.ws.plain);
     }
-    if (address.tcp)
+    case Transport::kTcp:
         return KivtTxCtrlEndPoint::create_tcp(KivnEndPointSocketUtility::connect(target, settings).release());
-    fail_connection(kSource, "Unknown transport type was detected at a node.");
+    }
+    zelt::_rt::throw_internal_error(kSource);
 }
 
 }  // namespace _kiv::node

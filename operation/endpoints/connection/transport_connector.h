@@ -9,7 +9,7 @@ class TransportConnector final : public proto::ChannelConnector {
 public:
     static const TransportConnector& get_instance() noexcept;
 
-    std::unique_ptr<transport::KivtTxCtrlEndPoint> connect(const proto::SecondaryChannelAddress& address,
+    std::unique_ptr<transport::KivtTxCtrlEndPoint> connect(const proto::ChannelRoute& route,
                                                            const proto::ConnectionSettings& settings,
                                                            const proto::ClientInteraction& interaction) const override;
 };

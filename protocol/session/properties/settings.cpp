@@ -9,6 +9,19 @@ constexpr char kSource[] = "_kiv::proto::KivpSessionSecondaryChannelServicePrope
 
 }  // namespace
 
+std::optional<ChannelRoute> route_of(const SecondaryChannelAddress& address) {
+    ChannelRoute route{.hostname = address.hostname, .port = address.port, .xarn_port = address.xarn_port};
+    if (address.xarn)
+        route.transport = Transport::kXarn;
+    else if (address.ws)
+        route.transport = Transport::kWebSocket;
+    else if (address.wss)
+        route.transport = Transport::kSecureWebSocket;
+    else if (!address.tcp)
+        return std::nullopt;
+    return route;
+}
+
 void KivpSessionSecondaryChannelServiceProperties::setup(KivpSessionSecondaryChannelServiceProperties values) {
     *this = std::move(values);
     zelt_log_debug(kSource,

@@ -3,6 +3,7 @@
 // The groups of values that a session's properties hold.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -124,6 +125,25 @@ struct SecondaryChannelAddress {
 
     bool operator==(const SecondaryChannelAddress&) const = default;
 };
+
+/// The transport of one connection.
+enum class Transport : std::uint8_t { kTcp, kXarn, kWebSocket, kSecureWebSocket };
+
+constexpr bool is_web_socket(Transport transport) noexcept {
+    return transport == Transport::kWebSocket || transport == Transport::kSecureWebSocket;
+}
+
+/// One connection's way: over what, and where to.
+struct ChannelRoute {
+    Transport transport = Transport::kTcp;
+    std::string hostname = {};  ///< Empty: the session's remote host.
+    std::uint16_t port = 0;
+    std::uint16_t xarn_port = 0;
+};
+
+/// Of the transports that the address offers, the one that a client takes: Xarn first, then WebSocket, then
+/// WebSocket over TLS, and TCP last. None when it offers none.
+std::optional<ChannelRoute> route_of(const SecondaryChannelAddress& address);
 
 /// Channels that a server offers at one address.
 struct KivpSessionSecondaryChannelServiceProperties {

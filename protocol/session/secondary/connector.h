@@ -18,8 +18,8 @@ class ChannelConnector {
 public:
     virtual ~ChannelConnector() = default;
 
-    /// The address names a host and offers a transport. Of several, Xarn comes first and TCP last.
-    virtual std::unique_ptr<transport::KivtTxCtrlEndPoint> connect(const SecondaryChannelAddress& address,
+    /// The route names a host.
+    virtual std::unique_ptr<transport::KivtTxCtrlEndPoint> connect(const ChannelRoute& route,
                                                                    const ConnectionSettings& settings,
                                                                    const ClientInteraction& interaction) const = 0;
 };

@@ -109,14 +109,14 @@ void KivpSessionSecondaryChannel::start() {
 void KivpSessionSecondaryChannel::connect() {
     const KivpSessionProperties& properties = host_.get_properties();
     const ClientInteraction& interaction = cluster_.get_interaction();
-    if (!interaction.connector || !(address_.xarn || address_.wss || address_.ws || address_.tcp))
+    std::optional<ChannelRoute> route = route_of(address_);
+    if (!interaction.connector || !route)
         throw ZeltIllegalStateException(kSource);
 
-    SecondaryChannelAddress address = address_;
-    if (address.hostname.empty())
-        address.hostname = properties.get_remote_host();
+    if (route->hostname.empty())
+        route->hostname = properties.get_remote_host();
     try {
-        end_point_ = interaction.connector->connect(address, properties.get_connection_settings(), interaction);
+        end_point_ = interaction.connector->connect(*route, properties.get_connection_settings(), interaction);
     } catch (const ZeltException& failure) {
         channel_handler().on_connect_failed(*this, failure);
         throw;

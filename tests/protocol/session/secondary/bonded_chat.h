@@ -25,9 +25,9 @@ struct LoopbackConnector final : ChannelConnector {
         return EndPoint::create_tcp(descriptor.release());
     }
 
-    std::unique_ptr<EndPoint> connect(const SecondaryChannelAddress& address, const ConnectionSettings&,
+    std::unique_ptr<EndPoint> connect(const ChannelRoute& route, const ConnectionSettings&,
                                       const ClientInteraction&) const override {
-        return connect(address.port);
+        return connect(route.port);
     }
 };
 
