@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "operation/driver/session/control_queues.h"
+#include "operation/driver/session/driver_link.h"
 #include "operation/driver/session/message_queue.h"
 #include "protocol/session/operation/driver_callbacks.h"
 #include "runtime/core/adaptive_mutex.h"
@@ -19,7 +20,8 @@ using proto::Reason;
 /// The mailbox between a driver's runners and the session's threads. It serves the queues, keeps a signal behind the
 /// messages that were offered before it, and knows when the operation is over. An operation's adapter owns the queues
 /// and adds their offers, the three message notices and `event_received`. It never calls the driver under its lock.
-class KivdSessionAdapter : public proto::DriverCallbacks {
+/// To the session it is the operation's callbacks, and to the driver its link.
+class KivdSessionAdapter : public proto::DriverCallbacks, public virtual DriverLink {
 public:
     struct Options {
         /// Whether `no_more_msgs` tells the peer so.
@@ -28,31 +30,31 @@ public:
 
     ~KivdSessionAdapter() override;
 
-    // A closed adapter drops what is offered and answers true, so that nobody tries again. False: no room now.
-    bool offer_signal(Reason reason);
-    /// The notice that a module has finished.
-    bool offer_req(std::uint8_t module_number);
-    bool offer_pause_event(bool pause) { return events_.offer_pause_event(pause); }
+    // A closed adapter drops what is offered and answers true, so that nobody tries again.
+    bool offer_signal(Reason reason) final;
+    bool offer_req(std::uint8_t module_number) final;
+    bool offer_pause_event(bool pause) final { return events_.offer_pause_event(pause); }
 
     /// Flushes the queues and closes.
-    void finish();
+    void finish() final;
     /// Empties the queues and closes.
-    void no_more_msgs();
+    void no_more_msgs() final;
     /// The transport is gone: tells the driver, and waits for nothing any more.
     void cancel();
-    /// From now on only signals are sent.
-    void set_discarding();
+    void set_discarding() final;
     void set_no_more_msgs_received();
 
     bool is_closed() const noexcept { return closed_; }
     bool is_cancelled() const noexcept { return cancelled_; }
-    bool is_no_more_msgs_received() const noexcept { return no_more_msgs_received_; }
-    /// Closed, and with nothing left that could still be sent.
-    bool is_drained();
+    bool is_no_more_msgs_received() noexcept final { return no_more_msgs_received_; }
+    bool is_drained() final;
     /// Drained, and the peer has finished too: the driver no longer runs.
     bool has_ended();
     /// Returns `has_ended`, as soon as it is true.
-    bool wait_for_end(std::chrono::nanoseconds timeout);
+    bool wait_for_end(std::chrono::nanoseconds timeout) final;
+
+    /// For every queue of file messages.
+    void set_max_messages_once(std::uint32_t count) final;
 
     void set_session(proto::SessionHost* session) noexcept final;
     bool is_sending_finished() final { return is_drained(); }
@@ -90,8 +92,7 @@ protected:
         return work();
     }
 
-    // These apply to every queue of file messages.
-    void set_max_messages_once(std::uint32_t count);
+    /// The most bytes in one bundle, for every queue of file messages.
     void set_max_size_once(std::uint64_t bytes);
     /// Flushes them, then waits until the session has taken their messages or the adapter is cancelled.
     bool wait_until_files_taken(std::chrono::nanoseconds timeout = kAbortCheckInterval);

@@ -42,9 +42,7 @@ public:
         SessionLink& link = manager_.require_link();
         return !link.is_drained() || !link.is_no_more_msgs_received();
     }
-    void wait_while_running(std::chrono::nanoseconds timeout) final {
-        manager_.require_link().wait_until_ended(std::chrono::ceil<std::chrono::microseconds>(timeout));
-    }
+    void wait_while_running(std::chrono::nanoseconds timeout) final { manager_.require_link().wait_for_end(timeout); }
     Reason get_result_reason() const final { return manager_.get_result_reason(); }
 
     void notify_req_module_finished(std::uint8_t module_number) override {

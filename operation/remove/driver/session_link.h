@@ -4,10 +4,10 @@
 // implements; the adapter reports to the driver as its application handler. A driver calls its link from any thread,
 // with its manager's mutex held in `offer_signal`, so an adapter holds no lock of its own while it calls the handler.
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
+#include "operation/driver/session/driver_link.h"
 #include "operation/remove/driver/entry.h"
 
 namespace _kiv::driver::remove {
@@ -17,30 +17,10 @@ class KivdrFile;
 /// The initiator's module that asks about the entries. Once the peer hears that it has finished, no more will come.
 inline constexpr std::uint8_t kFileRequesterModule = 3;
 
-/// What both drivers ask of their adapter. Once it is closed, every offer is dropped and counts as taken.
-class SessionLink {
+/// What both drivers ask of their adapter: all that every driver asks, and the size of a bundle, which the remove
+/// adapters also tell the session.
+class SessionLink : public virtual _session::DriverLink {
 public:
-    virtual ~SessionLink() = default;
-
-    /// Sends what is pending and closes.
-    virtual void finish() = 0;
-    /// Gives up what is pending and closes.
-    virtual void no_more_msgs() = 0;
-    /// Tells the peer that this side aborts.
-    virtual bool offer_signal(Reason reason) = 0;
-    /// Tells the peer that a module has finished.
-    virtual bool offer_req(std::uint8_t module_number) = 0;
-    /// From now on only signals go out.
-    virtual void set_discarding() = 0;
-
-    /// Closed, with nothing left to send or no way to send it.
-    virtual bool is_drained() = 0;
-    virtual bool is_no_more_msgs_received() = 0;
-    /// Waits until both of the above hold; false when the time ran out first.
-    virtual bool wait_until_ended(std::chrono::microseconds timeout) = 0;
-
-    // The limits of one bundle of per-file messages.
-    virtual void set_max_messages_once(std::uint32_t count) = 0;
     virtual void set_max_size_once(std::uint64_t initial_size, std::uint64_t maximum_size) = 0;
     /// The same for a size that the session has since worked out.
     virtual void update_max_size(std::uint32_t size) = 0;
@@ -77,9 +57,6 @@ public:
     virtual bool offer_target(const std::string& target) = 0;
     virtual void offer_target_finished() = 0;
     virtual bool has_open_target_request() = 0;
-
-    /// Keeps the session from timing out while the user thinks.
-    virtual bool offer_pause_event(bool paused) = 0;
 };
 
 /// What both adapters tell their driver, on the session's threads. It fails by throwing.

@@ -17,7 +17,7 @@ void report_request(const char* source, proto::msg::KivpMessage& request, Applic
 bool report_signal(proto::msg::KivpMessage& signal, ApplicationHandler& handler);
 
 /// What the adapters of both roles have in common. To the session an adapter is the operation's callbacks, and to the
-/// driver its `Link`; the driver in turn is its application `Handler`.
+/// driver its `Link`, whose common part `Base` implements; the driver in turn is its application `Handler`.
 template <class Base, class Link, class Handler>
 class RemoveSessionAdapter : public Base, public Link {
 public:
@@ -31,16 +31,6 @@ public:
         this->bind_driver(handler);
     }
 
-    void finish() final { Base::finish(); }
-    void no_more_msgs() final { Base::no_more_msgs(); }
-    bool offer_signal(Reason reason) final { return Base::offer_signal(reason); }
-    bool offer_req(std::uint8_t module_number) final { return Base::offer_req(module_number); }
-    void set_discarding() final { Base::set_discarding(); }
-    bool is_drained() final { return Base::is_drained(); }
-    bool is_no_more_msgs_received() final { return Base::is_no_more_msgs_received(); }
-    bool wait_until_ended(std::chrono::microseconds timeout) final { return Base::wait_for_end(timeout); }
-
-    void set_max_messages_once(std::uint32_t count) final { Base::set_max_messages_once(count); }
     void set_max_size_once(std::uint64_t initial_size, std::uint64_t maximum_size) final {
         Base::set_max_size_once(initial_size);
         this->get_event_queue().offer_unit_size_setup_event(unit_size(initial_size), unit_size(maximum_size), kUnit);

@@ -19,8 +19,6 @@ public:
     void offer_target_finished() override;
     bool has_open_target_request() override;
 
-    bool offer_pause_event(bool paused) override { return KivdSessionAdapter::offer_pause_event(paused); }
-
     /// Answers are bundled as their questions were, whatever size the session proposes.
     void event_received(const proto::evt::KivpEvent&) override {}
 

@@ -79,10 +79,11 @@ public:
         return send([this, number] { peer->notify_req_module_finished(number); });
     }
     void set_discarding() override {}
+    bool offer_pause_event(bool) override { return true; }
 
     bool is_drained() override { return drained_; }
     bool is_no_more_msgs_received() override { return peer_finished; }
-    bool wait_until_ended(std::chrono::microseconds) override { return drained_ && peer_finished; }
+    bool wait_for_end(std::chrono::nanoseconds) override { return drained_ && peer_finished; }
 
     void set_max_messages_once(std::uint32_t) override {}
     void set_max_size_once(std::uint64_t, std::uint64_t) override {}
