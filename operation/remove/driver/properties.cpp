@@ -9,11 +9,10 @@ namespace _kiv::driver::remove {
 void KivdrProperties::setup(RemoveSession& session, const DriverSettings& settings) {
     KivdProperties::setup(session, settings);
 
-    targets_.clear();
-    for (std::size_t index = 0; index < session.get_received_target_count(); ++index)
-        targets_.push_back(session.get_received_target(index));
-    all_targets_ = session.are_targets_sent();
-    options_ = session.get_remove_options();
+    const RemoveRequest& request = session.get_request();
+    targets_ = request.get_received_targets();
+    all_targets_ = request.are_targets_sent();
+    options_ = request.get_remove_options();
 
     no_diskio_ = session.is_no_diskio();
     no_diskio_file_count_ = session.get_nodiskio_file_count();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "operation/driver/session/session_driver.h"
 #include "operation/remove/driver/options.h"
@@ -14,28 +15,42 @@ class KivdResponder;
 
 namespace _kiv::driver::remove {
 
-/// The session as a remove driver sees it: the role, the request, and the adapter. The driver owns it, and it keeps
-/// the adapter alive.
-class RemoveSession : public _session::KivdSessionDriver {
+/// The request as the remove drivers read it, once request and response have passed. The session's operation handler
+/// is it.
+class RemoveRequest {
 public:
-    using KivdSessionDriver::KivdSessionDriver;
-
-    virtual bool is_initiator() const = 0;
     virtual RemoveOptions get_remove_options() const = 0;
 
-    // The targets of the first request, in the host's encoding.
-    virtual std::size_t get_received_target_count() const = 0;
-    virtual const std::string& get_received_target(std::size_t index) const = 0;
+    /// The targets of the first request, in the host's encoding.
+    virtual const std::vector<std::string>& get_received_targets() const noexcept = 0;
     /// Whether those are all.
-    virtual bool are_targets_sent() const = 0;
+    virtual bool are_targets_sent() const noexcept = 0;
 
     // The responder's targets that found no room in the first request. One thread.
-    virtual bool has_next_target() const = 0;
+    virtual bool has_next_target() const noexcept = 0;
     virtual std::string next_target() = 0;
+
+protected:
+    ~RemoveRequest() = default;
+};
+
+/// The session as a remove driver sees it: the role, the request, and the adapter. The driver owns it, and it keeps
+/// the adapter alive. The request outlives it.
+class RemoveSession : public _session::KivdSessionDriver {
+public:
+    RemoveSession(proto::KivpSessionProperties& properties, _session::KivdSessionOperationHandler& handler,
+                  RemoveRequest& request)
+        : KivdSessionDriver(properties, handler), request_(request) {}
+
+    virtual bool is_initiator() const = 0;
+    RemoveRequest& get_request() const noexcept { return request_; }
 
     // The driver, which converts the adapter's paths, becomes its application handler. Once; null in the other role.
     virtual InitiatorLink* attach_initiator(InitiatorHandler& handler, KivdInitiator& driver) = 0;
     virtual ResponderLink* attach_responder(ResponderHandler& handler, KivdResponder& driver) = 0;
+
+private:
+    RemoveRequest& request_;
 };
 
 }  // namespace _kiv::driver::remove

@@ -22,8 +22,8 @@ KivdrResponder::KivdrResponder(std::unique_ptr<RemoveSession> session, const Kiv
 
 void KivdrResponder::wire(const DriverSettings& settings, const KivdStringConverter& converter) {
     manager_.setup(*session_, settings, converter);
-    if (!session_->are_targets_sent())
-        add_runner(supplier_.emplace(manager_, *session_));
+    if (!session_->get_request().are_targets_sent())
+        add_runner(supplier_.emplace(manager_, session_->get_request()));
     add_runner(monitor_);
     add_runner(file_responder_);
 

@@ -12,16 +12,16 @@ constexpr KivdRunner::Module kModule{kSource, 3,
 
 }  // namespace
 
-KivdrRemoveTargetSupplier::KivdrRemoveTargetSupplier(KivdrrManager& manager, RemoveSession& session)
-    : KivdRunner(manager, kModule), manager_(manager), session_(session) {}
+KivdrRemoveTargetSupplier::KivdrRemoveTargetSupplier(KivdrrManager& manager, RemoveRequest& request)
+    : KivdRunner(manager, kModule), manager_(manager), request_(request) {}
 
 PerformCode KivdrRemoveTargetSupplier::step() {
     ResponderLink& link = manager_.get_link();
     if (pending_) {
         if (link.has_open_target_request())
             return PerformCode::kIdle;
-    } else if (session_.has_next_target()) {
-        pending_ = session_.next_target();
+    } else if (request_.has_next_target()) {
+        pending_ = request_.next_target();
         // A peer might join it to its current directory, and remove that.
         if (pending_->empty())
             throw KivdException(kSource, "A target is empty.", reason::kFileNotFound);

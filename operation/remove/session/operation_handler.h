@@ -9,6 +9,7 @@
 
 #include "operation/driver/session/operation_handler.h"
 #include "operation/remove/driver/options.h"
+#include "operation/remove/driver/remove_session.h"
 #include "operation/remove/session/listeners.h"
 #include "protocol/base/version_features.h"
 
@@ -27,7 +28,8 @@ namespace _kiv::driver::remove::session {
 /// passed, the drivers read it.
 class KivdRemoveSessionOperationHandler final
     : public ipc::RefusesTransfer<"_kiv::driver::remove::session::KivdRemoveSessionOperationHandler",
-                                  _session::KivdSessionOperationHandler> {
+                                  _session::KivdSessionOperationHandler>,
+      public RemoveRequest {
 public:
     using Message = proto::msg::KivpMessage;
 
@@ -39,14 +41,13 @@ public:
     explicit KivdRemoveSessionOperationHandler(Links links, std::uint16_t opseq = 0);
 
     bool is_initiator() const noexcept override { return initiator_; }
-    RemoveOptions get_remove_options() const;
+    RemoveOptions get_remove_options() const override;
 
-    /// Those of the first request.
-    const std::vector<std::string>& get_received_targets() const noexcept { return received_targets_; }
-    bool are_targets_sent() const noexcept { return targets_sent_; }
+    const std::vector<std::string>& get_received_targets() const noexcept override { return received_targets_; }
+    bool are_targets_sent() const noexcept override { return targets_sent_; }
     // The client's targets that found no room there. One thread.
-    bool has_next_target() const noexcept { return next_target_ < targets_.size(); }
-    std::string next_target();
+    bool has_next_target() const noexcept override { return next_target_ < targets_.size(); }
+    std::string next_target() override;
 
     /// There is always a set, for its listeners keep the reason that the entries amount to.
     node::KivnRemoveListeners& get_remove_listeners() const noexcept { return *remove_listeners_; }

@@ -7,7 +7,7 @@ namespace _kiv::driver::remove::session {
 
 KivdrSessionDriver::KivdrSessionDriver(const KivdrSessionNegotiationIntercepter& interceptor,
                                        KivdRemoveSessionOperationHandler& handler, Serving serving)
-    : RemoveSession(handler.get_properties(), handler),
+    : RemoveSession(handler.get_properties(), handler, handler),
       interceptor_(interceptor),
       handler_(handler),
       serving_(serving == Serving::kYes) {

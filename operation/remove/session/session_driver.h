@@ -35,15 +35,6 @@ public:
     transport::ConnectionTexts get_connection_text() const override;
     std::string get_user_text() const override { return serving_ ? interceptor_.get_user_text() : std::string(); }
 
-    RemoveOptions get_remove_options() const override { return handler_.get_remove_options(); }
-    std::size_t get_received_target_count() const override { return handler_.get_received_targets().size(); }
-    const std::string& get_received_target(std::size_t index) const override {
-        return handler_.get_received_targets().at(index);
-    }
-    bool are_targets_sent() const override { return handler_.are_targets_sent(); }
-    bool has_next_target() const override { return handler_.has_next_target(); }
-    std::string next_target() override { return handler_.next_target(); }
-
 private:
     const KivdrSessionNegotiationIntercepter& interceptor_;
     KivdRemoveSessionOperationHandler& handler_;

@@ -225,21 +225,20 @@ struct Request {
 };
 
 /// The initiator's session when it is given that link, else the responder's.
-class DirectSession final : public RemoveSession {
+class DirectSession final : private RemoveRequest, public RemoveSession {
 public:
     DirectSession(_kiv::proto::KivpSessionProperties& properties, IdleHandler& handler, Request request,
                   DirectInitiatorLink* initiator, DirectResponderLink* responder)
-        : RemoveSession(properties, handler),
+        : RemoveSession(properties, handler, *this),
           request_(std::move(request)),
           initiator_(initiator),
           responder_(responder) {}
 
     bool is_initiator() const override { return initiator_ != nullptr; }
     RemoveOptions get_remove_options() const override { return request_.options; }
-    std::size_t get_received_target_count() const override { return request_.targets.size(); }
-    const std::string& get_received_target(std::size_t index) const override { return request_.targets[index]; }
-    bool are_targets_sent() const override { return request_.trailing_targets.empty(); }
-    bool has_next_target() const override { return next_ < request_.trailing_targets.size(); }
+    const std::vector<std::string>& get_received_targets() const noexcept override { return request_.targets; }
+    bool are_targets_sent() const noexcept override { return request_.trailing_targets.empty(); }
+    bool has_next_target() const noexcept override { return next_ < request_.trailing_targets.size(); }
     std::string next_target() override { return request_.trailing_targets[next_++]; }
 
     InitiatorLink* attach_initiator(InitiatorHandler& handler, _kiv::driver::KivdInitiator&) override {
