@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -8,14 +9,17 @@
 #include <unordered_map>
 #include <utility>
 
-#include "operation/driver/bounded_queue.h"
 #include "product/services/util/sequence_generator.h"
 #include "protocol/base/reason.h"
 #include "runtime/core/adaptive_mutex.h"
+#include "runtime/core/bounded_queue.h"
 
 namespace _kiv::driver {
 
 using proto::Reason;
+
+/// The longest that a driver's thread waits for room before it looks whether the operation was aborted.
+inline constexpr std::chrono::milliseconds kAbortCheckInterval{16};
 
 /// The base of an operation's entry for one file: how far it has come, and with what outcome. The operation gives the
 /// states their meaning and adds the path, in the form that it needs. Entries are held by `shared_ptr`, by the map and
@@ -54,7 +58,7 @@ private:
 
 /// The hand-over from one stage to the next.
 template <class File>
-using KivdOperationFileQueue = BoundedQueue<std::shared_ptr<File>>;
+using KivdOperationFileQueue = zelt::BoundedQueue<std::shared_ptr<File>>;
 
 /// The entries that are under way, by file id. Its capacity bounds the memory of the operation. Any thread may use it.
 template <class File>

@@ -5,28 +5,28 @@
 
 #include <memory>
 
-#include "operation/driver/bounded_queue.h"
 #include "protocol/messages/session/signal.h"
 #include "protocol/session/evt/event.h"
+#include "runtime/core/bounded_queue.h"
 
 namespace _kiv::driver::_session::q {
 
 inline constexpr std::size_t kControlQueueCapacity = 1024;
 
-class KivdSignalMessageQueue : public BoundedQueue<proto::msg::MessageRef<>> {
+class KivdSignalMessageQueue : public zelt::BoundedQueue<proto::msg::MessageRef<>> {
 public:
-    KivdSignalMessageQueue() : BoundedQueue(kControlQueueCapacity) {}
+    KivdSignalMessageQueue() : BoundedQueue({.count = kControlQueueCapacity}) {}
 
     bool offer_signal(proto::Reason reason) {
         return offer(proto::msg::KivpSignalMessage::create(reason, proto::msg::MessageLevel::kOperation));
     }
 };
 
-class KivdEventQueue : public BoundedQueue<std::unique_ptr<proto::evt::KivpEvent>> {
+class KivdEventQueue : public zelt::BoundedQueue<std::unique_ptr<proto::evt::KivpEvent>> {
 public:
     using UnitSizeType = proto::evt::UnitSizeType;
 
-    KivdEventQueue() : BoundedQueue(kControlQueueCapacity) {}
+    KivdEventQueue() : BoundedQueue({.count = kControlQueueCapacity}) {}
 
     bool offer_unit_size_setup_event(std::uint32_t minimum, std::uint32_t maximum, UnitSizeType type) {
         return offer(std::make_unique<proto::evt::KivpTxUnitSizeSetupEvent>(minimum, maximum, type));

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "operation/driver/files/operation_file.h"
 #include "operation/driver/session/control_queues.h"
 #include "operation/driver/session/driver_link.h"
 #include "operation/driver/session/message_queue.h"

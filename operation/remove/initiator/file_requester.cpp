@@ -128,7 +128,7 @@ void KivdriFileRequester::on_file_response(FileId file_id, Reason reason) {
             abort_with_reason(reason);
     } else if (to_request) {
         manager_.notify_file_accepted(*file);
-        std::ignore = accepted_.offer(file);
+        std::ignore = accepted_.offer(FilePointer(file));
     } else {
         manager_.notify_file_completed(*file);
     }

@@ -29,7 +29,7 @@ struct Entry : KivdOperationFile {
 TEST(FileQueue, HandsEveryEntryOverInOrderWithinItsBound) {
     constexpr std::uint32_t kCount = 20'000;
     zelt::Wakeup consumer;
-    KivdOperationFileQueue<Entry> queue(100, &consumer);
+    KivdOperationFileQueue<Entry> queue({.count = 100}, &consumer);
     const std::jthread producer([&] {
         std::vector<std::shared_ptr<Entry>> batch;
         for (std::uint32_t id = 1; id <= kCount; ++id) {
