@@ -18,66 +18,12 @@ constexpr char kOrderedQueueSource[] = "_kiv::proto::filter::KivpFilterMessageOr
 bool KivpFilterMessageQueue::push(MessageRef<>& message) {
     if (!message)
         throw ZeltNullPointerException(kQueueSource);
-    const std::uint32_t length = message->get_encoded_length();
-    {
-        const std::lock_guard lock(mutex_);
-        if (!open_)
-            throw ZeltIllegalStateException(kQueueSource);
-        if (is_full())
-            return false;
-        entries_.push_back({std::move(message), length});
-        queued_bytes_ += length;
-    }
-    pushed_.notify();
-    return true;
-}
-
-MessageRef<> KivpFilterMessageQueue::pop() {
-    std::unique_lock lock(mutex_);
-    if (entries_.empty())
-        return nullptr;
-    Entry entry = std::move(entries_.front());
-    entries_.pop_front();
-    queued_bytes_ -= entry.length;
-    lock.unlock();
-    popped_.notify();
-    return std::move(entry.message);
-}
-
-std::size_t KivpFilterMessageQueue::get_count() const {
-    const std::lock_guard lock(mutex_);
-    return entries_.size();
-}
-
-void KivpFilterMessageQueue::clear() {
-    {
-        const std::lock_guard lock(mutex_);
-        open_ = false;
-        entries_.clear();
-        queued_bytes_ = 0;
-    }
-    wake();
-}
-
-void KivpFilterMessageQueue::wait_for_msg(microseconds longest) {
-    if (get_count() == 0)
-        pushed_.wait_for(longest);
-}
-
-void KivpFilterMessageQueue::wait_for_space(microseconds longest) {
-    if (const std::lock_guard lock(mutex_); !is_full())
-        return;
-    popped_.wait_for(longest);
-}
-
-void KivpFilterMessageQueue::wait_until_empty(microseconds longest) {
-    if (get_count() != 0)
-        popped_.wait_for(longest);
-}
-
-void KivpFilterMessageQueue::wake() noexcept {
-    pushed_.notify();
-    popped_.notify();
+    if (offer(message))
+        return true;
+    // A closed queue stays closed, so it refused the message for that.
+    if (is_closed())
+        throw ZeltIllegalStateException(kQueueSource);
+    return false;
 }
 
 bool KivpFilterMessageOrderedQueue::push(MessageRef<>& message) {

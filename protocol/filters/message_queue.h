@@ -3,51 +3,35 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <unordered_map>
 
-#include "protocol/messages/message.h"
-#include "runtime/core/wakeup.h"
+#include "protocol/messages/message_queue.h"
 
 namespace _kiv::proto::filter {
 
 /// Carries messages from one thread of a pipeline to the next, in order. The bound is soft: it is full only with both
-/// many messages and many bytes. Any thread may call it; a wait is woken for one thread on each side.
-class KivpFilterMessageQueue {
+/// many messages and many bytes. Any thread may call it.
+class KivpFilterMessageQueue : private msg::MessageQueue {
 public:
-    static constexpr std::size_t kFullCount = 64;
-    static constexpr std::uint64_t kFullBytes = 16 * 1024 * 1024;
+    static constexpr zelt::QueueCapacity kFull{.count = 64, .bytes = 16 * 1024 * 1024};
+
+    KivpFilterMessageQueue() : BoundedQueue(kFull) {}
 
     /// Takes the message, or leaves it and returns false when full. Throws `ZeltIllegalStateException` once cleared.
     bool push(msg::MessageRef<>& message);
     /// Null when empty.
-    msg::MessageRef<> pop();
-    std::size_t get_count() const;
+    msg::MessageRef<> pop() { return poll(); }
+    std::size_t get_count() const { return size(); }
     /// Drops the messages and refuses all further ones.
-    void clear();
+    void clear() { close(); }
 
     // These may return early; the caller looks again.
-    void wait_for_msg(std::chrono::microseconds longest);
-    void wait_for_space(std::chrono::microseconds longest);
-    void wait_until_empty(std::chrono::microseconds longest);
+    void wait_for_msg(std::chrono::microseconds longest) { wait_for_item(longest); }
+    void wait_for_space(std::chrono::microseconds longest) { wait_for_room(longest); }
+    using BoundedQueue::wait_until_empty;
     /// Ends the current or the next wait on both sides.
-    void wake() noexcept;
-
-private:
-    struct Entry {
-        msg::MessageRef<> message;
-        std::uint32_t length;
-    };
-
-    bool is_full() const noexcept { return entries_.size() >= kFullCount && queued_bytes_ >= kFullBytes; }
-
-    mutable std::mutex mutex_;
-    std::deque<Entry> entries_;
-    std::uint64_t queued_bytes_ = 0;
-    bool open_ = true;
-    zelt::Wakeup pushed_;
-    zelt::Wakeup popped_;
+    using BoundedQueue::wake;
 };
 
 /// Collects the messages of bonded channels and gives them out by their message sequence, without a gap. Any thread
