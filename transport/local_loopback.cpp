@@ -28,50 +28,18 @@ bool is_envelope(const KivpMessage& message) noexcept {
 
 }  // namespace
 
-void KivtLocalLoopbackQueue::set_capacity(std::uint64_t bytes) {
-    const std::lock_guard lock(mutex_);
-    capacity_ = bytes;
-    changed_.notify_all();
-}
-
-void KivtLocalLoopbackQueue::clear_counters() {
-    const std::lock_guard lock(mutex_);
-    queued_bytes_ = capacity_ = 0;
-}
-
 bool KivtLocalLoopbackQueue::push(KivpMessage& message) {
     if (is_envelope(message))
         throw ZeltIllegalArgumentException(kSource, "Unknown message.");
-    const std::uint64_t length = message.get_encoded_length();
-
-    const std::lock_guard lock(mutex_);
-    if (queued_bytes_ >= capacity_)
-        return false;
-    entries_.push_back({MessageRef<>::share(message), length});
-    queued_bytes_ += length;
-    changed_.notify_all();
-    return true;
-}
-
-KivtLocalLoopbackQueue::Entry KivtLocalLoopbackQueue::pop() {
-    const std::lock_guard lock(mutex_);
-    if (entries_.empty())
-        return {};
-    Entry entry = std::move(entries_.front());
-    entries_.pop_front();
-    queued_bytes_ -= std::min(entry.length, queued_bytes_);
-    changed_.notify_all();
-    return entry;
+    return offer(MessageRef<>::share(message));
 }
 
 void KivtLocalLoopbackQueue::wait_not_full() {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, kLongestWait, [this] { return queued_bytes_ < capacity_; });
+    wait_for_room(kLongestWait);
 }
 
 void KivtLocalLoopbackQueue::wait_not_empty() {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, kLongestWait, [this] { return !entries_.empty(); });
+    wait_for_item(kLongestWait);
 }
 
 void KivtLocalLoopback::send_msg(KivpMessage& message) {
@@ -94,12 +62,12 @@ Received KivtLocalLoopback::receive_message() {
 
 MessageRef<> KivtLocalLoopback::receive_expected(MessageKind kind, const char* complaint) {
     KivtLocalLoopbackQueue::Entry entry;
-    while (!(entry = in_queue_.pop()).message)
+    while (!(entry = in_queue_.pop()).item)
         in_queue_.wait_not_empty();
-    if (entry.message->get_kind() != kind)
+    if (entry.item->get_kind() != kind)
         throw ZeltIllegalArgumentException(kSource, complaint);
-    rx_bytes_ += entry.length;
-    return std::move(entry.message);
+    rx_bytes_ += entry.bytes;
+    return std::move(entry.item);
 }
 
 MessageRef<KivpSignalMessage> KivtLocalLoopback::abort(proto::Reason reason) {

@@ -1,41 +1,33 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <cstdint>
 
+#include "protocol/messages/message_queue.h"
 #include "transport/end_point.h"
 
 namespace _kiv::transport {
 
 /// One direction of a loopback pair: messages in order, bounded by their encoded size. Thread-safe.
-class KivtLocalLoopbackQueue {
+class KivtLocalLoopbackQueue : private proto::msg::MessageQueue {
 public:
-    struct Entry {
-        proto::msg::MessageRef<> message;
-        std::uint64_t length = 0;
-    };
+    /// The message, and its encoded length when it was pushed.
+    using Entry = BoundedQueue::Entry;
 
     /// A new queue has none and takes nothing.
-    void set_capacity(std::uint64_t bytes);
-    void clear_counters();
+    KivtLocalLoopbackQueue() : BoundedQueue({}) {}
+
+    void set_capacity(std::uint64_t bytes) { BoundedQueue::set_capacity({.bytes = bytes}); }
+    using BoundedQueue::clear_counters;
 
     /// False when the queue is full. One that is not takes a message of any size. Envelopes are refused.
     bool push(proto::msg::KivpMessage& message);
     /// Without a message when the queue is empty.
-    Entry pop();
+    Entry pop() { return poll_entry(); }
 
     // These wait for a moment at most; the caller tries again.
     void wait_not_full();
     void wait_not_empty();
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Entry> entries_;
-    std::uint64_t queued_bytes_ = 0;
-    std::uint64_t capacity_ = 0;
 };
 
 /// The end point for a peer in the same process. The messages themselves change hands, so there is nothing to
