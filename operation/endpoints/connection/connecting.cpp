@@ -104,6 +104,24 @@ void ConnectProgress::fail_to_connect(Origin origin, int error_number) {
     fail_connection(origin, "connect failed.");
 }
 
+void connect_in_turn(Origin origin, const ConnectTarget& target, const AddressList& addresses,
+                     const ConnectAttempt& attempt) {
+    // A name may stand for an address that nothing listens on, such as ::1 beside 127.0.0.1: each is tried in turn.
+    for (const addrinfo* address = addresses.get();; address = address->ai_next) {
+        ConnectProgress progress(target, address_text(*address, target.host));
+        const std::optional<AttemptFailure> failure = attempt(*address, progress);
+        if (!failure)
+            return;
+        progress.report_failure(origin.source, failure->error_number);
+        if (address->ai_next && _std::signal::stored_signal() <= 0)
+            continue;
+        if (failure->what == kConnectFailed)
+            progress.fail_to_connect(origin, failure->error_number);
+        progress.get_event().set_errno(failure->error_number);
+        fail_connection(origin, failure->what);
+    }
+}
+
 ConnectResult connect_with_timeout(const ConnectingSocket& socket, std::uint32_t timeout_seconds,
                                    const std::function<int()>& connect) {
     const Clock::time_point start = Clock::now();

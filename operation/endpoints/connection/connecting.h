@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "auth/interaction/notifications.h"
@@ -61,6 +62,21 @@ private:
     const std::string host_;
     Event event_;
 };
+
+/// Why one address gave no connection: the text of the exception, should it be the last, and the error number.
+struct AttemptFailure {
+    const char* what;
+    int error_number = 0;
+};
+/// The failure of the connect step itself, which the listener hears of.
+inline constexpr char kConnectFailed[] = "connect failed.";
+/// Connects to one address, and says why not when it cannot.
+using ConnectAttempt = std::function<std::optional<AttemptFailure>(const addrinfo&, ConnectProgress&)>;
+
+/// Tries the addresses of the list in turn until one connects, and tells the user of each that does not. Throws the
+/// `KivnException` of the last failure when none connects, or when a signal has come.
+void connect_in_turn(zelt::_rt::Origin origin, const ConnectTarget& target, const AddressList& addresses,
+                     const ConnectAttempt& attempt);
 
 /// How the log speaks of a socket that is connecting.
 struct ConnectingSocket {

@@ -4,7 +4,6 @@
 
 #include <cinttypes>
 
-#include "product/services/signals.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/strings.h"
 #include "transport/socket/tcp_socket.h"
@@ -16,7 +15,6 @@ using transport::KivtSocketUtil;
 using Listener = ConnectProgress::Listener;
 
 constexpr char kSource[] = "_kiv::node::KivnEndPointSocketUtility";
-constexpr char kConnectFailed[] = "connect failed.";
 
 }  // namespace
 
@@ -25,33 +23,26 @@ zelt::Descriptor KivnEndPointSocketUtility::connect(const ConnectTarget& target,
     const AddressList addresses = resolve_address(target);
     if (!addresses)
         fail_connection(kSource, "getaddrinfo to retrieve address failed.");
-    // A name may stand for an address that nothing listens on, such as ::1 beside 127.0.0.1: each is tried in turn.
-    for (const addrinfo* address = addresses.get();; address = address->ai_next) {
-        ConnectProgress progress(target, address_text(*address, target.host));
-        Attempt attempt = connect_to(*address, settings, progress);
-        if (attempt.socket)
-            return std::move(attempt.socket);
-        progress.report_failure(kSource, attempt.error_number);
-        if (address->ai_next && _std::signal::stored_signal() <= 0)
-            continue;
-        if (attempt.failure == kConnectFailed)
-            progress.fail_to_connect(kSource, attempt.error_number);
-        progress.get_event().set_errno(attempt.error_number);
-        fail_connection(kSource, attempt.failure);
-    }
+    zelt::Descriptor socket;
+    connect_in_turn(kSource, target, addresses, [&](const addrinfo& address, ConnectProgress& progress) {
+        return connect_to(address, settings, progress, socket);
+    });
+    return socket;
 }
 
-auto KivnEndPointSocketUtility::connect_to(const addrinfo& address, const proto::ConnectionSettings& settings,
-                                           ConnectProgress& progress) -> Attempt {
+std::optional<AttemptFailure> KivnEndPointSocketUtility::connect_to(const addrinfo& address,
+                                                                    const proto::ConnectionSettings& settings,
+                                                                    ConnectProgress& progress,
+                                                                    zelt::Descriptor& connected) {
     progress.report(&Listener::on_connect_started);
     zelt::Descriptor socket(::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol));
     if (!socket)
-        return {.failure = "socket failed.", .error_number = errno};
+        return AttemptFailure{"socket failed.", errno};
     progress.report(&Listener::on_socket_created);
 
     progress.report(&Listener::on_socket_opened);
     if (!setup(socket.get(), settings))
-        return {.failure = "socket setup failed.", .error_number = errno};
+        return AttemptFailure{"socket setup failed.", errno};
     progress.report(&Listener::on_socket_setup);
 
     progress.report(&Listener::on_connecting);
@@ -60,9 +51,10 @@ auto KivnEndPointSocketUtility::connect_to(const addrinfo& address, const proto:
          [&](std::chrono::microseconds wait) { KivtSocketUtil::set_send_wait(socket.get(), wait); }},
         settings.timeout, [&] { return ::connect(socket.get(), address.ai_addr, address.ai_addrlen); });
     if (!result.connected)
-        return {.failure = kConnectFailed, .error_number = result.error_number};
+        return AttemptFailure{kConnectFailed, result.error_number};
     progress.report(&Listener::on_connected);
-    return {.socket = std::move(socket)};
+    connected = std::move(socket);
+    return std::nullopt;
 }
 
 bool KivnEndPointSocketUtility::setup(int descriptor, const proto::ConnectionSettings& settings) {

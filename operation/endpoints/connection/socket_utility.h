@@ -14,15 +14,9 @@ public:
     static zelt::Descriptor connect(const ConnectTarget& target, const proto::ConnectionSettings& settings);
 
 private:
-    /// A connected socket, or why there is none.
-    struct Attempt {
-        zelt::Descriptor socket = {};
-        const char* failure = nullptr;
-        int error_number = 0;
-    };
-
-    static Attempt connect_to(const addrinfo& address, const proto::ConnectionSettings& settings,
-                              ConnectProgress& progress);
+    /// Leaves the socket in `connected` once it is.
+    static std::optional<AttemptFailure> connect_to(const addrinfo& address, const proto::ConnectionSettings& settings,
+                                                    ConnectProgress& progress, zelt::Descriptor& connected);
     static bool setup(int descriptor, const proto::ConnectionSettings& settings);
 };
 
