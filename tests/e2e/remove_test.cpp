@@ -183,15 +183,6 @@ TEST_F(Remove, AClosedPortIsAConnectionFailure) {
     EXPECT_THAT(unknown.out, HasSubstr("No address of nosuch.invalid is found ("));
 }
 
-TEST_F(Remove, EachAddressOfANameInTurn) {
-    environment.push_back("NSS_WRAPPER_HOSTS=" + home.write("hosts", "::1 twofold.test\n127.0.0.1 twofold.test\n"));
-    const std::string port_text = std::to_string(port());
-    const Outcome outcome = kdel({"alice@twofold.test:" + port_text + ":" + (tree / "a")});
-    EXPECT_TRUE(succeeded(outcome));
-    EXPECT_THAT(outcome.out,
-                HasSubstr("Connecting to twofold.test (::1) port " + port_text + " was failed: Connection refused."));
-}
-
 TEST_F(Remove, AnIPv6AddressInBracketsOnTheCommandLineAndInTheRecord) {
     start_server({"--listen=::1"});
     const std::string port_text = std::to_string(port());
@@ -200,6 +191,31 @@ TEST_F(Remove, AnIPv6AddressInBracketsOnTheCommandLineAndInTheRecord) {
                                        "EXIT 0 REASON 0000"));
     EXPECT_TRUE(succeeded(kdel({"-R", "alice@[::1]:" + port_text + ":" + (tree / "d")})));
     EXPECT_THAT(tree.list(), IsEmpty());
+}
+
+/// The parameter is the transport's name.
+class EachAddress : public Remove, public testing::WithParamInterface<std::string> {
+protected:
+    EachAddress() {
+        if (GetParam() != "tcp") {
+            server_options = {"--transport=" + GetParam()};
+            client_options = {"--" + GetParam()};
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Over, EachAddress, testing::Values("tcp", "xarn"),
+                         [](const auto& row) { return row.param; });
+
+// The server listens on 127.0.0.1 alone, and the name stands for ::1 first.
+TEST_P(EachAddress, OfANameIsTriedInTurn) {
+    environment.push_back("NSS_WRAPPER_HOSTS=" + home.write("hosts", "::1 twofold.test\n127.0.0.1 twofold.test\n"));
+    const std::string port_text = std::to_string(port());
+    const Outcome outcome = kdel({"alice@twofold.test:" + port_text + ":" + (tree / "a")});
+    EXPECT_TRUE(succeeded(outcome));
+    EXPECT_THAT(outcome.out,
+                HasSubstr("Connecting to twofold.test (::1) port " + port_text + " was failed: Connection refused."));
+    EXPECT_THAT(tree.list(), ElementsAre("d/", "d/sub/", "d/sub/b"));
 }
 
 /// A port where nothing is ever accepted: connections wait in a queue of `backlog` and more, until it is full.

@@ -55,35 +55,43 @@ int KivnEndPointXarnUtility::connect(const ConnectTarget& target, std::uint16_t 
     udp_target.port = udp_port;
     const AddressList physical = resolve_or_fail(udp_target, "getaddrinfo to retrieve address failed.");
     const AddressList logical = resolve_or_fail(target, "getaddrinfo to retrieve logical address failed.");
+    int handle = -1;
+    connect_in_turn(kSource, target, physical, [&](const addrinfo& address, ConnectProgress& progress) {
+        return connect_to(address, *logical, settings, progress, handle);
+    });
+    return handle;
+}
 
-    xarn::Instance* const instance = xarn_instance_new(physical->ai_addr, xarn::InstanceMode::kClient,
+// Each physical address has an instance of its own, which lasts as long as the process.
+std::optional<AttemptFailure> KivnEndPointXarnUtility::connect_to(const addrinfo& physical, const addrinfo& logical,
+                                                                  const proto::ConnectionSettings& settings,
+                                                                  ConnectProgress& progress, int& connected) {
+    xarn::Instance* const instance = xarn_instance_new(physical.ai_addr, xarn::InstanceMode::kClient,
                                                        engine_size(settings.xarn.extension_buffer_size));
     if (!instance)
-        fail_connection(kSource, "Xarn instance failed.");
+        return AttemptFailure{"Xarn instance failed.", errno};
     if (!set_affinity(instance))
-        fail_connection(kSource, "Setting Xarn instance up failed.");
-    ConnectProgress progress(target, address_text(*physical, target.host));
+        return AttemptFailure{"Setting Xarn instance up failed.", errno};
 
     progress.report(&Listener::on_connect_started);
     const int handle = xarn_socket_new(instance);
     if (handle < 0)
-        fail_connection(kSource, "Xarn session failed.");
+        return AttemptFailure{"Xarn session failed.", errno};
     zelt::ScopeExit close_on_failure([handle] { xarn_socket_close(handle); });
     progress.report(&Listener::on_socket_created);
 
     progress.report(&Listener::on_socket_opened);
     if (!setup(handle, settings))
-        fail_connection(kSource, "socket setup failed.");
+        return AttemptFailure{"socket setup failed.", errno};
     progress.report(&Listener::on_socket_setup);
 
     progress.report(&Listener::on_connecting);
-    if (const ConnectResult result = connect_socket(handle, *logical, settings); !result.connected) {
-        progress.report_failure(kSource, result.error_number);
-        progress.fail_to_connect(kSource, result.error_number);
-    }
+    if (const ConnectResult result = connect_socket(handle, logical, settings); !result.connected)
+        return AttemptFailure{kConnectFailed, result.error_number};
     progress.report(&Listener::on_connected);
     close_on_failure.dismiss();
-    return handle;
+    connected = handle;
+    return std::nullopt;
 }
 
 bool KivnEndPointXarnUtility::set_affinity(xarn::Instance* instance) {
