@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "engines/ws/proxy/authorization.h"
+#include "runtime/core/exception.h"
+#include "runtime/core/std/log.h"
 #include "runtime/core/std/random.h"
 #include "runtime/core/strings.h"
 
@@ -19,6 +21,8 @@ using zelt::Descriptor;
 using zelt::retry_interrupted;
 using zelt::SecretText;
 using zelt::_rt::equals_ignore_case;
+
+constexpr char kSource[] = "_kiv::ws::Dialer";
 
 /// One answer, and a second for a nonce that has gone stale while the user was typing.
 constexpr int kMostAnswers = 2;
@@ -34,6 +38,20 @@ AddressList resolve(const Address& address, std::string_view whose) {
         refuse_connection(EHOSTUNREACH, "The name of the " + std::string(whose) + ", " + address.host +
                                             ", was not found: " + gai_strerror(result));
     return {found, freeaddrinfo};
+}
+
+/// A name may stand for an address that nothing listens on, such as ::1 beside 127.0.0.1, before one that answers: the
+/// user hears of each, as over the other transports.
+void report_failure(const Address& address, const addrinfo& candidate, int error) {
+    std::array<char, NI_MAXHOST> number{};
+    if (getnameinfo(candidate.ai_addr, candidate.ai_addrlen, number.data(), number.size(), nullptr, 0,
+                    NI_NUMERICHOST) != 0 ||
+        address.host == number.data())
+        zelt_log_info(kSource, "Connecting to %s port %u was failed: %s.", address.host.c_str(), address.port,
+                      zelt::_rt::zelt_strerror_text(error).c_str());
+    else
+        zelt_log_info(kSource, "Connecting to %s (%s) port %u was failed: %s.", address.host.c_str(), number.data(),
+                      address.port, zelt::_rt::zelt_strerror_text(error).c_str());
 }
 
 int pending_error(int descriptor) {
@@ -82,6 +100,7 @@ Descriptor Dialer::connect_to(const Address& address, std::string_view whose) co
         }
         if (error == 0)
             return connection;
+        report_failure(address, *candidate, error);
     }
     fail(error, "No connection to " + address.authority());
 }

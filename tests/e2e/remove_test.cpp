@@ -204,7 +204,7 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Over, EachAddress, testing::Values("tcp", "xarn"),
+INSTANTIATE_TEST_SUITE_P(Over, EachAddress, testing::Values("tcp", "xarn", "ws"),
                          [](const auto& row) { return row.param; });
 
 // The server listens on 127.0.0.1 alone, and the name stands for ::1 first.
