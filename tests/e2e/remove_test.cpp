@@ -194,9 +194,9 @@ TEST_F(Remove, AnIPv6AddressInBracketsOnTheCommandLineAndInTheRecord) {
 }
 
 /// The parameter is the transport's name.
-class EachAddress : public Remove, public testing::WithParamInterface<std::string> {
+class RemoveOver : public Remove, public testing::WithParamInterface<std::string> {
 protected:
-    EachAddress() {
+    RemoveOver() {
         if (GetParam() != "tcp") {
             server_options = {"--transport=" + GetParam()};
             client_options = {"--" + GetParam()};
@@ -204,11 +204,10 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Over, EachAddress, testing::Values("tcp", "xarn", "ws"),
-                         [](const auto& row) { return row.param; });
+INSTANTIATE_TEST_SUITE_P(, RemoveOver, testing::Values("tcp", "xarn", "ws"), [](const auto& row) { return row.param; });
 
 // The server listens on 127.0.0.1 alone, and the name stands for ::1 first.
-TEST_P(EachAddress, OfANameIsTriedInTurn) {
+TEST_P(RemoveOver, EachAddressOfANameInTurn) {
     environment.push_back("NSS_WRAPPER_HOSTS=" + home.write("hosts", "::1 twofold.test\n127.0.0.1 twofold.test\n"));
     const std::string port_text = std::to_string(port());
     const Outcome outcome = kdel({"alice@twofold.test:" + port_text + ":" + (tree / "a")});
