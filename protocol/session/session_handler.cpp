@@ -310,8 +310,12 @@ Reason KivpSessionHandler::get_reason() const {
 }
 
 void KivpSessionHandler::on_transport_failure(Reason reason) noexcept {
-    zelt_log_info(kSource, "Failure in transport was detected.The session will abort in a reason (reason=0x%04X).",
-                  reason);
+    constexpr char kFailure[] = "Failure in transport was detected.The session will abort in a reason (reason=0x%04X).";
+    // Once the session is aborted, the failure changes nothing of its end, and the user need not hear of it.
+    if (is_aborted())
+        zelt_log_debug(kSource, kFailure, reason);
+    else
+        zelt_log_info(kSource, kFailure, reason);
     try {
         const DriverResult result = op_manager_->no_transport_work_anymore();
         if (is_failure_code(result) && result != DriverResult::kNoDriver)

@@ -44,8 +44,12 @@ void ChannelThread::run() {
     try {
         run_loop();
     } catch (...) {
-        report_current_exception(source());
-        fail(reason_of_current_exception());
+        const Reason reason = reason_of_current_exception();
+        // A peer that has aborted the session may close it at once, with a reset when our last words are unread: that
+        // is the end that it announced, and no failure to tell of.
+        if (reason != reason::kTransportFailed || !host_.is_aborted())
+            report_current_exception(source());
+        fail(reason);
     }
     set_run_done();
     finish_run();
