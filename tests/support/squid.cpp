@@ -26,6 +26,16 @@ dns_nameservers 127.0.0.1
 max_filedescriptors 256
 )";
 
+/// Whether something takes a connection on 127.0.0.1 at `port` now.
+bool takes_connections(std::uint16_t port) {
+    const zelt::Descriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
 /// Names its shared memory, which two of them must not have in common.
 std::string service_name(std::uint16_t port) {
     return "kdeltest" + std::to_string(getpid()) + "p" + std::to_string(port);
@@ -87,8 +97,10 @@ bool Squid::start(const std::string& settings) {
     process_.emplace(std::vector<std::string>{"/usr/sbin/squid", "-N", "-n", service_name(port_), "-f", file});
 
     const std::string ready = "local=" + address() + ' ';
+    // A test once found the port refused just after the log had named it.
     return eventually(
                [&] { return process_->has_ended() || folder_.read("logs/cache").find(ready) != std::string::npos; }) &&
+           !process_->has_ended() && eventually([&] { return process_->has_ended() || takes_connections(port_); }) &&
            !process_->has_ended();
 }
 
