@@ -50,15 +50,22 @@ auto retry_interrupted(Call call) {
     }
 }
 
+/// Writes the bytes until a write fails, and gives how many were written: all of them, or fewer with `errno`.
+inline std::size_t write_until_failure(int descriptor, ByteView bytes) noexcept {
+    std::size_t total = 0;
+    while (total < bytes.size()) {
+        const ByteView rest = bytes.subspan(total);
+        const ssize_t written = retry_interrupted([&] { return ::write(descriptor, rest.data(), rest.size()); });
+        if (written < 0)
+            break;
+        total += static_cast<std::size_t>(written);
+    }
+    return total;
+}
+
 /// Writes every byte; false, with `errno`, when it cannot.
 inline bool write_all(int descriptor, ByteView bytes) noexcept {
-    while (!bytes.empty()) {
-        const ssize_t written = retry_interrupted([&] { return ::write(descriptor, bytes.data(), bytes.size()); });
-        if (written < 0)
-            return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
+    return write_until_failure(descriptor, bytes) == bytes.size();
 }
 
 }  // namespace zelt

@@ -112,22 +112,32 @@ bool under_flock(zelt_logfile& log, int kind, Work work) {
     return work();
 }
 
-bool put(zelt_logfile& log, std::string_view text) {
-    const auto write = [&] { return zelt::write_all(log.descriptor(), zelt::bytes_of(text)); };
+/// Runs `write`, under a shared lock where other processes may rotate the file meanwhile.
+template <class Write>
+bool put_with(zelt_logfile& log, Write write) {
     if (log.options.shared && log.rotation != Rotation::kNone)
         return under_flock(log, LOCK_SH, write);
     return write();
 }
 
+bool put(zelt_logfile& log, std::string_view text) {
+    return put_with(log, [&] { return zelt::write_all(log.descriptor(), zelt::bytes_of(text)); });
+}
+
 /// Writes a record's line whole or not at all: a full disk can take half of it, and what it took is given back. A
-/// record is written by this process alone, so its end before the line is where the line began.
+/// record is written by this process alone, so the part that it took ends at the file's offset, which for a file
+/// that appends is its end; a pipe or a terminal keeps what it took.
 bool put_whole(zelt_logfile& log, std::string_view text) {
-    const off_t start = lseek(log.descriptor(), 0, SEEK_END);
-    if (put(log, text))
+    std::size_t taken = 0;
+    const auto write = [&] {
+        taken = zelt::write_until_failure(log.descriptor(), zelt::bytes_of(text));
+        return taken == text.size();
+    };
+    if (put_with(log, write))
         return true;
     const int error = errno;
-    if (start >= 0)
-        std::ignore = ftruncate(log.descriptor(), start);
+    if (const off_t end = lseek(log.descriptor(), 0, SEEK_CUR); end >= 0)
+        std::ignore = ftruncate(log.descriptor(), end - static_cast<off_t>(taken));
     log.failed = true;
     report_failure(log, "written", error);
     return false;
