@@ -1,5 +1,7 @@
 #include "operation/remove/interaction/printable.h"
 
+#include <algorithm>
+
 #include <boost/locale/utf.hpp>
 
 namespace _kiv::driver::remove::interaction {
@@ -9,11 +11,17 @@ using Utf8 = boost::locale::utf::utf_traits<char>;
 
 constexpr char32_t kLastControl = 0x9F;
 
+/// A byte that is a character of its own and is shown as it is.
+constexpr auto is_plain = [](char character) noexcept {
+    const unsigned char byte = static_cast<unsigned char>(character);
+    return byte >= 0x20 && byte < 0x7F && byte != '\\';
+};
+
 /// The bytes of the character at `at` when it can be shown as it is, and none when it cannot.
 std::string_view shown_as_is(std::string_view::const_iterator at, std::string_view::const_iterator end) {
     const unsigned char byte = static_cast<unsigned char>(*at);
     if (byte < 0x80)
-        return byte >= 0x20 && byte != 0x7F && byte != '\\' ? std::string_view(at, at + 1) : std::string_view();
+        return is_plain(*at) ? std::string_view(at, at + 1) : std::string_view();
     auto next = at;
     // The decoder refuses overlong forms, surrogates and what lies beyond U+10FFFF.
     const boost::locale::utf::code_point code_point = Utf8::decode(next, end);
@@ -22,7 +30,8 @@ std::string_view shown_as_is(std::string_view::const_iterator at, std::string_vi
     return {at, next};
 }
 
-void append_escaped(std::string& shown, unsigned char byte) {
+template <class Text>
+void append_escaped(Text& shown, unsigned char byte) {
     constexpr char kDigits[] = "0123456789ABCDEF";
     switch (byte) {
     case '\\': shown += "\\\\"; break;
@@ -32,12 +41,15 @@ void append_escaped(std::string& shown, unsigned char byte) {
     }
 }
 
-}  // namespace
-
-std::string printable(std::string_view name) {
-    std::string shown;
-    shown.reserve(name.size());
+template <class Text>
+void append_shown(Text& shown, std::string_view name) {
     for (auto at = name.begin(); at != name.end();) {
+        // Most names are plain throughout, so what is plain goes over in runs.
+        const auto plain_end = std::find_if_not(at, name.end(), is_plain);
+        shown.append(at, plain_end);
+        at = plain_end;
+        if (at == name.end())
+            break;
         if (const std::string_view character = shown_as_is(at, name.end()); !character.empty()) {
             shown += character;
             at += static_cast<std::ptrdiff_t>(character.size());
@@ -46,7 +58,19 @@ std::string printable(std::string_view name) {
             append_escaped(shown, static_cast<unsigned char>(*at++));
         }
     }
+}
+
+}  // namespace
+
+std::string printable(std::string_view name) {
+    std::string shown;
+    shown.reserve(name.size());
+    append_shown(shown, name);
     return shown;
+}
+
+void append_printable(std::pmr::string& shown, std::string_view name) {
+    append_shown(shown, name);
 }
 
 }  // namespace _kiv::driver::remove::interaction
