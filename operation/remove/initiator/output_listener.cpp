@@ -1,10 +1,12 @@
 #include "operation/remove/initiator/output_listener.h"
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "operation/remove/initiator/file.h"
 #include "operation/remove/interaction/printable.h"
+#include "operation/remove/interaction/result_line.h"
 #include "product/services/system.h"
 #include "runtime/core/date_time.h"
 #include "runtime/core/std/local_time.h"
@@ -80,12 +82,9 @@ void KivdiRemoveOutputListenerImpl::write_failure(const KivdriFile& file, const 
 
 void KivdiRemoveOutputListenerImpl::write_line(const zelt_output_target* output, const KivdriFile& file,
                                                const char* status, Reason reason) const {
-    const std::string path = interaction::printable(file.get_path());
-    if (settings_.target_count < 2)
-        zelt_output_write(output, "%s %04X FR %08X %s", status, reason, file.get_file_id(), path.c_str());
-    else
-        zelt_output_write(output, "%s %04X FR %08X TARGET%u %s", status, reason, file.get_file_id(),
-                          file.get_target_index(), path.c_str());
+    const auto target = settings_.target_count < 2 ? std::nullopt : std::optional(file.get_target_index());
+    const interaction::ResultLine line(status, reason, "FR", file.get_file_id(), target, file.get_path());
+    zelt_output_write_line(output, line.text());
 }
 
 void KivdiRemoveOutputListenerImpl::write_running_record(const KivdriFile& file, const char* kind) const {

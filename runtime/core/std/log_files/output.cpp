@@ -31,18 +31,29 @@ bool has_failed(const zelt_logfile_ptr& file) {
     return file && zelt_logfile_has_failed(*file);
 }
 
-[[gnu::format(printf, 2, 0)]] bool write_line(const zelt_output_target& target, const char* format,
-                                              std::va_list arguments) {
-    if (!target.primary && !target.to_console)
-        return true;
-    zelt::_std::WholeLine text;
-    text.vformat(format, arguments);
+const zelt_output_target& or_result_target(const zelt_output_target* target) {
+    return target ? *target : result_target();
+}
+
+bool takes_lines(const zelt_output_target& target) {
+    return target.primary || target.to_console;
+}
+
+bool put_line(const zelt_output_target& target, std::string_view line) {
     if (!target.primary)
-        return std::puts(text.c_str()) >= 0;
-    const std::string_view line = text.end_line();
+        return std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
     // The copy has what the record has, and no more.
     const bool written = zelt_logfile_write(*target.primary, line);
     return target.secondary && written ? zelt_logfile_write(*target.secondary, line) : written;
+}
+
+[[gnu::format(printf, 2, 0)]] bool write_line(const zelt_output_target& target, const char* format,
+                                              std::va_list arguments) {
+    if (!takes_lines(target))
+        return true;
+    zelt::_std::WholeLine text;
+    text.vformat(format, arguments);
+    return put_line(target, text.end_line());
 }
 
 }  // namespace
@@ -67,13 +78,22 @@ void zelt_output_close() {
 bool zelt_output_write(const zelt_output_target* target, const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);
-    const bool written = write_line(target ? *target : result_target(), format, arguments);
+    const bool written = write_line(or_result_target(target), format, arguments);
     va_end(arguments);
     return written;
 }
 
+bool zelt_output_takes_lines(const zelt_output_target* target) noexcept {
+    return takes_lines(or_result_target(target));
+}
+
+bool zelt_output_write_line(const zelt_output_target* target, std::string_view line) noexcept {
+    const zelt_output_target& checked = or_result_target(target);
+    return !takes_lines(checked) || put_line(checked, line);
+}
+
 bool zelt_output_has_failed(const zelt_output_target* target) noexcept {
-    const zelt_output_target& checked = target ? *target : result_target();
+    const zelt_output_target& checked = or_result_target(target);
     return has_failed(checked.primary) || has_failed(checked.secondary);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "runtime/core/std/log_files/log_file.h"
 
@@ -28,6 +29,11 @@ void zelt_output_close();
 /// line did not reach a file of the target whole, now or since an earlier failure.
 [[gnu::format(printf, 2, 3)]] bool zelt_output_write(const zelt_output_target* target, const char* format,
                                                      ...) noexcept;
+/// Whether the lines written to the target go anywhere, so that a caller need not make one that is dropped. A null
+/// target is the result file.
+bool zelt_output_takes_lines(const zelt_output_target* target) noexcept;
+/// As `zelt_output_write`, for a line that the caller has made, newline and all.
+bool zelt_output_write_line(const zelt_output_target* target, std::string_view line) noexcept;
 /// Whether a record file of the target has lost a line. A null target is the result file.
 bool zelt_output_has_failed(const zelt_output_target* target) noexcept;
 
