@@ -82,6 +82,9 @@ void KivdiRemoveOutputListenerImpl::write_failure(const KivdriFile& file, const 
 
 void KivdiRemoveOutputListenerImpl::write_line(const zelt_output_target* output, const KivdriFile& file,
                                                const char* status, Reason reason) const {
+    // A line that goes nowhere is not made: the side that holds the files keeps no result file unless asked to.
+    if (!zelt_output_takes_lines(output))
+        return;
     const auto target = settings_.target_count < 2 ? std::nullopt : std::optional(file.get_target_index());
     const interaction::ResultLine line(status, reason, "FR", file.get_file_id(), target, file.get_path());
     zelt_output_write_line(output, line.text());
