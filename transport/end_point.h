@@ -46,6 +46,11 @@ public:
 
     /// Returns when the transport has the whole message, which must be prepared and held by a `MessageRef`.
     virtual void send_msg(proto::msg::KivpMessage& message) = 0;
+    /// The same, except that the bytes may wait in the transport until the next `send_msg` or `flush`: for a sender
+    /// with more messages at hand, which then go out together.
+    virtual void write_msg(proto::msg::KivpMessage& message) { send_msg(message); }
+    /// Returns when the transport has all that `write_msg` left.
+    virtual void flush() {}
     /// The next message, of any kind but welcome and hello. Dropping its handle releases it.
     virtual Received receive_message() = 0;
     /// The same, held to `kMaxNegotiationLength` where it is made from bytes.

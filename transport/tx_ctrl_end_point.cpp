@@ -60,6 +60,16 @@ void KivtTxCtrlEndPoint::send_msg(KivpMessage& message) {
     socket().flush();
 }
 
+void KivtTxCtrlEndPoint::write_msg(KivpMessage& message) {
+    const auto sending = socket().lock_sending();
+    message.write(channel());
+}
+
+void KivtTxCtrlEndPoint::flush() {
+    const auto sending = socket().lock_sending();
+    socket().flush();
+}
+
 Received KivtTxCtrlEndPoint::receive_message() {
     return receive_up_to(UINT32_MAX);
 }

@@ -33,6 +33,8 @@ public:
     ~KivtTxCtrlEndPoint() override;
 
     void send_msg(proto::msg::KivpMessage& message) override;
+    void write_msg(proto::msg::KivpMessage& message) override;
+    void flush() override;
     /// Waits for a message or the end of the stream.
     Received receive_message() override;
     Received receive_negotiation_message() override;

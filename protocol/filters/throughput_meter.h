@@ -12,10 +12,15 @@ namespace _kiv::proto::filter {
 /// How fast one thread writes data chunks while it is writing them. Any thread may read it.
 class ThroughputMeter {
 public:
-    /// Runs `write`, and times it when the message is or wraps a data chunk.
+    /// Whether `measure` times the message: whether it is or wraps a data chunk.
+    static bool counts(const msg::KivpMessage& message) {
+        return message.is_data_chunk() || message.inner_is_data_chunk();
+    }
+
+    /// Runs `write`, and times it when the message counts.
     template <class Write>
     void measure(const msg::KivpMessage& message, Write write) {
-        if (!message.is_data_chunk() && !message.inner_is_data_chunk())
+        if (!counts(message))
             return write();
         const auto start = transport::Clock::now();
         write();

@@ -17,6 +17,10 @@ constexpr char kSource[] = "_kiv::proto::KivpSessionSender";
 
 constexpr std::chrono::milliseconds kLongestWaitForReason{250};
 
+/// The most messages that wait in the end point for one flush, and so the longest wait for the reports that they
+/// were sent.
+constexpr std::size_t kMostMessagesPerFlush = 64;
+
 /// The message that the session handed over.
 MessageRef<> unwrap(const MessageRef<>& outer) {
     if (!outer->is_secure() && !outer->is_compressed())
@@ -47,13 +51,21 @@ void KivpSessionSender::run_loop() {
     }
 }
 
+/// Everything that is ready goes out with one flush, which the transport moves in one go; nothing waits for more.
 bool KivpSessionSender::send_next_msgs() {
-    msg::MessageSlots slots;
-    upstream_->take_queued_msgs(slots);
-    if (keep_alive_)
-        place_keep_alive(slots[msg::MessageKind::kNop]);
-    slots.for_each([this](const MessageRef<>& message) { send(message); });
-    return !slots.empty();
+    while (written_.size() < kMostMessagesPerFlush) {
+        msg::MessageSlots slots;
+        upstream_->take_queued_msgs(slots);
+        if (keep_alive_)
+            place_keep_alive(slots[msg::MessageKind::kNop]);
+        if (slots.empty())
+            break;
+        slots.for_each([this](const MessageRef<>& message) { write(message); });
+    }
+    if (written_.empty())
+        return false;
+    flush_written();
+    return true;
 }
 
 void KivpSessionSender::check_transport_idling() {
@@ -82,20 +94,50 @@ void KivpSessionSender::place_keep_alive(MessageRef<>& slot) {
                    static_cast<void*>(slot.get()));
 }
 
-void KivpSessionSender::send(const MessageRef<>& outer) {
-    const MessageRef<> message = unwrap(outer);
+void KivpSessionSender::write(const MessageRef<>& outer) {
+    MessageRef<> message = unwrap(outer);
     try {
         outer->prepare();
-        meter_.measure(*outer, [&] { end_point_.send_msg(*outer); });
-        if (listener_)
-            listener_->on_msg_sent(KivpMessageEvent(message.get()));
-        if (channel_.is_bonded() && message->is_nop() && !message->has_message_sequence())
-            zelt_log_debug(kSource, "run keep_alive_multi_conn sent (%p).", static_cast<void*>(message.get()));
-        host_.msg_sent(*message);
+        if (filter::ThroughputMeter::counts(*outer)) {
+            // The meter times the whole send of this message, and of nothing else.
+            flush_written();
+            meter_.measure(*outer, [&] { end_point_.send_msg(*outer); });
+        } else {
+            end_point_.write_msg(*outer);
+        }
     } catch (...) {
+        fail_written(0);
         notify_send_failed(*message);
         throw;
     }
+    written_.push_back(std::move(message));
+}
+
+void KivpSessionSender::flush_written() {
+    std::size_t reported = 0;
+    try {
+        end_point_.flush();
+        for (; reported < written_.size(); ++reported)
+            report_sent(*written_[reported]);
+    } catch (...) {
+        fail_written(reported);
+        throw;
+    }
+    written_.clear();
+}
+
+void KivpSessionSender::report_sent(KivpMessage& message) {
+    if (listener_)
+        listener_->on_msg_sent(KivpMessageEvent(&message));
+    if (channel_.is_bonded() && message.is_nop() && !message.has_message_sequence())
+        zelt_log_debug(kSource, "run keep_alive_multi_conn sent (%p).", static_cast<void*>(&message));
+    host_.msg_sent(message);
+}
+
+void KivpSessionSender::fail_written(std::size_t first) noexcept {
+    for (std::size_t index = first; index < written_.size(); ++index)
+        notify_send_failed(*written_[index]);
+    written_.clear();
 }
 
 /// Its own failure must not take the place of the one that says why the session ends.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "protocol/filters/links.h"
 #include "protocol/filters/throughput_meter.h"
 #include "protocol/session/channel/channel_thread.h"
@@ -32,7 +34,12 @@ private:
     bool send_next_msgs();
     void check_transport_idling();
     void place_keep_alive(msg::MessageRef<>& slot);
-    void send(const msg::MessageRef<>& outer);
+    void write(const msg::MessageRef<>& outer);
+    /// Flushes the end point, and reports what it has sent.
+    void flush_written();
+    void report_sent(msg::KivpMessage& message);
+    /// Reports the written messages from `first` on as failed, and forgets them all.
+    void fail_written(std::size_t first) noexcept;
     void notify_send_failed(msg::KivpMessage& message) noexcept;
     void set_sender_finished() noexcept;
 
@@ -42,6 +49,8 @@ private:
     // Each bonded channel keeps its own transport alive, with NOPs that have no number.
     KeepAliveTimer keep_alive_timer_;
     msg::MessageRef<> keep_alive_;
+    /// What has been written to the end point since its last flush: the messages that the session handed over.
+    std::vector<msg::MessageRef<>> written_;
 };
 
 }  // namespace _kiv::proto

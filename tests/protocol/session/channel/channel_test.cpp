@@ -233,6 +233,21 @@ TEST_F(Channel, AFailedWriteIsATransportFailureEvenWhenItsReportThrows) {
     EXPECT_TRUE(host.channel->is_transport_closed());
 }
 
+TEST_F(Channel, MessagesThatWentToTheTransportTogetherFailTogether) {
+    // All three wait when the sender starts, so that it writes them before it flushes.
+    const Message messages[] = {test::request(1), test::request(2), test::request(3)};
+    for (const Message& message : messages)
+        host.offer(message);
+    ::shutdown(connection.near.get(), SHUT_WR);
+    start();
+
+    host.channel->join();
+    EXPECT_THAT(host.record().failed, ElementsAre(messages[0], messages[1], messages[2]));
+    EXPECT_THAT(host.record().sent, IsEmpty());
+    EXPECT_THAT(host.record().transport_failures, ElementsAre(reason::kTransportFailed));
+    EXPECT_EQ(listener.failed, 3U);
+}
+
 TEST_F(Channel, AbortsTheSessionEvenWhenThePeerCannotBeTold) {
     start();
     ::shutdown(host.channel->get_tcp_socket(), SHUT_WR);
