@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <cstddef>
 
 #include "operation/remove/driver/offer.h"
 #include "operation/remove/initiator/file_requester.h"
@@ -20,6 +21,8 @@ constexpr KivdRunner::Module kModule{kSource, 2, "You have a security error duri
 
 /// Hundreds of entries on a fast file system, and one on a slow one: no outcome waits long to be told.
 constexpr std::chrono::milliseconds kStepDuration{2};
+/// Taken at once from the requester, so that its queue is locked once for many entries.
+constexpr std::size_t kEntriesPerTake = 256;
 
 Reason reason_for(AccessStatus access) noexcept {
     switch (access) {
@@ -50,18 +53,30 @@ KivdriFileRemover::KivdriFileRemover(KivdriManager& manager) : KivdRunner(manage
 
 PerformCode KivdriFileRemover::step() {
     const bool nothing_follows = requester_->is_request_stream_stopped();
-    FilePointer file = requester_->take_accepted();
-    if (!file)
+    if (!has_accepted())
         return nothing_follows ? finish() : PerformCode::kIdle;
 
     Unlinker unlinker;
     const Clock::time_point deadline = Clock::now() + kStepDuration;
     do {
-        remove_file(std::move(file), unlinker);
-    } while (!is_aborted() && Clock::now() < deadline && (file = requester_->take_accepted()));
+        remove_file(take_accepted(), unlinker);
+    } while (!is_aborted() && Clock::now() < deadline && has_accepted());
 
     requester_->offer_removed(removed_);
     return PerformCode::kProgress;
+}
+
+bool KivdriFileRemover::has_accepted() {
+    if (next_accepted_ == accepted_.size()) {
+        accepted_.clear();
+        next_accepted_ = 0;
+        requester_->take_accepted(accepted_, kEntriesPerTake);
+    }
+    return next_accepted_ < accepted_.size();
+}
+
+FilePointer KivdriFileRemover::take_accepted() {
+    return std::move(accepted_[next_accepted_++]);
 }
 
 void KivdriFileRemover::remove_file(FilePointer file, Unlinker& unlinker) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
 
 private:
     PerformCode step() override;
+    /// Takes the next batch from the requester once this one is used up.
+    bool has_accepted();
+    FilePointer take_accepted();
 
     void remove_file(FilePointer file, Unlinker& unlinker);
     /// Sets the entry's outcome, or gives the reason why it has none.
@@ -32,6 +36,9 @@ private:
 
     KivdriManager& manager_;
     KivdriFileRequester* requester_ = nullptr;
+    /// Taken from the requester. Those from `next_accepted_` on are yet to be dealt with.
+    std::vector<FilePointer> accepted_;
+    std::size_t next_accepted_ = 0;
     /// Dealt with during this step. They go to the requester together.
     std::vector<FilePointer> removed_;
 };

@@ -27,8 +27,10 @@ public:
     // From the finder and the remover. The offers take all the entries out of the vector.
     void offer_found(std::vector<FilePointer>& files);
     void offer_removed(std::vector<FilePointer>& files);
-    /// Null when none is waiting.
-    FilePointer take_accepted() { return accepted_.poll(); }
+    /// Appends at most `limit` of the accepted entries to `into`, under one lock, and answers how many.
+    std::size_t take_accepted(std::vector<FilePointer>& into, std::size_t limit) {
+        return accepted_.poll_all(into, limit);
+    }
     /// Every entry has been asked about and answered, so that nothing more will be accepted.
     bool is_request_stream_stopped() const noexcept { return request_stream_stopped_; }
     /// Tells the peer of an entry that stays, without asking, and ends it. The peer must be one that understands.
