@@ -31,18 +31,14 @@ public:
     KivdOperationFile(const KivdOperationFile&) = delete;
     KivdOperationFile& operator=(const KivdOperationFile&) = delete;
 
-    State get_state() const noexcept { return state_; }
-    Reason get_reason() const noexcept { return reason_; }
+    State get_state() const noexcept { return state_.load(std::memory_order_acquire); }
+    Reason get_reason() const noexcept { return reason_.load(std::memory_order_relaxed); }
 
-    // The setters return the state before.
-    State set_state(State state) noexcept { return state_.exchange(state); }
-    State set_state_and_reason(State state, Reason reason) noexcept {
-        reason_ = reason;
-        return set_state(state);
+    /// The reason goes first, so that a thread that sees the state sees its reason too.
+    void set_state(State state, Reason reason) noexcept {
+        reason_.store(reason, std::memory_order_relaxed);
+        state_.store(state, std::memory_order_release);
     }
-    /// Changes nothing, and answers false, in any other state than `from`.
-    bool advance_state(State from, State to) noexcept { return state_.compare_exchange_strong(from, to); }
-    void clear_state() noexcept { set_state_and_reason(0, reason::kNone); }
 
     /// The path without one leading "./". Throws `ZeltIllegalArgumentException` when nothing else is there.
     static std::string_view strip_dot_slash(std::string_view path);

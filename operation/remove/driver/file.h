@@ -40,7 +40,7 @@ public:
 
     FileState get_file_state() const noexcept { return FileState{get_state()}; }
     void set_file_state(FileState state, Reason reason = reason::kNone) noexcept {
-        set_state_and_reason(static_cast<State>(state), reason);
+        set_state(static_cast<State>(state), reason);
     }
 
 private:
