@@ -110,7 +110,7 @@ void KivdriFileRequester::notify_file(KivdriFile& file) {
 }
 
 void KivdriFileRequester::on_file_response(FileId file_id, Reason reason) {
-    const FilePointer file = manager_.find_file(file_id);
+    FilePointer file = manager_.find_file(file_id);
     const FileState state = file ? file->get_file_state() : FileState::kError;
     const bool to_request = state == FileState::kConfirming;
     if (!to_request && state != FileState::kNotifying) {
@@ -128,7 +128,7 @@ void KivdriFileRequester::on_file_response(FileId file_id, Reason reason) {
             abort_with_reason(reason);
     } else if (to_request) {
         manager_.notify_file_accepted(*file);
-        std::ignore = accepted_.offer(FilePointer(file));
+        std::ignore = accepted_.offer(std::move(file));
     } else {
         manager_.notify_file_completed(*file);
     }
