@@ -5,6 +5,7 @@
 #include "protocol/messages/file/file_response.h"
 #include "runtime/core/strings.h"
 #include "tests/operation/driver/test_adapter.h"
+#include "tests/protocol/messages/wire.h"
 #include "tests/protocol/session/operation/fakes.h"
 
 namespace _kiv::driver::_session {
@@ -128,6 +129,48 @@ TEST(MessageQueue, AnUrgentAnswerGoesAloneOrClosesItsBundle) {
     EXPECT_FALSE(bundle->has_file_response_flags(bundle->kSucceeded));
     bundle->next();
     EXPECT_TRUE(bundle->has_file_response_flags(bundle->kSucceeded) && !bundle->has_error());
+}
+
+// Peers read these bytes, so they are worked out by hand. A single answer has the outcome in its preamble and an error
+// body (127) for a failure; a bundle has a file indicator (68) and a file response body (69) for each answer.
+TEST(MessageQueue, AnswersInTheBytesThatPeersRead) {
+    struct Offer {
+        std::uint32_t file_id;
+        Reason reason;
+        Answers::Flush flush;
+    };
+    const struct {
+        const char* name;
+        std::vector<Offer> offers;
+        const char* sent;
+    } cases[] = {
+        {"success alone",
+         {{5, 0, Answers::Flush::kYes}},
+         "13120000 E1000024 00000000 | 00 00 0000 00000005 00 | 01 000000000000 0000000000000000"},
+        {"failure alone",
+         {{5, reason::kRemovalDeclined, Answers::Flush::kYes}},
+         "13120000 E100002C 00000000 | 7F 00 0000 00000005 00 | 02 000000000000 0000000000000000 | 00000001 2C030000"},
+        {"bundle",
+         {{6, 0, Answers::Flush::kNo}, {7, reason::kUnknownFileId, Answers::Flush::kYes}},
+         "13120000 E200005C 00000000 | 44000000 00000000 |"
+         "45000001 00000006 | 44040003 00 01 000000000000 0000000000000000 00000000 |"
+         "45000001 00000007 | 7F040003 00 02 000000000000 0000000000000000 00000000 | 00000001 90050000"},
+    };
+
+    for (const auto& tested : cases) {
+        SCOPED_TRACE(tested.name);
+        Answers queue;
+        queue.set_maxnum_msg_once(10);
+        queue.set_maxsize_msg_once(1000);
+        for (const Offer& offer : tested.offers)
+            ASSERT_TRUE(queue.create_resp_msg(offer.file_id, offer.reason, offer.flush));
+        const auto message = queue.poll();
+        EXPECT_TRUE(queue.is_empty());
+        using proto::msg::from_hex;
+        using proto::msg::to_hex;
+        EXPECT_EQ(to_hex(proto::msg::encode(*message)), to_hex(from_hex(tested.sent)));
+        EXPECT_EQ(to_hex(proto::msg::encode(*proto::msg::sent(message))), to_hex(from_hex(tested.sent)));
+    }
 }
 
 }  // namespace

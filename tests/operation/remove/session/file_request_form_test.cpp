@@ -1,6 +1,11 @@
 #include "operation/remove/session/file_request_form.h"
 
+#include <optional>
+#include <tuple>
+
 #include <gtest/gtest.h>
+
+#include "tests/protocol/messages/wire.h"
 
 namespace _kiv::driver::remove::session {
 namespace {
@@ -72,6 +77,90 @@ TEST(FileRequestForm, ReadsASingleRequestOfAPeerWithAnotherSeparator) {
     EXPECT_EQ(request.source_index, 3U);
     EXPECT_EQ(request.path, "./sub/b");
     EXPECT_EQ(request.reason, reason::kPermissionDenied);
+}
+
+auto tied(const EntryTraits& traits) {
+    return std::tie(traits.directory, traits.entering_directory, traits.leaving_directory, traits.asks_confirmation,
+                    traits.write_protected, traits.walk_mark1, traits.walk_mark2);
+}
+
+// Peers read these bytes, so they are worked out by hand: a file indicator (68), a source indicator (78) unless the
+// target is the first, the remove request (77) with the path only when it asks, and an abort (126) for a reason.
+TEST(FileRequestForm, SendsEachKindOfEntryInTheBytesThatPeersRead) {
+    using proto::msg::encode;
+    using proto::msg::from_hex;
+    using proto::msg::KivpMultipleFileRequestMessage;
+    using proto::msg::sent;
+    using proto::msg::to_hex;
+
+    const struct {
+        const char* name;
+        std::uint32_t target_index;
+        EntryTraits traits;
+        std::optional<EntryOutcome> outcome;  ///< A notification's; a confirmation has none.
+        Reason reason;
+        const char* sent_alone;
+    } cases[] = {
+        {"confirmation", 0, {}, {}, reason::kNone, "4D000001 00000007 | 00010002 01800000 2F000003 2E2F6100"},
+        {"protected confirmation of a second target, with a reason",
+         2,
+         {.asks_confirmation = true, .write_protected = true},
+         {},
+         reason::kPermissionDenied,
+         "4E000001 00000007 | 4D000001 00000002 | 7E010002 01810001 2F000003 2E2F6100 | 00000001 A0030000"},
+        {"notification",
+         0,
+         {.directory = true, .leaving_directory = true},
+         EntryOutcome{.deleted = true},
+         reason::kNone,
+         "4D000001 00000007 | 00040002 02420040 00000000 00000000"},
+        {"notification of a second target, with a reason",
+         1,
+         {.entering_directory = true, .walk_mark1 = true},
+         EntryOutcome{.parent_deleted = true},
+         reason::kFileNotFound,
+         "4E000001 00000007 | 4D000001 00000001 | 7E040002 02A40080 00000000 00000000 | 00000001 A0010000"},
+    };
+
+    Converting driver;
+    const auto together = KivpMultipleFileRequestMessage::create();
+    for (const auto& tested : cases) {
+        SCOPED_TRACE(tested.name);
+        KivdrFile file(tested.target_index, 7, "./a", tested.traits);
+        if (tested.outcome)
+            file.set_outcome(*tested.outcome);
+        const auto make = [&] {
+            return tested.outcome ? make_notification(file, tested.reason)
+                                  : make_confirmation(file, tested.reason, driver);
+        };
+        together->append_file_request(make());
+
+        const auto alone = KivpMultipleFileRequestMessage::create();
+        alone->append_file_request(make());
+        const std::string body = std::string("44000000 00000000 | ") + tested.sent_alone;
+        const std::string header = zelt::_rt::format_text("13120000 C2%06zX 00000000 | ", 12 + from_hex(body).size());
+        EXPECT_EQ(to_hex(encode(*alone)), to_hex(from_hex(header + body)));
+
+        const FileRequest request = read_file_request(sent(alone)->next(), driver);
+        EXPECT_EQ(request.kind, tested.outcome ? FileRequest::Kind::kNotification : FileRequest::Kind::kConfirmation);
+        EXPECT_EQ(request.file_id, 7U);
+        EXPECT_EQ(request.path, tested.outcome ? "" : "./a");
+        EXPECT_EQ(request.source_index, tested.target_index);
+        EXPECT_EQ(request.reason, tested.reason);
+        EXPECT_EQ(tied(request.traits), tied(tested.traits));
+    }
+
+    // Every entry but the last announces the next one's file indicator.
+    const std::string all =
+        "13120000 C2000094 00000000 | 44000000 00000000 |"
+        "4D000001 00000007 | 44010002 01800000 2F000003 2E2F6100 |"
+        "4E000001 00000007 | 4D000001 00000002 | 7E010002 01810001 2F000003 2E2F6100 |"
+        "44000001 A0030000 |"
+        "4D000001 00000007 | 44040002 02420040 00000000 00000000 |"
+        "4E000001 00000007 | 4D000001 00000001 | 7E040002 02A40080 00000000 00000000 |"
+        "00000001 A0010000";
+    EXPECT_EQ(to_hex(encode(*together)), to_hex(from_hex(all)));
+    EXPECT_EQ(to_hex(encode(*sent(together))), to_hex(from_hex(all)));
 }
 
 }  // namespace
