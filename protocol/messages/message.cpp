@@ -47,15 +47,16 @@ std::size_t KivpMessage::compute_encoded_length() const {
     return header_.get_header_length() + layout.size();
 }
 
-void KivpMessage::link_bodies() {
+std::size_t KivpMessage::link_bodies() {
     MessageLayout layout(Pass::kLink, texts_, header_, first_body_type_);
     translate_codec_error(texts_.source, [&] { lay_out(layout); });
+    return layout.size();
 }
 
 std::uint32_t KivpMessage::prepare() {
-    link_bodies();
+    const std::size_t body_size = link_bodies();
     header_.link_extension_headers();
-    const std::uint32_t length = header_.set_message_length(compute_encoded_length());
+    const std::uint32_t length = header_.set_message_length(header_.get_header_length() + body_size);
     keep_encoded_length(length);
     return length;
 }

@@ -65,8 +65,9 @@ public:
     /// Links the bodies and states the length in the header, and returns that length. It must come between the last
     /// change and `write`, and may be repeated.
     std::uint32_t prepare();
-    /// The step of `prepare` that chains the bodies and brings their length fields up to date.
-    void link_bodies();
+    /// The step of `prepare` that chains the bodies and brings their length fields up to date. Returns the bytes behind
+    /// the header.
+    std::size_t link_bodies();
     /// Normally left to `prepare`, which overwrites it.
     void set_first_body_type(std::uint8_t type) noexcept { first_body_type_ = type; }
 

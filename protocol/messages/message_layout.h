@@ -30,7 +30,7 @@ public:
     bool is_reading() const noexcept { return pass_ == Pass::kRead; }
     filter::KivpMessageIOFilter& filter() const noexcept { return *filter_; }
 
-    /// The bytes counted by a sizing pass, or consumed so far by a reading one.
+    /// The bytes counted by a sizing or a linking pass, or consumed so far by a reading one.
     std::size_t size() const noexcept { return size_; }
     /// Counts bytes that the message codes by itself.
     void count(std::size_t bytes) noexcept { size_ += bytes; }
@@ -59,9 +59,11 @@ public:
     /// A structure without a body header.
     template <class Structure>
     void structure(Structure& value) {
+        if (pass_ == Pass::kLink)
+            value.prepare();
         switch (pass_) {
-        case Pass::kSize: return count(value.get_size());
-        case Pass::kLink: return value.prepare();
+        case Pass::kSize:
+        case Pass::kLink: return count(value.get_size());
         case Pass::kWrite: return value.write(*filter_);
         case Pass::kRead: return count(value.read(*filter_));
         }
