@@ -21,14 +21,18 @@ constexpr char kResponseSource[] = "_kiv::driver::_session::KivdSimpleFileRespon
 constexpr std::size_t kThresholdCount = 128;
 constexpr std::size_t kThresholdBytes = std::size_t{4} << 20;
 
-template <class Response>
-void set_outcome(Response& response, Reason reason) {
-    if (reason == reason::kNone) {
-        response.add_file_response_flags(KivpFileResponseMessage::kSucceeded);
-    } else {
-        response.add_file_response_flags(KivpFileResponseMessage::kFailed);
-        response.set_error_code(reason);
-    }
+std::uint8_t outcome_flags(Reason reason) {
+    return reason == reason::kNone ? KivpFileResponseMessage::kSucceeded : KivpFileResponseMessage::kFailed;
+}
+
+/// Put together aside, as the entries of a file request are, so that the bundle takes it in one move.
+KivpMultipleFileResponseMessage::Entry make_answer(std::uint32_t file_id, Reason reason) {
+    KivpMultipleFileResponseMessage::Entry answer;
+    answer.set_file_indicator_file_index(file_id);
+    answer.add_file_response_flags(outcome_flags(reason));
+    if (reason != reason::kNone)
+        answer.set_error_error_code(reason);
+    return answer;
 }
 
 }  // namespace
@@ -113,16 +117,16 @@ bool KivdSimpleFileResponseMessageQueue::create_resp_msg(std::uint32_t file_id, 
     const bool joins_bundle = has_buffered() || file_id == 0;
     if (!joins_bundle && flush == Flush::kYes) {
         auto response = create<KivpSingleFileResponseMessage>(file_id);
-        set_outcome(*response, reason);
+        response->add_file_response_flags(outcome_flags(reason));
+        if (reason != reason::kNone)
+            response->set_error_code(reason);
         push(std::move(response));
         zelt_log_debug(kResponseSource, "create_resp_msg done [single].");
         return true;
     }
     if (has_buffered() || file_id != 0) {
         add_entry<KivpMultipleFileResponseMessage>([&](KivpMultipleFileResponseMessage& bundle) {
-            bundle.set_file_index(file_id);
-            set_outcome(bundle, reason);
-            bundle.append_file_response();
+            bundle.append_file_response(make_answer(file_id, reason));
         });
     }
     if (flush == Flush::kYes)
