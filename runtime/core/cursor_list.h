@@ -14,7 +14,8 @@ namespace zelt {
 template <class T>
 class CursorList {
 public:
-    T& add(T entry) { return entries_.emplace_back(std::move(entry)); }
+    T& add(T&& entry) { return entries_.emplace_back(std::move(entry)); }
+    T& add(const T& entry) { return entries_.emplace_back(entry); }
     void clear() noexcept {
         entries_.clear();
         rewind();

@@ -23,7 +23,7 @@ void KivpMultipleFileRequestMessage::append_file_request() {
         count_last_file_size();
 }
 
-void KivpMultipleFileRequestMessage::append_file_request(Entry request) {
+void KivpMultipleFileRequestMessage::append_file_request(Entry&& request) {
     append(std::move(request));
     count_last_file_size();
 }

@@ -79,7 +79,7 @@ public:
 
     void append_file_request();
     /// Lists a request that was put together elsewhere, so that a refused path leaves nothing behind in the message.
-    void append_file_request(Entry request);
+    void append_file_request(Entry&& request);
 
     std::uint64_t get_total_file_size() const override;
     void reset_total_file_size() noexcept { total_file_size_.reset(); }

@@ -77,7 +77,7 @@ public:
 
     void append_file_response() { append_current(); }
     /// Lists a response that was put together elsewhere.
-    void append_file_response(Entry response) { append(std::move(response)); }
+    void append_file_response(Entry&& response) { append(std::move(response)); }
 
     KIV_SET(set_file_index, content_, set_file_indicator_file_index, std::uint32_t);
     KIV_GET(get_file_index, content_, get_file_indicator_file_index);

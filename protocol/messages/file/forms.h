@@ -77,7 +77,7 @@ protected:
         return true;
     }
 
-    void append(Entry entry) {
+    void append(Entry&& entry) {
         content_.add(std::move(entry));
         count_last_entry();
     }
