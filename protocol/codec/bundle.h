@@ -58,7 +58,7 @@ private:
         if (next_type_ != Member::kType)
             return false;
         if constexpr (ListMember<Holder>)
-            read(holder.add({}));
+            read(holder.add());
         else if constexpr (OptionalMember<Holder>)
             read(holder.emplace());
         else

@@ -140,7 +140,7 @@ private:
         if constexpr (_struct::ListMember<Holder>) {
             if (next_type_ != std::remove_reference_t<decltype(holder.back())>::kType)
                 return false;
-            read(holder.add({}));
+            read(holder.add());
         } else if constexpr (_struct::OptionalMember<Holder>) {
             if (next_type_ != std::remove_reference_t<decltype(*holder)>::kType)
                 return false;

@@ -16,6 +16,8 @@ class CursorList {
 public:
     T& add(T&& entry) { return entries_.emplace_back(std::move(entry)); }
     T& add(const T& entry) { return entries_.emplace_back(entry); }
+    /// Adds a default entry in place, to be filled there.
+    T& add() { return entries_.emplace_back(); }
     void clear() noexcept {
         entries_.clear();
         rewind();
