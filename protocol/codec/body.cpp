@@ -76,6 +76,8 @@ void KivpStructExtensionBody::write(StructWriter& writer) const {
 
 std::size_t KivpStructExtensionBody::read(IOFilter& filter) {
     StructReader reader(filter, format().source);
+    // No body is shorter than one unit, so the header comes with the first fields.
+    reader.expect(kUnit);
     read_header(reader);
     bound(reader);
     Fields io(format().source, reader);
