@@ -22,8 +22,9 @@ public:
     /// Throws `KivpStructException` for a code above 127.
     virtual void set_next_type(std::uint8_t type);
 
-    /// Brings lengths and inner links up to date. Throws `KivpStructException` for content that cannot be sent.
-    virtual void prepare() = 0;
+    /// Brings lengths and inner links up to date, and returns the bytes that `write` then writes. Throws
+    /// `KivpStructException` for content that cannot be sent.
+    virtual std::size_t prepare() = 0;
     /// The bytes that `write` writes: a multiple of 8, and 0 for a bundle without bodies, which must not be announced.
     virtual std::size_t get_size() const = 0;
     virtual void write(IOFilter& filter) const = 0;
@@ -88,7 +89,10 @@ public:
 
     /// Throws `KivpStructException` for a body above `kMaxSize`.
     virtual void update_length();
-    void prepare() final { update_length(); }
+    std::size_t prepare() final {
+        update_length();
+        return get_length_bytes();
+    }
 
     // As received, or as of the last `update_length`.
     std::uint16_t get_length_units() const noexcept { return length_units_; }

@@ -20,16 +20,18 @@ void BundleBase::set_next_type(std::uint8_t type) {
         last->set_next_type(type);
 }
 
-void BundleBase::prepare() {
+std::size_t BundleBase::prepare() {
+    std::size_t size = 0;
     KivpStructExtensionBody* previous = nullptr;
     for_each_member([&](KivpStructExtensionBody& member) {
-        member.update_length();
+        size += member.prepare();
         if (previous)
             previous->set_next_type(member.get_type());
         previous = &member;
     });
     if (previous)
         previous->set_next_type(get_next_type());
+    return size;
 }
 
 std::size_t BundleBase::get_size() const {

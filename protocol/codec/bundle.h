@@ -81,7 +81,7 @@ private:
 class BundleBase : public KivpStructExtensionBodyChainElement {
 public:
     void set_next_type(std::uint8_t type) final;
-    void prepare() override;
+    std::size_t prepare() override;
     std::size_t get_size() const final;
     void write(IOFilter& filter) const override;
     std::size_t read(IOFilter& filter) final;

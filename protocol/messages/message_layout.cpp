@@ -55,8 +55,7 @@ void MessageLayout::visit(Element& element) {
         count(element.get_size());
     } else if (pass_ == Pass::kLink) {
         link(element.get_type());
-        element.prepare();
-        count(element.get_size());
+        count(element.prepare());
         previous_ = &element;
     } else if (element.get_type() == next_type_) {
         // Only what was linked is written: the header's length knows nothing of a body added since.

@@ -9,10 +9,10 @@ KivpStructExtensionBody* KivpStructFileRequestExtensionBundle::request_body() no
     return first;
 }
 
-void KivpStructFileRequestExtensionBundle::prepare() {
+std::size_t KivpStructFileRequestExtensionBundle::prepare() {
     if (!request_body() || (!file_request_ && (resume_request_ || file_stat_)))
         throw KivpStructException(kSource);
-    Bundle::prepare();
+    return Bundle::prepare();
 }
 
 void KivpStructFileRequestExtensionBundle::write(IOFilter& filter) const {

@@ -26,7 +26,7 @@ class KivpStructFileRequestExtensionBundle final : public Bundle<"FileRequest", 
                                                    public FileRequestExtraOptionsMember,
                                                    public AbortMember {
 public:
-    void prepare() override;
+    std::size_t prepare() override;
     void write(IOFilter& filter) const override;
     void clear() { *this = {}; }
 
