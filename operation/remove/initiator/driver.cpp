@@ -65,8 +65,13 @@ void KivdrInitiator::on_file_response(FileId file_id, bool accepted, bool refuse
 }
 
 void KivdrInitiator::on_file_message_end() {
-    remover_.wake();
-    requester_.wake();
+    // Once for the whole message, and only a runner that has something to do: on few cores the woken one takes the
+    // core at once. The requester's own queues wake it, so an answer matters to it only when it may end a stream.
+    const initiator::KivdriFileRequester::Answered answered = requester_.take_answered();
+    if (answered.accepted)
+        remover_.wake();
+    if (answered.settled)
+        requester_.wake();
 }
 
 void KivdrInitiator::notify_block_size(std::uint32_t size) {

@@ -129,12 +129,14 @@ void KivdriFileRequester::on_file_response(FileId file_id, Reason reason) {
     } else if (to_request) {
         manager_.notify_file_accepted(*file);
         std::ignore = accepted_.offer(std::move(file));
+        answered_.accepted = true;
     } else {
         manager_.notify_file_completed(*file);
     }
 
     // Only now: with no request open and none accepted, the remover would take its work for done.
-    --(to_request ? open_requests_ : open_notifications_);
+    if (--(to_request ? open_requests_ : open_notifications_) == 0)
+        answered_.settled = true;
 }
 
 }  // namespace _kiv::driver::remove::initiator

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "operation/driver/runner.h"
@@ -39,6 +40,12 @@ public:
     // From the session's thread.
     /// The answer to a request, or to a notification. Throws `KivdException` when neither is open under that id.
     void on_file_response(FileId file_id, Reason reason);
+    /// What the answers since the last call leave to do, for the wake-ups at the end of their message.
+    struct Answered {
+        bool accepted = false;  ///< The remover has entries to remove.
+        bool settled = false;   ///< No request or no notification is left open, which may end a stream.
+    };
+    Answered take_answered() noexcept { return std::exchange(answered_, {}); }
     void notify_block_size(std::uint32_t size) { block_size_.notify(size); }
 
 private:
@@ -65,6 +72,8 @@ private:
     std::atomic<std::size_t> open_requests_ = 0;
     std::atomic<std::size_t> open_notifications_ = 0;
     std::atomic<bool> request_stream_stopped_ = false;
+    /// The session's thread alone sets and takes it.
+    Answered answered_;
     BlockSizeNotice block_size_;
 };
 
