@@ -29,17 +29,18 @@ constexpr std::array kStageOrder = {MessageKind::kDataChunk,       MessageKind::
 }  // namespace
 
 void SendStage::run_loop() {
-    IdleWait idle;
     while (!is_marked()) {
         const bool upstream_finished = upstream_->is_source_finished();
         if (upstream_finished && queue_.get_count() == 0)
             return;
         if (pass_next_msgs())
-            idle.reset();
-        else if (upstream_finished)
+            continue;
+        // A message, the upstream's end and a stop each end the wait: a shorter one would only wake the thread for
+        // nothing, and on few cores take the core from the thread that is producing.
+        if (upstream_finished)
             queue_.wait_until_empty(kLongestWait);
         else
-            upstream_->wait_for_queued_msg(idle.next());
+            upstream_->wait_for_queued_msg(kLongestWait);
     }
 }
 

@@ -39,15 +39,13 @@ KivpSessionSender::KivpSessionSender(ChannelHost& host, KivpSessionChannel& chan
       receiver_(receiver) {}
 
 void KivpSessionSender::run_loop() {
-    filter::IdleWait idle;
     while (!is_marked() && !upstream_->is_source_finished()) {
-        if (send_next_msgs()) {
-            idle.reset();
+        if (send_next_msgs())
             continue;
-        }
         if (channel_.has_end_point())
             check_transport_idling();
-        upstream_->wait_for_queued_msg(idle.next());
+        // A message and the upstream's end each end the wait; only the keep-alive and the idle time-out are polled.
+        upstream_->wait_for_queued_msg(filter::kLongestWait);
     }
 }
 
