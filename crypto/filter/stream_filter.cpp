@@ -1,5 +1,7 @@
 #include "crypto/filter/stream_filter.h"
 
+#include <functional>
+
 #include <cryptopp/cpu.h>
 #include <cryptopp/filters.h>
 
@@ -48,6 +50,8 @@ std::size_t ZeltStreamTransformationFilter::do_final(ByteView input, MutableByte
     if (output.size() < get_output_size(input.size()))
         throw ZeltShortBufferException(kSource);
     return call_library(kSource, [&] {
+        if (takes_directly(input, output))
+            return transform_directly(input, output);
         put_input(input);
         finish_input();
         if (get_filter().MaxRetrievable() > output.size())
@@ -71,6 +75,8 @@ bool ZeltStreamTransformationFilter::is_encryption(CipherMode mode) const {
 template <class Build>
 void ZeltStreamTransformationFilter::start_message(Build build) {
     filter_.reset();
+    direct_ = nullptr;
+    aead_ = nullptr;
     given_ = taken_ = 0;
     awaits_tag_ = false;
     filter_ = call_library(source_, build);
@@ -81,6 +87,12 @@ void ZeltStreamTransformationFilter::set_stream_filter(CryptoPP::StreamTransform
     const auto scheme = padding == impl::Padding::kPkcs5 ? StreamTransformationFilter::PKCS_PADDING
                                                          : StreamTransformationFilter::NO_PADDING;
     start_message([&] { return std::make_unique<StreamTransformationFilter>(cipher, nullptr, scheme); });
+}
+
+// The filter is built only if `update` needs it.
+void ZeltStreamTransformationFilter::set_stream_cipher(CryptoPP::StreamTransformation& cipher) {
+    start_message([] { return std::unique_ptr<CryptoPP::Filter>(); });
+    direct_ = &cipher;
 }
 
 void ZeltStreamTransformationFilter::set_pk_encryptor(CryptoPP::RandomNumberGenerator& random,
@@ -95,30 +107,47 @@ void ZeltStreamTransformationFilter::set_pk_decryptor(CryptoPP::RandomNumberGene
 
 void ZeltStreamTransformationFilter::set_aead_encryption(CryptoPP::AuthenticatedSymmetricCipher& cipher,
                                                          ByteView associated_data) {
-    start_message([&] {
-        auto filter = std::make_unique<AuthenticatedEncryptionFilter>(cipher, nullptr, false, int{kTagSize});
-        put(*filter, CryptoPP::AAD_CHANNEL, associated_data);
-        return filter;
-    });
+    set_stream_cipher(cipher);
+    aead_ = &cipher;
+    encrypting_ = true;
+    associated_data_.assign(associated_data.begin(), associated_data.end());
+    tag_.clear();
 }
 
+// The tag comes first only together with associated data; without that, one that is given is not used.
 void ZeltStreamTransformationFilter::set_aead_decryption(CryptoPP::AuthenticatedSymmetricCipher& cipher,
                                                          ByteView associated_data, ByteView tag) {
-    const bool tag_first = !associated_data.empty() && !tag.empty();
-    const auto flags =
-        AuthenticatedDecryptionFilter::THROW_EXCEPTION |
-        (tag_first ? AuthenticatedDecryptionFilter::MAC_AT_BEGIN : AuthenticatedDecryptionFilter::MAC_AT_END);
-    start_message([&] {
-        auto filter = std::make_unique<AuthenticatedDecryptionFilter>(cipher, nullptr, flags, int{kTagSize});
-        if (tag_first)
-            put(*filter, CryptoPP::DEFAULT_CHANNEL, tag);
-        put(*filter, CryptoPP::AAD_CHANNEL, associated_data);
-        return filter;
-    });
-    awaits_tag_ = !associated_data.empty() && !tag_first;
+    set_stream_cipher(cipher);
+    aead_ = &cipher;
+    encrypting_ = false;
+    associated_data_.assign(associated_data.begin(), associated_data.end());
+    if (associated_data.empty())
+        tag_.clear();
+    else
+        tag_.assign(tag.begin(), tag.end());
+    awaits_tag_ = !associated_data.empty() && tag.empty();
 }
 
-CryptoPP::Filter& ZeltStreamTransformationFilter::get_filter() const {
+std::unique_ptr<CryptoPP::Filter> ZeltStreamTransformationFilter::build_filter() const {
+    if (!aead_)
+        return std::make_unique<StreamTransformationFilter>(*direct_, nullptr, StreamTransformationFilter::NO_PADDING);
+    if (encrypting_) {
+        auto filter = std::make_unique<AuthenticatedEncryptionFilter>(*aead_, nullptr, false, int{kTagSize});
+        put(*filter, CryptoPP::AAD_CHANNEL, associated_data_);
+        return filter;
+    }
+    const auto flags =
+        AuthenticatedDecryptionFilter::THROW_EXCEPTION |
+        (tag_.empty() ? AuthenticatedDecryptionFilter::MAC_AT_END : AuthenticatedDecryptionFilter::MAC_AT_BEGIN);
+    auto filter = std::make_unique<AuthenticatedDecryptionFilter>(*aead_, nullptr, flags, int{kTagSize});
+    put(*filter, CryptoPP::DEFAULT_CHANNEL, tag_);
+    put(*filter, CryptoPP::AAD_CHANNEL, associated_data_);
+    return filter;
+}
+
+CryptoPP::Filter& ZeltStreamTransformationFilter::get_filter() {
+    if (!filter_ && direct_)
+        filter_ = build_filter();
     if (!filter_)
         throw ZeltIllegalStateException(kSource);
     return *filter_;
@@ -143,6 +172,53 @@ std::size_t ZeltStreamTransformationFilter::take_output(MutableByteView output) 
     const std::size_t count = output.empty() ? 0 : get_filter().Get(output.data(), output.size());
     taken_ += count;
     return count;
+}
+
+// The cipher works in place or between apart buffers; a partial overlap goes through the filter's queues.
+bool ZeltStreamTransformationFilter::takes_directly(ByteView input, MutableByteView output) const {
+    if (!direct_ || filter_ || (!tag_.empty() && tag_.size() != kTagSize))
+        return false;
+    const std::less<const std::uint8_t*> before;
+    const std::uint8_t* in = input.data();
+    const std::uint8_t* out = output.data();
+    return in == out || !before(in, out + output.size()) || !before(out, in + input.size());
+}
+
+std::size_t ZeltStreamTransformationFilter::transform_directly(ByteView input, MutableByteView output) {
+    if (!aead_) {
+        direct_->ProcessData(output.data(), input.data(), input.size());
+        return input.size();
+    }
+    if (encrypting_) {
+        if (output.size() < input.size() + kTagSize)
+            throw ZeltIllegalStateException(kSource, "Unexpected maximum retrievable length.");
+        authenticate_associated_data();
+        aead_->ProcessData(output.data(), input.data(), input.size());
+        aead_->TruncatedFinal(output.data() + input.size(), kTagSize);
+        return input.size() + kTagSize;
+    }
+
+    ByteView text = input;
+    ByteView tag = tag_;
+    if (tag.empty()) {
+        if (input.size() < kTagSize) {
+            if (awaits_tag_)
+                throw ZeltIllegalStateException(kSource, "Invalid length of authentication tag data is input.");
+            throw CryptoPP::HashVerificationFilter::HashVerificationFailed();
+        }
+        text = input.first(input.size() - kTagSize);
+        tag = input.last(kTagSize);
+    }
+    authenticate_associated_data();
+    aead_->ProcessData(output.data(), text.data(), text.size());
+    if (!aead_->TruncatedVerify(tag.data(), tag.size()))
+        throw CryptoPP::HashVerificationFilter::HashVerificationFailed();
+    return text.size();
+}
+
+void ZeltStreamTransformationFilter::authenticate_associated_data() {
+    if (!associated_data_.empty())
+        aead_->Update(associated_data_.data(), associated_data_.size());
 }
 
 ZeltStreamTransformationHardwareAvailability ZeltStreamTransformationHardwareAvailability::get_instance() {

@@ -21,7 +21,8 @@ class StreamTransformation;
 namespace zelt::crypto::_filter {
 
 /// One transformation behind a `ZeltCipher`, whose operations these are. For each message the derived class keys one
-/// of the library's ciphers and has a library filter built over it; this class streams the data through that filter.
+/// of the library's ciphers; this class streams the data through a library filter built over it. A cipher without
+/// blocks takes a message that comes whole to `do_final` itself, and gets a filter only when `update` needs one.
 class ZeltStreamTransformationFilter {
 public:
     virtual ~ZeltStreamTransformationFilter();
@@ -52,6 +53,7 @@ protected:
 
     // Each starts a message. The library objects must live until the next one starts.
     void set_stream_filter(CryptoPP::StreamTransformation& cipher, impl::Padding padding);
+    void set_stream_cipher(CryptoPP::StreamTransformation& cipher);
     void set_pk_encryptor(CryptoPP::RandomNumberGenerator& random, const CryptoPP::PK_Encryptor& encryptor);
     void set_pk_decryptor(CryptoPP::RandomNumberGenerator& random, const CryptoPP::PK_Decryptor& decryptor);
     void set_aead_encryption(CryptoPP::AuthenticatedSymmetricCipher& cipher, ByteView associated_data);
@@ -60,15 +62,25 @@ protected:
 private:
     template <class Build>
     void start_message(Build build);
-    CryptoPP::Filter& get_filter() const;
+    std::unique_ptr<CryptoPP::Filter> build_filter() const;
+    CryptoPP::Filter& get_filter();
     void put_input(ByteView input);
     void finish_input();
     std::size_t take_output(MutableByteView output);
+    bool takes_directly(ByteView input, MutableByteView output) const;
+    std::size_t transform_directly(ByteView input, MutableByteView output);
+    void authenticate_associated_data();
 
     const char* source_;
     std::string algorithm_;
     bool initialized_ = false;
     std::unique_ptr<CryptoPP::Filter> filter_;
+    // The cipher of a message that may bypass the filter; `aead_` is the same one when it authenticates.
+    CryptoPP::StreamTransformation* direct_ = nullptr;
+    CryptoPP::AuthenticatedSymmetricCipher* aead_ = nullptr;
+    bool encrypting_ = false;
+    Bytes associated_data_;
+    Bytes tag_;  ///< Given before the ciphertext; else the tag ends the input.
     std::size_t given_ = 0;
     std::size_t taken_ = 0;
     bool awaits_tag_ = false;  ///< Decrypting with associated data, and the tag ends the input.

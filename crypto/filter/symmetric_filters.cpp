@@ -113,9 +113,9 @@ public:
         } else {
             accept(key, iv);
             if (is_encryption(mode))
-                set_stream_filter(start(encryption_, key), padding_);
+                set_stream(start(encryption_, key));
             else
-                set_stream_filter(start(decryption_, key), padding_);
+                set_stream(start(decryption_, key));
         }
     }
 
@@ -148,6 +148,13 @@ private:
         if (!security::is_exactly<key::ZeltSecretKey>(key))
             throw ZeltInvalidKeyException(source(), "The given key object is not for symmetric cipher.");
         std::copy_n(iv.begin(), iv_.size(), iv_.begin());
+    }
+
+    void set_stream(CryptoPP::StreamTransformation& cipher) {
+        if constexpr (Mode::kWholeBlocks)
+            set_stream_filter(cipher, padding_);
+        else
+            set_stream_cipher(cipher);
     }
 
     template <class Engine>

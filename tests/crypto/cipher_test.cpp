@@ -120,6 +120,33 @@ TEST(Cipher, CarriesNothingFromOneInitialisationToTheNext) {
     }
 }
 
+TEST(Cipher, GivesTheSameBytesInPlaceApartAndInPieces) {
+    const Bytes message = counting(100);
+    const Bytes shifted_by = {0, 1, 17};
+    for (const char* name : {"AES/CTR/NoPadding", "AES/GCM/NoPadding"}) {
+        SCOPED_TRACE(name);
+        const auto cipher = ZeltCipher::get_instance(name);
+        cipher->init(ENCRYPT_MODE, kKey, kIv);
+        const Bytes sealed = transform(*cipher, message, 7);
+        for (const CipherMode mode : {ENCRYPT_MODE, DECRYPT_MODE}) {
+            const Bytes& input = mode == ENCRYPT_MODE ? message : sealed;
+            const Bytes& expected = mode == ENCRYPT_MODE ? sealed : message;
+            cipher->init(mode, kKey, kIv);
+            EXPECT_EQ(transform(*cipher, input), expected);
+            // The output starts where the input does, or overlaps it from behind.
+            for (const std::uint8_t shift : shifted_by) {
+                Bytes buffer(shift + input.size() + 16);
+                std::ranges::copy(input, buffer.begin() + shift);
+                cipher->init(mode, kKey, kIv);
+                const std::size_t length =
+                    cipher->do_final(ByteView(buffer).subspan(shift, input.size()), MutableByteView(buffer));
+                buffer.resize(length);
+                EXPECT_EQ(buffer, expected) << int{shift};
+            }
+        }
+    }
+}
+
 TEST(Cipher, KeepsNothingOfAKeyThatItRefused) {
     const Bytes message = counting(48);
     for (const char* name : {"AES/CBC/NoPadding", "AES/GCM/NoPadding"}) {
@@ -215,9 +242,15 @@ TEST(Gcm, AppendsATagThatCoversTheAssociatedData) {
 
 TEST(Gcm, RefusesEveryAlteredOrShortenedMessage) {
     const auto cipher = ZeltCipher::get_instance("AES/GCM/NoPadding");
+    // Whole, the cipher takes the message itself; in pieces, a library filter does. Both refuse it alike.
     const auto refusal = [&](ByteView sealed, ByteView associated, ByteView tag = {}) {
-        cipher->init_with_params(DECRYPT_MODE, kKey, kIv, associated, tag);
-        return thrown_by([&] { transform(*cipher, sealed, 4); }).get_message();
+        std::string complaints[2];
+        for (int i = 0; const std::size_t piece : {SIZE_MAX, std::size_t{4}}) {
+            cipher->init_with_params(DECRYPT_MODE, kKey, kIv, associated, tag);
+            complaints[i++] = thrown_by([&] { transform(*cipher, sealed, piece); }).get_message();
+        }
+        EXPECT_EQ(complaints[0], complaints[1]);
+        return complaints[0];
     };
     const auto forged = StartsWith("CryptoPP::Exception DATA_INTEGRITY_CHECK_FAILED ");
 
