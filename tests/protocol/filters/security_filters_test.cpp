@@ -86,16 +86,25 @@ TEST(FilterTables, MapIdentifiersAndRefuseOthers) {
 }
 
 TEST(SecureMessage, IsWhatAnotherLibraryDecryptsAndAuthenticates) {
+    // OpenSSL has no VMAC; ours gives the published vectors, keyed here as the peer keys it for each message.
     const struct {
         std::uint8_t cipher;
         const EVP_CIPHER* their_cipher;
         std::uint8_t digest;
         const EVP_MD* their_digest;
-    } cases[] = {{2, EVP_aes_128_cbc(), 4, EVP_md5()},     {22, EVP_aes_192_cbc(), 5, EVP_sha1()},
-                 {8, EVP_aes_256_cbc(), 6, EVP_sha224()},  {37, EVP_aes_128_ctr(), 7, EVP_sha256()},
-                 {38, EVP_aes_192_ctr(), 8, EVP_sha384()}, {39, EVP_aes_256_ctr(), 9, EVP_sha512()},
-                 {49, EVP_aes_128_gcm(), 7, nullptr},      {51, EVP_aes_256_gcm(), 7, nullptr}};
-    for (const auto& [cipher, their_cipher, digest, their_digest] : cases) {
+        const char* vmac = nullptr;
+    } cases[] = {{2, EVP_aes_128_cbc(), 4, EVP_md5()},
+                 {22, EVP_aes_192_cbc(), 5, EVP_sha1()},
+                 {8, EVP_aes_256_cbc(), 6, EVP_sha224()},
+                 {37, EVP_aes_128_ctr(), 7, EVP_sha256()},
+                 {38, EVP_aes_192_ctr(), 8, EVP_sha384()},
+                 {39, EVP_aes_256_ctr(), 9, EVP_sha512()},
+                 {25, EVP_aes_128_cbc(), 7, nullptr, "VmacAES"},
+                 {43, EVP_aes_256_ctr(), 7, nullptr, "VmacAES"},
+                 {45, EVP_aes_128_ctr(), 7, nullptr, "VmacAES64"},
+                 {49, EVP_aes_128_gcm(), 7, nullptr},
+                 {51, EVP_aes_256_gcm(), 7, nullptr}};
+    for (const auto& [cipher, their_cipher, digest, their_digest, vmac] : cases) {
         SCOPED_TRACE(int{cipher});
         KivpMessageEncryptionFilter filter(parameters(cipher, digest));
         const Bytes plain = wire_of(*test::request());
@@ -110,11 +119,17 @@ TEST(SecureMessage, IsWhatAnotherLibraryDecryptsAndAuthenticates) {
         const auto key_length = static_cast<std::uint8_t>(EVP_CIPHER_get_key_length(their_cipher));
         Bytes associated_data;
         Bytes mac;
+        Bytes input = {0x01, 0x00, 0x00, 0x00, 0x03};
+        zelt::append(input, plain);
         if (their_digest) {
-            Bytes input = {0x01, 0x00, 0x00, 0x00, 0x03};
-            zelt::append(input, plain);
             mac.resize(EVP_MD_get_size(their_digest));
             HMAC(their_digest, kKeyMaterial.data(), key_length, input.data(), input.size(), mac.data(), nullptr);
+        } else if (vmac) {
+            const auto ours = zelt::crypto::ZeltMac::get_instance(vmac);
+            ours->init(zelt::crypto::key::ZeltSecretKey(ByteView(kKeyMaterial).first(key_length), "AES"),
+                       payload.first(16));
+            mac.resize(ours->get_mac_length());
+            ours->do_final(input, mac);
         } else {
             associated_data = {0x13, 2, 1, 0, 3, 0x6A, 0, 0, cipher, key_length, payload[0], payload[1], 0, 0, 0, 1};
         }
