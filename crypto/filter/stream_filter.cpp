@@ -1,5 +1,6 @@
 #include "crypto/filter/stream_filter.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <cryptopp/cpu.h>
@@ -211,8 +212,11 @@ std::size_t ZeltStreamTransformationFilter::transform_directly(ByteView input, M
     }
     authenticate_associated_data();
     aead_->ProcessData(output.data(), text.data(), text.size());
-    if (!aead_->TruncatedVerify(tag.data(), tag.size()))
+    if (!aead_->TruncatedVerify(tag.data(), tag.size())) {
+        // What a forged message decrypts to is left to nobody.
+        std::ranges::fill(output.first(text.size()), std::uint8_t{0});
         throw CryptoPP::HashVerificationFilter::HashVerificationFailed();
+    }
     return text.size();
 }
 

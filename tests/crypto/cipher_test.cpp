@@ -14,6 +14,7 @@ using _rt::ZeltIllegalArgumentException;
 using _rt::ZeltIllegalStateException;
 using _rt::ZeltStdException;
 using security::ZeltInvalidKeyException;
+using testing::Each;
 using testing::StartsWith;
 using enum CipherMode;
 
@@ -269,6 +270,14 @@ TEST(Gcm, RefusesEveryAlteredOrShortenedMessage) {
     EXPECT_THAT(refusal(kSealedHello, counting(16)), forged);
     EXPECT_THAT(refusal(bytes_of("hello"), kAssociated, counting(16)), forged);
     EXPECT_THAT(refusal({}, kAssociated, counting(1)), forged);
+
+    // What a forged message decrypts to is not left in the output.
+    Bytes altered = kSealedHello;
+    altered.back() ^= 1;
+    Bytes output(altered.size(), 0xAA);
+    cipher->init_with_params(DECRYPT_MODE, kKey, kIv, kAssociated);
+    EXPECT_THROW(cipher->do_final(altered, output), ZeltStdException);
+    EXPECT_THAT(ByteView(output).first(5), Each(0));
 
     cipher->init_with_params(DECRYPT_MODE, kKey, kIv, kAssociated);
     EXPECT_EQ(text_of(transform(*cipher, kSealedHello)), "hello");
