@@ -1,10 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "operation/driver/files/operation_file.h"
@@ -13,6 +16,7 @@
 #include "operation/driver/session/message_queue.h"
 #include "protocol/session/operation/driver_callbacks.h"
 #include "runtime/core/adaptive_mutex.h"
+#include "runtime/core/scope_exit.h"
 
 namespace _kiv::driver::_session {
 
@@ -85,6 +89,18 @@ protected:
         const bool taken = work();
         wake_sender_if_ready();
         return taken;
+    }
+    /// Has `work` take the items in order under the lock, until it refuses one, and answers how many it took. The
+    /// sender is woken once, when there is then a message for it, also after a `work` that throws.
+    template <class Item, class Work>
+    std::size_t offer_each(std::span<const Item> items, Work&& work) {
+        const std::lock_guard lock(mutex_);
+        if (closed_) {
+            drop_offer();
+            return items.size();
+        }
+        const zelt::ScopeExit wake([this] { wake_sender_if_ready(); });
+        return static_cast<std::size_t>(std::ranges::find_if_not(items, work) - items.begin());
     }
     /// Runs `work` under the lock, closed or not. For a look at the queues.
     template <class Work>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "operation/driver/manager.h"
 
 namespace _kiv::driver::remove {
@@ -13,6 +15,19 @@ void offer_until_taken(zelt::_rt::Origin origin, const KivdManager& manager, Off
             throw KivdException(origin, KivdException::Aborted{});
         wait_for_room();
     }
+}
+
+/// The same for a run of items, of which `offer` takes as many as there is room for, in order, and answers how many.
+template <class Item, class Offer, class Wait>
+void offer_until_taken(zelt::_rt::Origin origin, const KivdManager& manager, std::span<const Item> items, Offer offer,
+                       Wait wait_for_room) {
+    offer_until_taken(
+        origin, manager,
+        [&] {
+            items = items.subspan(offer(items));
+            return items.empty();
+        },
+        wait_for_room);
 }
 
 }  // namespace _kiv::driver::remove

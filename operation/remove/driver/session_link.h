@@ -4,7 +4,9 @@
 // implements; the adapter reports to the driver as its application handler. A driver calls its link from any thread,
 // with its manager's mutex held in `offer_signal`, so an adapter holds no lock of its own while it calls the handler.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "operation/driver/session/driver_link.h"
@@ -45,11 +47,21 @@ public:
     virtual void end_streams(bool wait) = 0;
 };
 
-/// See `InitiatorLink` for the per-file offers.
+/// See `InitiatorLink` for the per-file offers. The runners answer a run of entries at once: the stream takes the
+/// answers in order until it is full, and tells how many it took.
 class ResponderLink : public SessionLink {
 public:
     /// Reason 0 allows a request or acknowledges a notification.
-    virtual bool offer_file_response(FileId file_id, Reason reason) = 0;
+    struct FileAnswer {
+        FileId file_id;
+        Reason reason;
+    };
+    virtual std::size_t offer_file_responses(std::span<const FileAnswer> answers) = 0;
+    /// One answer, from a thread that cannot wait for room.
+    bool offer_file_response(FileId file_id, Reason reason) {
+        const FileAnswer answer{file_id, reason};
+        return offer_file_responses({&answer, 1}) == 1;
+    }
     virtual void wait_while_responses_full() = 0;
     virtual void flush_file_responses() = 0;
 

@@ -18,7 +18,7 @@ void KivdrrFileMonitor::offer_notification(FilePointer file, Reason reason) {
 }
 
 void KivdrrFileMonitor::handle(KivdrrFile& file) {
-    manager_.answer_file(file, reason::kNone);
+    answer(file, reason::kNone);
 
     // A peer reports some removals that did not happen with no reason, and only the flag tells.
     const bool was_to_go = !file.get_traits().entering_directory && !manager_.get_properties().is_no_diskio();

@@ -46,12 +46,12 @@ void KivdrrFileResponder::handle(KivdrrFile& file) {
     if (is_allowed(file, declined)) {
         // First, because the peer's notification can come back before the answer has returned.
         manager_.on_file_accepted(file);
-        manager_.answer_file(file, reason::kNone);
+        answer(file, reason::kNone);
         return;
     }
     if (entering)
         directories_.back().declined = true;
-    manager_.answer_file(file, reason::kRemovalDeclined);
+    answer(file, reason::kRemovalDeclined);
     manager_.on_file_failed(file, reason::kRemovalDeclined);
 }
 
@@ -93,6 +93,7 @@ bool KivdrrFileResponder::is_allowed(const KivdrrFile& file, bool in_declined_di
 
 bool KivdrrFileResponder::ask(const KivdrrFile& file) {
     // What has been allowed so far need not wait for this answer.
+    send_answers();
     ResponderLink& link = manager_.get_link();
     link.flush_file_responses();
 

@@ -30,12 +30,25 @@ PerformCode FileRunner::step() {
         return done ? finish() : PerformCode::kIdle;
     }
 
-    for (const FilePointer& file : batch_) {
-        if (is_aborted() || is_stop_requested())
-            break;
-        handle(*file);
+    try {
+        for (const FilePointer& file : batch_) {
+            if (is_aborted() || is_stop_requested())
+                break;
+            handle(*file);
+        }
+    } catch (...) {
+        // What was answered before the failure goes out ahead of its abort, as far as there is room.
+        std::ignore = manager_.get_link().offer_file_responses(answers_);
+        answers_.clear();
+        throw;
     }
+    send_answers();
     return PerformCode::kProgress;
+}
+
+void FileRunner::send_answers() {
+    manager_.answer_files(answers_);
+    answers_.clear();
 }
 
 }  // namespace _kiv::driver::remove::responder

@@ -22,6 +22,9 @@ protected:
     /// Does not wake the runner: the driver does that once a message.
     void enqueue(FilePointer file);
     virtual void handle(KivdrrFile& file) = 0;
+    /// The answer goes with those of the step's other entries, once all are handled or at `send_answers`.
+    void answer(const KivdrrFile& file, Reason reason) { answers_.push_back({file.get_file_id(), reason}); }
+    void send_answers();
     PerformCode step() override;
 
     KivdrrManager& manager_;
@@ -34,6 +37,8 @@ private:
     const char* source_;
     Queue queue_{Queue::kUnlimited};
     std::vector<FilePointer> batch_;
+    /// Of the step's entries, not yet offered.
+    std::vector<ResponderLink::FileAnswer> answers_;
     std::atomic<bool> done_ = false;
 };
 

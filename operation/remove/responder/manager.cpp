@@ -53,9 +53,10 @@ void KivdrrManager::set_confirmation_handler(ConfirmationHandler* handler) noexc
     confirmation_handler_ = handler ? handler : &KivdrRemoveConfirmationEventDefaultHandler::get_instance();
 }
 
-void KivdrrManager::answer_file(const KivdrrFile& file, Reason reason) {
+void KivdrrManager::answer_files(std::span<const ResponderLink::FileAnswer> answers) {
     offer_until_taken(
-        kSource, *this, [&] { return link_->offer_file_response(file.get_file_id(), reason); },
+        kSource, *this, answers,
+        [&](std::span<const ResponderLink::FileAnswer> rest) { return link_->offer_file_responses(rest); },
         [&] { link_->wait_while_responses_full(); });
 }
 

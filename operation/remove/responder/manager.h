@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "operation/remove/driver/manager.h"
@@ -33,8 +34,9 @@ public:
 
     /// Once the manager is loaded.
     ResponderLink& get_link() const noexcept { return *link_; }
-    /// Waits for room, so it is for the runners only. Throws `KivdException` when the operation ends first.
-    void answer_file(const KivdrrFile& file, Reason reason);
+    /// Answers in order, waiting for room, so it is for the runners only. Throws `KivdException` when the operation
+    /// ends first.
+    void answer_files(std::span<const ResponderLink::FileAnswer> answers);
 
     /// For an id that is not under way. Null when too many entries are.
     FilePointer create_file(std::uint32_t source_index, FileId file_id, std::string path, EntryTraits traits);

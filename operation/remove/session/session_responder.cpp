@@ -19,8 +19,9 @@ KivdrSessionResponder::KivdrSessionResponder(Options options)
     set_queues(requests_, MessageKind::kFileResponse, {&responses_});
 }
 
-bool KivdrSessionResponder::offer_file_response(FileId file_id, Reason reason) {
-    return offer([&] { return responses_.create_resp_msg(file_id, reason); });
+std::size_t KivdrSessionResponder::offer_file_responses(std::span<const FileAnswer> answers) {
+    return offer_each(
+        answers, [&](const FileAnswer& answer) { return responses_.create_resp_msg(answer.file_id, answer.reason); });
 }
 
 bool KivdrSessionResponder::offer_target(const std::string& target) {

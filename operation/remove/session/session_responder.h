@@ -11,7 +11,7 @@ class KivdrSessionResponder final : public RemoveSessionAdapter<_session::KivdRe
 public:
     explicit KivdrSessionResponder(Options options);
 
-    bool offer_file_response(FileId file_id, Reason reason) override;
+    std::size_t offer_file_responses(std::span<const FileAnswer> answers) override;
     void wait_while_responses_full() override { wait_for_room(responses_); }
     void flush_file_responses() override { flush_queue(responses_); }
 

@@ -1,4 +1,8 @@
 #include <future>
+#include <numeric>
+#include <span>
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -56,6 +60,52 @@ TEST(SessionAdapter, BundlesAnswersAndWakesTheSenderOnlyForAWholeMessage) {
     EXPECT_FALSE(adapter.is_drained());
     EXPECT_EQ(drain(adapter), "4 ");
     EXPECT_TRUE(adapter.is_drained());
+}
+
+TEST(SessionAdapter, TakesARunInOrderUntilTheQueueIsFullAndWakesTheSenderOnceForIt) {
+    test::FakeOperationHost host;
+    test::Adapter adapter;
+    adapter.set_session(&host);
+    adapter.set_max_messages_once(3);
+    adapter.set_max_size_once(1 << 20);
+
+    const std::vector<std::uint32_t> few = {1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(adapter.answer_each(few), few.size());
+    EXPECT_EQ(host.wakeups, 1);
+    EXPECT_EQ(drain(adapter), "123 456 ");
+
+    // Taken before the fault, and so woken for.
+    const std::vector<std::uint32_t> faulty = {8, 9, test::Adapter::kUnanswerable, 10};
+    EXPECT_THROW(adapter.answer_each(faulty), zelt::_rt::ZeltIllegalStateException);
+    EXPECT_EQ(host.wakeups, 2);
+    EXPECT_EQ(drain(adapter), "789 ");
+
+    // Large bundles fill the queue long before the run ends; the rest follows, in order, once there is room.
+    adapter.set_max_messages_once(1'000'000);
+    adapter.set_max_size_once(40'000);
+    std::vector<std::uint32_t> many(1'000'000);
+    std::iota(many.begin(), many.end(), 11U);
+    const std::size_t taken = adapter.answer_each(many);
+    ASSERT_GT(taken, 0U);
+    ASSERT_LT(taken, many.size());
+    EXPECT_EQ(adapter.answer_each(std::span(many).subspan(taken)), 0U);
+    const auto ids = [](std::span<const std::uint32_t> run) {
+        std::string joined;
+        for (const std::uint32_t id : run)
+            joined += std::to_string(id);
+        return joined;
+    };
+    const auto unspaced = [](std::string sent) {
+        std::erase(sent, ' ');
+        return sent;
+    };
+    EXPECT_EQ(unspaced(drain(adapter)), ids(std::span(many).first(taken)));
+    EXPECT_EQ(adapter.answer_each(std::span(many).subspan(taken, 2)), 2U);
+    adapter.finish();
+    EXPECT_EQ(unspaced(drain(adapter)), ids(std::span(many).subspan(taken, 2)));
+
+    EXPECT_EQ(adapter.answer_each(many), many.size());
+    EXPECT_EQ(drain(adapter), "");
 }
 
 TEST(SessionAdapter, ASignalOvertakesNothingThatWasOfferedBeforeIt) {

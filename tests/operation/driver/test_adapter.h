@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
 #include "operation/driver/session/session_adapter.h"
 
 namespace test {
@@ -20,6 +24,16 @@ public:
     bool answer(std::uint32_t file_id, int queue = 0) {
         return offer([&] { return answers_[queue].create_resp_msg(file_id, 0); });
     }
+
+    /// Answers the ids in turn until the queue refuses one, and tells how many went. `kUnanswerable` throws.
+    std::size_t answer_each(std::span<const std::uint32_t> file_ids) {
+        return offer_each(file_ids, [&](std::uint32_t file_id) {
+            if (file_id == kUnanswerable)
+                throw zelt::_rt::ZeltIllegalStateException("test::Adapter");
+            return answers_[0].create_resp_msg(file_id, 0);
+        });
+    }
+    static constexpr std::uint32_t kUnanswerable = 0xFFFF'FFFF;
 
     Result message_sent(Message&) override { return Result::kDone; }
     Result message_send_failed(Message&) override { return Result::kDone; }

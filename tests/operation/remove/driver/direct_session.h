@@ -2,11 +2,13 @@
 
 // Stands in for the session: each driver's offers become calls of the other's handler, on a thread of their own.
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -170,7 +172,12 @@ public:
     InitiatorHandler* initiator = nullptr;
     std::atomic<int> open_pauses = 0;
 
-    bool offer_file_response(FileId file_id, Reason reason) override { return offer({file_id, reason}); }
+    std::size_t offer_file_responses(std::span<const FileAnswer> answers) override {
+        const auto refused = std::ranges::find_if_not(answers, [this](const FileAnswer& answer) {
+            return offer({answer.file_id, answer.reason});
+        });
+        return static_cast<std::size_t>(refused - answers.begin());
+    }
     void wait_while_responses_full() override {}
     void flush_file_responses() override { flush(); }
 

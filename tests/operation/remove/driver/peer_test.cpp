@@ -86,6 +86,8 @@ TEST_F(Responder, AbortsOnAnEntryFromOutsideTheDirectoryThatWasEntered) {
     client_->on_file_request({Kind::kConfirmation, 0, 2, "./b/x"});
     EXPECT_EQ(end(), 0xFFFE);
     EXPECT_THAT(questions_, ElementsAre("enter ./a/"));
+    // The entry before the fault was answered, and its answer still goes out.
+    EXPECT_THAT(await_answers(1), ElementsAre(FileResponse{1, 0}));
 }
 
 TEST_F(Responder, AnAbortIsTheResultEvenIfThePeerIsNeverTold) {
