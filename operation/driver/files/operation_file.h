@@ -89,26 +89,30 @@ public:
         return !is_full();
     }
 
-    /// False when the map is full. An entry under the same id is replaced, and handed to `previous` if that is given.
-    [[nodiscard]] bool insert(std::uint32_t file_id, Ref file, Ref* previous = nullptr) {
+    enum class Insertion { kInserted, kTaken, kFull };
+
+    /// Refuses an id that is under way already and, while the map is full, every other.
+    [[nodiscard]] Insertion insert(std::uint32_t file_id, Ref file) {
         Ref retired;  // Released after the lock.
         const std::lock_guard lock(mutex_);
         if (is_full())
-            return false;
-        Ref replaced = std::exchange(place_for(file_id, retired), std::move(file));
+            return files_.contains(file_id) ? Insertion::kTaken : Insertion::kFull;
+        Ref* place = place_for(file_id, retired);
+        if (!place)
+            return Insertion::kTaken;
+        *place = std::move(file);
         was_full_ |= is_full();
-        if (previous)
-            *previous = std::move(replaced);
-        return true;
+        return Insertion::kInserted;
     }
 
-    // Both give null for an unknown id.
+    /// Null for an unknown id.
     Ref find(std::uint32_t file_id) const {
         const std::lock_guard lock(mutex_);
         const auto found = files_.find(file_id);
         return found == files_.end() ? nullptr : found->second;
     }
-    Ref remove(std::uint32_t file_id) {
+    /// False for an unknown id. The entry is released by a later `insert`, not here.
+    bool remove(std::uint32_t file_id) {
         const std::lock_guard lock(mutex_);
         auto node = files_.extract(file_id);
         room_.notify_all();
@@ -117,7 +121,10 @@ public:
             if (producer_)
                 producer_->notify();
         }
-        return node ? retired_.emplace_back(std::move(node)).mapped() : nullptr;
+        if (!node)
+            return false;
+        retired_.push_back(std::move(node));
+        return true;
     }
 
     bool wait_for_room(std::chrono::nanoseconds timeout = kAbortCheckInterval) {
@@ -141,15 +148,23 @@ private:
 
     bool is_full() const noexcept { return files_.size() >= capacity_; }
 
-    /// Reuses the oldest retired node, if there is one, and hands out the entry that it held.
-    Ref& place_for(std::uint32_t file_id, Ref& retired) {
-        if (retired_.empty())
-            return files_[file_id];
-        auto node = std::move(retired_.front());
-        retired_.pop_front();
-        retired = std::move(node.mapped());
+    /// An empty place for the id, or null when the id is taken. It reuses the oldest retired node, if there is one,
+    /// and hands out the entry that the node held.
+    Ref* place_for(std::uint32_t file_id, Ref& retired) {
+        if (retired_.empty()) {
+            const auto [place, inserted] = files_.try_emplace(file_id);
+            return inserted ? &place->second : nullptr;
+        }
+        typename Files::node_type& node = retired_.front();
         node.key() = file_id;
-        return files_.insert(std::move(node)).position->second;
+        auto [place, inserted, refused] = files_.insert(std::move(node));
+        if (!inserted) {
+            node = std::move(refused);
+            return nullptr;
+        }
+        retired_.pop_front();
+        retired = std::move(place->second);
+        return &place->second;
     }
 
     mutable zelt::AdaptiveMutex mutex_;

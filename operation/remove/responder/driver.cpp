@@ -5,6 +5,8 @@ namespace {
 
 constexpr char kSource[] = "_kiv::driver::remove::KivdrResponder";
 
+using Insertion = responder::KivdrrManager::Insertion;
+
 }  // namespace
 
 std::unique_ptr<KivdrResponder> KivdrResponder::create(std::unique_ptr<RemoveSession> session,
@@ -52,15 +54,14 @@ void KivdrResponder::on_file_request(FileRequest request) {
 
 void KivdrResponder::on_confirmation_request(FileRequest request) {
     const FileId file_id = request.file_id;
-    if (manager_.find_file(file_id))
-        return refuse(file_id, reason::kUnknownFileId);
-
-    auto file = manager_.create_file(request.source_index, file_id, std::move(request.path), request.traits);
-    if (!file) {
+    auto [outcome, file] = manager_.create_file(request.source_index, file_id, std::move(request.path), request.traits);
+    switch (outcome) {
+    case Insertion::kInserted: return file_responder_.offer_request(std::move(file), request.reason);
+    case Insertion::kTaken: return refuse(file_id, reason::kUnknownFileId);
+    case Insertion::kFull:
         zelt_log_info(kSource, "File map full (%u).", file_id);
         return refuse(file_id, reason::kFileMapFull);
     }
-    file_responder_.offer_request(std::move(file), request.reason);
 }
 
 void KivdrResponder::on_notification(const FileRequest& notification) {

@@ -60,10 +60,11 @@ void KivdrrManager::answer_files(std::span<const ResponderLink::FileAnswer> answ
         [&] { link_->wait_while_responses_full(); });
 }
 
-FilePointer KivdrrManager::create_file(std::uint32_t source_index, FileId file_id, std::string path,
-                                       EntryTraits traits) {
+KivdrrManager::Creation KivdrrManager::create_file(std::uint32_t source_index, FileId file_id, std::string path,
+                                                   EntryTraits traits) {
     auto file = std::make_shared<KivdrrFile>(source_index, file_id, std::move(path), traits);
-    return files_.insert(file_id, file) ? file : nullptr;
+    const Insertion outcome = files_.insert(file_id, file);
+    return {outcome, outcome == Insertion::kInserted ? std::move(file) : nullptr};
 }
 
 void KivdrrManager::on_file_confirming(KivdrrFile& file) {

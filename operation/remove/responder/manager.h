@@ -38,8 +38,15 @@ public:
     /// ends first.
     void answer_files(std::span<const ResponderLink::FileAnswer> answers);
 
-    /// For an id that is not under way. Null when too many entries are.
-    FilePointer create_file(std::uint32_t source_index, FileId file_id, std::string path, EntryTraits traits);
+    using Insertion = KivdOperationFileMap<KivdrrFile>::Insertion;
+    struct Creation {
+        Insertion outcome;
+        FilePointer file;  ///< Null unless inserted.
+    };
+
+    /// Refuses an id that is under way already and, while too many entries are, every other.
+    [[nodiscard]] Creation create_file(std::uint32_t source_index, FileId file_id, std::string path,
+                                       EntryTraits traits);
     FilePointer find_file(FileId file_id) const { return files_.find(file_id); }
 
     void on_file_confirming(KivdrrFile& file);

@@ -54,23 +54,50 @@ TEST(FileMap, IsBoundedAndWakesItsProducerWhenHalfEmpty) {
     zelt::Wakeup producer;
     KivdOperationFileMap<Entry> map(4, &producer);
     const auto entry = std::make_shared<Entry>(0);
+    using Insertion = KivdOperationFileMap<Entry>::Insertion;
     for (std::uint32_t id = 1; id <= 4; ++id)
-        ASSERT_TRUE(map.insert(id, entry));
-    EXPECT_FALSE(map.insert(5, entry));
+        ASSERT_EQ(map.insert(id, entry), Insertion::kInserted);
+    EXPECT_EQ(map.insert(5, entry), Insertion::kFull);
 
-    EXPECT_EQ(map.remove(1), entry);
-    EXPECT_EQ(map.remove(1), nullptr);
+    EXPECT_TRUE(map.remove(1));
+    EXPECT_FALSE(map.remove(1));
     EXPECT_FALSE(producer.wait_for(0s));
     map.remove(2);
     EXPECT_TRUE(producer.wait_for(0s));
 
     map.set_capacity(0xFFFF'FFFF);
-    for (std::uint32_t id = 5; map.insert(id, entry);)
+    for (std::uint32_t id = 5; map.insert(id, entry) == Insertion::kInserted;)
         ++id;
     EXPECT_EQ(map.size(), 100'000U);
     map.purge_and_close();
     EXPECT_EQ(entry.use_count(), 1);
     EXPECT_FALSE(map.has_room());
+}
+
+TEST(FileMap, RefusesAnIdThatIsUnderWayAndKeepsTheEntryThatHasIt) {
+    using Insertion = KivdOperationFileMap<Entry>::Insertion;
+    KivdOperationFileMap<Entry> map(3);
+    const auto first = std::make_shared<Entry>(1);
+    const auto second = std::make_shared<Entry>(2);
+    ASSERT_EQ(map.insert(1, first), Insertion::kInserted);
+    ASSERT_EQ(map.insert(2, second), Insertion::kInserted);
+    EXPECT_EQ(map.insert(1, second), Insertion::kTaken);
+
+    // Now a retired place is there to be reused, and it stays there for the next.
+    ASSERT_TRUE(map.remove(2));
+    EXPECT_EQ(map.insert(1, second), Insertion::kTaken);
+    ASSERT_EQ(map.insert(3, second), Insertion::kInserted);
+    ASSERT_EQ(map.insert(4, std::make_shared<Entry>(4)), Insertion::kInserted);
+    EXPECT_EQ(map.insert(1, second), Insertion::kTaken);
+    EXPECT_EQ(map.insert(5, second), Insertion::kFull);
+
+    EXPECT_EQ(map.find(1), first);
+    EXPECT_EQ(map.find(3), second);
+    EXPECT_EQ(map.find(2), nullptr);
+    EXPECT_EQ(map.size(), 3U);
+    map.purge();
+    EXPECT_EQ(first.use_count(), 1);
+    EXPECT_EQ(second.use_count(), 1);
 }
 
 /// Draws four numbers from a copy, so that each case starts afresh.
