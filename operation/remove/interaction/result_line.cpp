@@ -16,8 +16,12 @@ constexpr std::size_t kLongestHead = 38;
 template <std::unsigned_integral Number>
 void append_hex(std::pmr::string& text, Number value) {
     constexpr char kDigits[] = "0123456789ABCDEF";
-    for (int shift = std::numeric_limits<Number>::digits - 4; shift >= 0; shift -= 4)
-        text += kDigits[(value >> shift) & 0xF];
+    constexpr std::size_t kCount = std::numeric_limits<Number>::digits / 4;
+    // Put together apart: a character added to the string would make it look at its own end again.
+    std::array<char, kCount> digits;
+    for (std::size_t at = 0; at < kCount; ++at)
+        digits[at] = kDigits[(value >> (4 * (kCount - 1 - at))) & 0xF];
+    text.append(digits.data(), kCount);
 }
 
 void append_decimal(std::pmr::string& text, std::uint32_t value) {
