@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "runtime/core/bytes.h"
 #include "runtime/core/exception.h"
@@ -45,6 +46,11 @@ public:
     /// Fills the buffer and returns its size; less only when the stream has ended. On a filter that only writes it is
     /// an internal error.
     virtual std::size_t read(zelt::MutableByteView buffer, ReadPosition position);
+
+    /// For a filter that holds the whole message in memory: consumes the next `count` bytes of it and returns them
+    /// where they lie, valid while the message is read; fewer only when the stream has ended. A filter that streams
+    /// returns null and consumes nothing.
+    virtual std::optional<zelt::ByteView> read_in_place(std::size_t /*count*/) { return std::nullopt; }
 
     virtual void prepare_header(KivpMessageHeader& /*header*/) {}
     virtual void end_header(bool /*end_of_stream*/) {}

@@ -23,7 +23,7 @@ void throw_end_of_stream(Origin origin, const char* text) {
 
 StructReader::~StructReader() {
     // An answer to a challenge may hold a password.
-    explicit_bzero(window_.data(), window_used_);
+    explicit_bzero(storage_.data(), storage_used_);
 }
 
 void StructReader::set_limit(std::size_t size, LengthError error) {
@@ -39,43 +39,66 @@ void StructReader::throw_length_error() const {
     throw KivpStructException(source_, length_error_.message);
 }
 
-void StructReader::skip(std::size_t count) {
-    require(count);
-    std::array<std::uint8_t, 64> dropped;
-    while (count > 0) {
-        const std::size_t step = std::min(count, dropped.size());
-        read({dropped.data(), step});
-        count -= step;
-    }
-}
-
 void StructReader::read_beyond_window(MutableByteView target, const char* end_text) {
-    const std::size_t buffered = window_end_ - window_start_;
+    const std::size_t buffered = window_.size();
     take_from_window(target.first(buffered));
     target = target.subspan(buffered);
 
+    if (!fetch_in_place(target.size(), end_text)) {
+        if (to_fetch(target.size()) == target.size()) {
+            // Nothing is known beyond the field, so it is read straight into place.
+            const std::size_t obtained = filter_.read(target, ReadPosition::kInsideMessage);
+            check_obtained(obtained, target.size(), target.size(), end_text);
+            position_ += obtained;
+            return;
+        }
+        fetch_into_storage(target.size(), end_text);
+    }
+    take_from_window(target);
+}
+
+void StructReader::skip_beyond_window(std::size_t count) {
+    while (count > window_.size()) {
+        count -= window_.size();
+        drop_from_window(window_.size());
+        const std::size_t step = std::min(count, storage_.size());
+        if (!fetch_in_place(step, nullptr))
+            fetch_into_storage(step, nullptr);
+    }
+    drop_from_window(count);
+}
+
+std::size_t StructReader::to_fetch(std::size_t count) const noexcept {
     const std::size_t known = known_end_ > position_ ? known_end_ - position_ : 0;
-    const std::size_t ahead = std::min(known, window_.size());
-    const bool direct = ahead <= target.size();
-    const MutableByteView piece = direct ? target : MutableByteView(window_).first(ahead);
-    if (!direct)
-        window_used_ = std::max(window_used_, ahead);
+    return std::max(count, std::min(known, storage_.size()));
+}
 
+bool StructReader::fetch_in_place(std::size_t count, const char* end_text) {
+    const std::size_t asked = to_fetch(count);
+    const std::optional<ByteView> bytes = filter_.read_in_place(asked);
+    if (!bytes)
+        return false;
+    check_obtained(bytes->size(), count, asked, end_text);
+    window_ = *bytes;
+    return true;
+}
+
+void StructReader::fetch_into_storage(std::size_t count, const char* end_text) {
+    const std::size_t asked = to_fetch(count);
+    storage_used_ = std::max(storage_used_, asked);
+    const std::size_t obtained = filter_.read(MutableByteView(storage_).first(asked), ReadPosition::kInsideMessage);
+    check_obtained(obtained, count, asked, end_text);
+    window_ = ByteView(storage_).first(obtained);
+}
+
+void StructReader::check_obtained(std::size_t obtained, std::size_t count, std::size_t asked,
+                                  const char* end_text) const {
     // A read ahead that comes back short is no error until a field needs the missing bytes.
-    const std::size_t obtained = filter_.read(piece, ReadPosition::kInsideMessage);
-    if (obtained < target.size()) {
-        if (end_text)
-            throw_end_of_stream(source_, end_text);
-        throw_end_of_stream(source_, obtained, piece.size());
-    }
-
-    if (direct) {
-        position_ += obtained;
-    } else {
-        window_start_ = 0;
-        window_end_ = obtained;
-        take_from_window(target);
-    }
+    if (obtained >= count)
+        return;
+    if (end_text)
+        throw_end_of_stream(source_, end_text);
+    throw_end_of_stream(source_, obtained, asked);
 }
 
 void StructWriter::write_zeros(std::size_t count) {

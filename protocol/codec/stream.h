@@ -23,7 +23,8 @@ using IOFilter = filter::KivpMessageIOFilter;
 [[noreturn]] void throw_end_of_stream(zelt::_rt::Origin origin, const char* text);
 
 /// Reads one structure from a filter. It never takes a byte beyond the limit that the structure states, and it reads
-/// ahead only over bytes that are known to belong to the structure, so the next reader finds the stream in place.
+/// ahead only over bytes that are known to belong to the structure, so the next reader finds the stream in place. From
+/// a filter that holds the message in memory it reads the bytes where they lie.
 class StructReader {
 public:
     /// What is said, if anything, when a structure and its stated length disagree.
@@ -52,11 +53,16 @@ public:
     /// Fills `target`. `end_text` replaces the usual log line should the stream end first.
     void read(MutableByteView target, const char* end_text = nullptr) {
         require(target.size());
-        if (target.size() > window_end_ - window_start_)
+        if (target.size() > window_.size())
             return read_beyond_window(target, end_text);
         take_from_window(target);
     }
-    void skip(std::size_t count);
+    void skip(std::size_t count) {
+        require(count);
+        if (count > window_.size())
+            return skip_beyond_window(count);
+        drop_from_window(count);
+    }
 
     std::size_t position() const noexcept { return position_; }
     std::size_t remaining() const noexcept { return limit_ - position_; }
@@ -69,11 +75,22 @@ public:
 
 private:
     void take_from_window(MutableByteView target) noexcept {
-        std::copy_n(window_.data() + window_start_, target.size(), target.data());
-        window_start_ += target.size();
-        position_ += target.size();
+        std::copy_n(window_.data(), target.size(), target.data());
+        drop_from_window(target.size());
+    }
+    void drop_from_window(std::size_t count) noexcept {
+        window_ = window_.subspan(count);
+        position_ += count;
     }
     void read_beyond_window(MutableByteView target, const char* end_text);
+    void skip_beyond_window(std::size_t count);
+    /// What is fetched when the next `count` bytes are needed: they, and the known ones behind them as far as the
+    /// storage goes.
+    std::size_t to_fetch(std::size_t count) const noexcept;
+    // Both fill the empty window with what `to_fetch` says. The first returns false from a filter that streams.
+    bool fetch_in_place(std::size_t count, const char* end_text);
+    void fetch_into_storage(std::size_t count, const char* end_text);
+    void check_obtained(std::size_t obtained, std::size_t count, std::size_t asked, const char* end_text) const;
 
     IOFilter& filter_;
     const char* source_;
@@ -81,10 +98,10 @@ private:
     std::size_t position_ = 0;
     std::size_t known_end_ = 0;
     std::size_t limit_ = std::numeric_limits<std::size_t>::max();
-    std::size_t window_start_ = 0;
-    std::size_t window_end_ = 0;
-    std::size_t window_used_ = 0;
-    std::array<std::uint8_t, 256> window_;
+    /// The bytes fetched and not yet taken: in the storage, or in the filter's memory.
+    ByteView window_;
+    std::size_t storage_used_ = 0;
+    std::array<std::uint8_t, 256> storage_;
 };
 
 /// Gathers the fields of a body or a whole bundle, so that the filter gets them in one piece. Long strings pass

@@ -21,13 +21,24 @@ public:
           left_(header.get_message_length() + kSlack) {}
 
     std::size_t read(zelt::MutableByteView buffer, filter::ReadPosition position) override {
-        if (buffer.size() > left_)
-            throw KivpMessageException(source_, "The length of the message does not cover its content.");
-        left_ -= buffer.size();
+        left_ -= within_bound(buffer.size());
         return filter_.read(buffer, position);
     }
 
+    std::optional<zelt::ByteView> read_in_place(std::size_t count) override {
+        const std::optional<zelt::ByteView> bytes = filter_.read_in_place(within_bound(count));
+        if (bytes)
+            left_ -= bytes->size();
+        return bytes;
+    }
+
 private:
+    std::size_t within_bound(std::size_t count) const {
+        if (count > left_)
+            throw KivpMessageException(source_, "The length of the message does not cover its content.");
+        return count;
+    }
+
     const char* source_;
     KivpMessageIOFilter& filter_;
     std::size_t left_;

@@ -10,6 +10,8 @@ public:
     /// An empty envelope is the end of the stream. Otherwise asking for more than is left throws
     /// `ZeltIllegalStateException`.
     std::size_t read(zelt::MutableByteView buffer, ReadPosition position) final;
+    /// As `read` inside the message, without the copy.
+    std::optional<zelt::ByteView> read_in_place(std::size_t count) final;
     /// An internal error.
     void write(zelt::ByteView bytes) final;
     void clear_msg() final { unread_ = {}; }
@@ -20,6 +22,9 @@ protected:
     zelt::ByteView unread_;
 
 private:
+    /// Consumes the next `count` bytes, which must be there.
+    zelt::ByteView take(std::size_t count);
+
     const char* source_;
 };
 

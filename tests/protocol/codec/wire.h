@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,18 @@ inline std::string zeros(std::size_t count) {
     return " " + std::string(2 * count, '0') + " ";
 }
 
+/// A message that is held in memory, as an envelope holds it once opened: structures read their fields where they lie.
+class InPlaceFilter : public MemoryFilter {
+public:
+    using MemoryFilter::MemoryFilter;
+
+    std::optional<zelt::ByteView> read_in_place(std::size_t count) override {
+        const zelt::ByteView taken = zelt::ByteView(bytes).subspan(position, std::min(count, unread()));
+        position += taken.size();
+        return taken;
+    }
+};
+
 template <class Structure>
 zelt::Bytes written(const Structure& structure) {
     MemoryFilter filter;
@@ -35,11 +49,17 @@ zelt::Bytes written(const Structure& structure) {
     return filter.bytes;
 }
 
-/// Reads a structure, which must take exactly these bytes although more follow.
+/// Reads a structure from a filter that streams and from one that holds the bytes in memory; it must take exactly these
+/// bytes although more follow. Returns what was read from the first.
 template <class Structure>
 Structure decode(zelt::Bytes bytes) {
     const std::size_t size = bytes.size();
     bytes.resize(size + 16, 0xEE);
+    InPlaceFilter in_place(bytes);
+    Structure from_memory;
+    EXPECT_EQ(from_memory.read(in_place), size) << "read in place";
+    EXPECT_EQ(in_place.position, size) << "read in place";
+
     MemoryFilter filter(std::move(bytes));
     Structure structure;
     EXPECT_EQ(structure.read(filter), size);
@@ -52,38 +72,52 @@ Structure decode(std::string_view hex) {
     return decode<Structure>(from_hex(hex));
 }
 
-template <class Structure>
+template <class Structure, class Filter = MemoryFilter>
 void read_from(zelt::Bytes bytes) {
-    MemoryFilter filter(std::move(bytes));
+    Filter filter(std::move(bytes));
     Structure().read(filter);
 }
 
+/// Whether the structure is refused with that exception, both from a stream and in place.
 template <class Structure, class Exception = KivpStructException>
 testing::AssertionResult refuses(std::string_view hex) {
-    try {
-        read_from<Structure>(from_hex(hex));
-    } catch (const Exception&) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "It was accepted.";
+    const auto refused = [&]<class Filter>(Filter*) {
+        try {
+            read_from<Structure, Filter>(from_hex(hex));
+        } catch (const Exception&) {
+            return true;
+        }
+        return false;
+    };
+    if (!refused(static_cast<MemoryFilter*>(nullptr)))
+        return testing::AssertionFailure() << "It was accepted.";
+    if (!refused(static_cast<InPlaceFilter*>(nullptr)))
+        return testing::AssertionFailure() << "It was accepted in place.";
+    return testing::AssertionSuccess();
 }
 
 /// Every shorter stream ends in an I/O error, and no damaged byte leads to anything worse than a refusal.
 template <class Structure>
 void expect_survives_damage(const zelt::Bytes& bytes) {
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        EXPECT_THROW(read_from<Structure>(zelt::copy_of(zelt::ByteView(bytes).first(at))), KivtIOException) << at;
-        for (const int value : {0x00, 0x7F, 0xFF}) {
-            zelt::Bytes damaged = bytes;
-            damaged[at] = static_cast<std::uint8_t>(value);
-            try {
-                read_from<Structure>(damaged);
-            } catch (const KivpStructException&) {
-            } catch (const KivtIOException&) {
-            } catch (const ZeltIllegalArgumentException&) {
+    const auto check = [&]<class Filter>(Filter*) {
+        for (std::size_t at = 0; at < bytes.size(); ++at) {
+            EXPECT_THROW((read_from<Structure, Filter>(zelt::copy_of(zelt::ByteView(bytes).first(at)))),
+                         KivtIOException)
+                << at;
+            for (const int value : {0x00, 0x7F, 0xFF}) {
+                zelt::Bytes damaged = bytes;
+                damaged[at] = static_cast<std::uint8_t>(value);
+                try {
+                    read_from<Structure, Filter>(damaged);
+                } catch (const KivpStructException&) {
+                } catch (const KivtIOException&) {
+                } catch (const ZeltIllegalArgumentException&) {
+                }
             }
         }
-    }
+    };
+    check(static_cast<MemoryFilter*>(nullptr));
+    check(static_cast<InPlaceFilter*>(nullptr));
 }
 
 /// Holds a structure to bytes that were worked out by hand, in both directions, and returns what was read from them.
