@@ -20,6 +20,10 @@ std::size_t KivpMessageIOFilter::read(zelt::MutableByteView, ReadPosition) {
     throw_internal_error<ZeltStdException>(kSource);
 }
 
+void KivpMessageIOFilter::commit(std::size_t) {
+    throw_internal_error<ZeltStdException>(kSource);
+}
+
 void KivpMessageIOFilter::set_callback(KivpMessageIOFilterCallback* callback) {
     callback_ = callback;
     zelt_log_debug(kSource, "set_callback done (%p).", static_cast<void*>(callback));

@@ -51,6 +51,11 @@ public:
     /// where they lie, valid while the message is read; fewer only when the stream has ended. A filter that streams
     /// returns null and consumes nothing.
     virtual std::optional<zelt::ByteView> read_in_place(std::size_t /*count*/) { return std::nullopt; }
+    /// For a filter that gathers the message in memory: what is left of the place where the message goes, for a
+    /// writer to fill and then `commit`. Empty for a filter that streams.
+    virtual zelt::MutableByteView room() { return {}; }
+    /// Takes the first `count` bytes of the room as written. On a filter without room it is an internal error.
+    virtual void commit(std::size_t count);
 
     virtual void prepare_header(KivpMessageHeader& /*header*/) {}
     virtual void end_header(bool /*end_of_stream*/) {}

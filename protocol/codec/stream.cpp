@@ -101,7 +101,14 @@ void StructReader::check_obtained(std::size_t obtained, std::size_t count, std::
     throw_end_of_stream(source_, obtained, asked);
 }
 
-void StructWriter::write_zeros(std::size_t count) {
+void StructWriter::write_beyond_space(ByteView bytes) {
+    flush();
+    if (bytes.size() > space_.size())
+        return filter_.write(bytes);
+    write(bytes);
+}
+
+void StructWriter::write_zeros_beyond_space(std::size_t count) {
     static constexpr std::array<std::uint8_t, 8> kZeros{};
     while (count > 0) {
         const std::size_t step = std::min(count, kZeros.size());
@@ -113,8 +120,13 @@ void StructWriter::write_zeros(std::size_t count) {
 void StructWriter::flush() {
     if (used_ == 0)
         return;
-    filter_.write({buffer_.data(), used_});
-    explicit_bzero(buffer_.data(), used_);
+    if (in_room_) {
+        filter_.commit(used_);
+        space_ = space_.subspan(used_);
+    } else {
+        filter_.write({buffer_.data(), used_});
+        explicit_bzero(buffer_.data(), used_);
+    }
     used_ = 0;
 }
 

@@ -104,28 +104,40 @@ private:
     std::array<std::uint8_t, 256> storage_;
 };
 
-/// Gathers the fields of a body or a whole bundle, so that the filter gets them in one piece. Long strings pass
-/// through uncopied. Nothing is certain to have been written before `flush`.
+/// Gathers the fields of a body or a whole bundle, so that the filter gets them in one piece; into the filter's own
+/// memory when it has room for them. Long strings pass through uncopied. Nothing is certain to have been written before
+/// `flush`.
 class StructWriter {
 public:
-    explicit StructWriter(IOFilter& filter) noexcept : filter_(filter) {}
+    explicit StructWriter(IOFilter& filter) : filter_(filter), space_(filter.room()), in_room_(!space_.empty()) {
+        if (!in_room_)
+            space_ = buffer_;
+    }
     StructWriter(const StructWriter&) = delete;
     StructWriter& operator=(const StructWriter&) = delete;
 
     void write(ByteView bytes) {
-        if (bytes.size() > buffer_.size() - used_) {
-            flush();
-            if (bytes.size() > buffer_.size())
-                return filter_.write(bytes);
-        }
-        std::copy_n(bytes.data(), bytes.size(), buffer_.data() + used_);
+        if (bytes.size() > space_.size() - used_)
+            return write_beyond_space(bytes);
+        std::copy_n(bytes.data(), bytes.size(), space_.data() + used_);
         used_ += bytes.size();
     }
-    void write_zeros(std::size_t count);
+    void write_zeros(std::size_t count) {
+        if (count > space_.size() - used_)
+            return write_zeros_beyond_space(count);
+        std::fill_n(space_.data() + used_, count, 0);
+        used_ += count;
+    }
     void flush();
 
 private:
+    void write_beyond_space(ByteView bytes);
+    void write_zeros_beyond_space(std::size_t count);
+
     IOFilter& filter_;
+    /// Where the bytes are gathered: the filter's room, or the buffer.
+    MutableByteView space_;
+    bool in_room_;
     std::size_t used_ = 0;
     std::array<std::uint8_t, 1024> buffer_;
 };

@@ -138,10 +138,26 @@ void KivpMessageEncryptionFilter::begin_msg(KivpMessage& message) {
 }
 
 void KivpMessageEncryptionFilter::write(ByteView bytes) {
-    if (payload_.empty() || bytes.size() > announced_ - supplied_)
-        throw_internal_error<ZeltStdException>(kEncryptionSource);
-    std::ranges::copy(bytes, payload_.data() + kBlockSize + supplied_);
+    require_room(bytes.size());
+    std::ranges::copy(bytes, room().begin());
     supplied_ += bytes.size();
+}
+
+MutableByteView KivpMessageEncryptionFilter::room() {
+    if (payload_.empty())
+        return {};
+    return MutableByteView(payload_).subspan(kBlockSize + supplied_, announced_ - supplied_);
+}
+
+void KivpMessageEncryptionFilter::commit(std::size_t count) {
+    require_room(count);
+    supplied_ += count;
+}
+
+/// The message must not outgrow the length that its header announced.
+void KivpMessageEncryptionFilter::require_room(std::size_t count) const {
+    if (payload_.empty() || count > announced_ - supplied_)
+        throw_internal_error<ZeltStdException>(kEncryptionSource);
 }
 
 void KivpMessageEncryptionFilter::finish_secure_msg() {

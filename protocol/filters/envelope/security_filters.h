@@ -77,12 +77,15 @@ public:
     void abort_header(const zelt::_rt::ZeltException&) override { clear_msg(); }
     void begin_msg(KivpMessage& message) override;
     void write(zelt::ByteView bytes) override;
+    zelt::MutableByteView room() override;
+    void commit(std::size_t count) override;
     void end_msg() override { finish_secure_msg(); }
     void clear_msg() override;
 
 private:
     void begin_secure_msg(const KivpMessageHeader& inner);
     void finish_secure_msg();
+    void require_room(std::size_t count) const;
     void drop_payload() noexcept;
 
     std::uint32_t next_sequence_ = 0;

@@ -30,9 +30,12 @@ inline std::string zeros(std::size_t count) {
     return " " + std::string(2 * count, '0') + " ";
 }
 
-/// A message that is held in memory, as an envelope holds it once opened: structures read their fields where they lie.
+/// A message that is held in memory, as an envelope holds it once opened: structures read their fields where they lie,
+/// and write them into the room that is left for the message.
 class InPlaceFilter : public MemoryFilter {
 public:
+    static constexpr std::size_t kRoom = 256 * 1024;
+
     using MemoryFilter::MemoryFilter;
 
     std::optional<zelt::ByteView> read_in_place(std::size_t count) override {
@@ -40,13 +43,36 @@ public:
         position += taken.size();
         return taken;
     }
+
+    zelt::MutableByteView room() override {
+        space_.resize(kRoom);
+        return zelt::MutableByteView(space_).subspan(used_);
+    }
+    void commit(std::size_t count) override {
+        ASSERT_LE(count, kRoom - used_);
+        zelt::append(bytes, zelt::ByteView(space_).subspan(used_, count));
+        used_ += count;
+    }
+    void write(zelt::ByteView more) override {
+        ASSERT_LE(more.size(), room().size());
+        std::ranges::copy(more, room().begin());
+        commit(more.size());
+    }
+
+private:
+    zelt::Bytes space_;
+    std::size_t used_ = 0;
 };
 
+/// The bytes of a structure, which are the same whether or not the filter has room for them.
 template <class Structure>
 zelt::Bytes written(const Structure& structure) {
-    MemoryFilter filter;
-    structure.write(filter);
-    return filter.bytes;
+    MemoryFilter streamed;
+    structure.write(streamed);
+    InPlaceFilter in_place;
+    structure.write(in_place);
+    EXPECT_EQ(to_hex(in_place.bytes), to_hex(streamed.bytes)) << "written in place";
+    return streamed.bytes;
 }
 
 /// Reads a structure from a filter that streams and from one that holds the bytes in memory; it must take exactly these
