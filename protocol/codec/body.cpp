@@ -59,15 +59,17 @@ void KivpStructExtensionBody::write(IOFilter& filter) const {
 }
 
 void KivpStructExtensionBody::write(StructWriter& writer) const {
+    const BodyFormat& rules = format();
     // The header is worked out afresh, so it always describes the bytes that follow it.
     const std::size_t content_size = get_content_size();
-    require_sendable(format().source, content_size);
-    std::uint8_t chain = chain_;
-    auto pad_count = static_cast<std::uint8_t>(padding_for(content_size));
-    std::uint16_t length_units = units_for(content_size);
+    require_sendable(rules.source, content_size);
+    const auto pad_count = static_cast<std::uint8_t>(padding_for(content_size));
+    const std::uint16_t length_units = units_for(content_size);
 
-    Fields io(format().source, writer);
-    io(chain, pad_count, length_units);
+    std::array<std::uint8_t, kHeaderSize> header{chain_, pad_count};
+    zelt::store_big_endian(&header[2], length_units);
+    writer.write(header);
+    Fields io(rules.source, writer);
     for_output(*this).code(io);
     writer.write_zeros(pad_count);
     if (is_tracing())
@@ -75,15 +77,16 @@ void KivpStructExtensionBody::write(StructWriter& writer) const {
 }
 
 std::size_t KivpStructExtensionBody::read(IOFilter& filter) {
-    StructReader reader(filter, format().source);
+    const BodyFormat& rules = format();
+    StructReader reader(filter, rules.source);
     // No body is shorter than one unit, so the header comes with the first fields.
     reader.expect(kUnit);
     read_header(reader);
-    bound(reader);
-    Fields io(format().source, reader);
+    bound(rules, reader);
+    Fields io(rules.source, reader);
     code(io);
-    if (format().length != Length::kIgnored)
-        read_padding(reader);
+    if (rules.length != Length::kIgnored)
+        read_padding(rules, reader);
     if (is_tracing())
         trace(Direction::kRead, length_units_, pad_count_);
     return reader.position();
@@ -92,13 +95,13 @@ std::size_t KivpStructExtensionBody::read(IOFilter& filter) {
 void KivpStructExtensionBody::read_header(StructReader& reader) {
     std::array<std::uint8_t, kHeaderSize> header;
     reader.read(header);
-    set_next_type(header[0]);
+    // Only bundles override it, so the call needs no dispatch.
+    KivpStructExtensionBodyChainElement::set_next_type(header[0]);
     pad_count_ = header[1];
     length_units_ = zelt::load_big_endian<std::uint16_t>(&header[2]);
 }
 
-void KivpStructExtensionBody::bound(StructReader& reader) const {
-    const BodyFormat& rules = format();
+void KivpStructExtensionBody::bound(const BodyFormat& rules, StructReader& reader) const {
     if (rules.length == Length::kIgnored)
         return reader.expect(kUnit - kHeaderSize);
 
@@ -113,8 +116,7 @@ void KivpStructExtensionBody::bound(StructReader& reader) const {
     reader.expect(reader.remaining());
 }
 
-void KivpStructExtensionBody::read_padding(StructReader& reader) const {
-    const BodyFormat& rules = format();
+void KivpStructExtensionBody::read_padding(const BodyFormat& rules, StructReader& reader) const {
     const std::size_t rest = reader.remaining();
     if (rules.length != Length::kOpen) {
         const bool too_long = rest >= kUnit;

@@ -124,8 +124,8 @@ protected:
 private:
     const char* chain_source() const noexcept final;
     void read_header(StructReader& reader);
-    void bound(StructReader& reader) const;
-    void read_padding(StructReader& reader) const;
+    void bound(const BodyFormat& rules, StructReader& reader) const;
+    void read_padding(const BodyFormat& rules, StructReader& reader) const;
     void trace(Direction direction, std::uint16_t length_units, std::uint8_t pad_count) const;
 
     std::uint8_t pad_count_ = 0;
