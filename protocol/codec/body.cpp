@@ -11,10 +11,14 @@ using zelt::_rt::throw_internal_error;
 
 constexpr char kSource[] = "_kiv::proto::msg::_struct::body::KivpStructExtensionBody";
 
-void require_sendable(const char* source, std::size_t content_size) {
+[[noreturn]] void throw_unsendable(const char* source, std::size_t content_size) {
+    throw KivpStructException(source, format_text("An extension body of %zu bytes is over the limit of %zu.",
+                                                  content_size, KivpStructExtensionBody::kMaxSize));
+}
+
+inline void require_sendable(const char* source, std::size_t content_size) {
     if (content_size > KivpStructExtensionBody::kMaxSize)
-        throw KivpStructException(source, format_text("An extension body of %zu bytes is over the limit of %zu.",
-                                                      content_size, KivpStructExtensionBody::kMaxSize));
+        throw_unsendable(source, content_size);
 }
 
 std::uint16_t units_for(std::size_t content_size) {

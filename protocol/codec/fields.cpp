@@ -16,14 +16,6 @@ void Fields::fail() const {
     throw KivpStructException(source_);
 }
 
-void Fields::code(Reserved reserved) {
-    size_ += reserved.count;
-    if (reader_)
-        reader_->skip(reserved.count);
-    else if (writer_)
-        writer_->write_zeros(reserved.count);
-}
-
 ByteView checked_string(Origin origin, ByteView string) {
     if (string.size() > kMaxStringLength)
         throw KivpStructException(origin,

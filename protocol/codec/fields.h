@@ -127,7 +127,13 @@ private:
     auto code(Structure& structure) -> decltype(structure.code(*this)) {
         structure.code(*this);
     }
-    void code(Reserved reserved);
+    void code(Reserved reserved) {
+        size_ += reserved.count;
+        if (reader_)
+            reader_->skip(reserved.count);
+        else if (writer_)
+            writer_->write_zeros(reserved.count);
+    }
 
     const char* source_;
     StructWriter* writer_ = nullptr;
