@@ -22,6 +22,7 @@ public:
         entries_.clear();
         rewind();
     }
+    void reserve(std::size_t count) { entries_.reserve(count); }
 
     void rewind() noexcept { cursor_ = 0; }
     bool has_next() const noexcept { return cursor_ < entries_.size(); }

@@ -3,6 +3,7 @@
 // The queues in which an adapter keeps what the runners produce. They have no lock: the adapter holds its own around
 // every call. A refusal is an answer, and the runner tries again later.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -88,8 +89,11 @@ protected:
             return false;
         if (bundle_ && is_bundle_full())
             flush_buffered();
-        if (!bundle_)
-            bundle_ = create<Bundle>();
+        if (!bundle_) {
+            auto bundle = create<Bundle>();
+            bundle->reserve(std::min<std::size_t>(max_count_, kMostEntriesReserved));
+            bundle_ = std::move(bundle);
+        }
         append(static_cast<Bundle&>(*bundle_));
         if (is_bundle_full())
             flush_buffered();
@@ -97,6 +101,10 @@ protected:
     }
 
 private:
+    /// A bundle has room for as many entries as it may take from the start, unless a setting lets in more than this;
+    /// the size limit may close it sooner.
+    static constexpr std::size_t kMostEntriesReserved = 1024;
+
     bool is_bundle_full() const {
         return bundle_->get_count() >= max_count_ || bundle_->get_encoded_length() >= max_size_;
     }

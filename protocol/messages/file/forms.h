@@ -66,6 +66,9 @@ public:
     auto begin() const noexcept { return content_.begin(); }
     auto end() const noexcept { return content_.end(); }
 
+    /// Makes room for this many entries at once, so that none is moved as the message fills.
+    void reserve(std::size_t count) { content_.reserve(count); }
+
 protected:
     /// Lists the current entry, unless there is none or it is listed already, and tells whether it did.
     bool append_current() {
