@@ -1,7 +1,7 @@
 #pragma once
 
 // How a structure holds its members: by value, in a `std::optional`, `Boxed`, or as the current entry of an
-// `EntryList`. `find_member` and `ensure_member` treat the four alike.
+// `EntryList` or a `SparseEntryList`. `find_member` and `ensure_member` treat them alike.
 
 #include <memory>
 #include <optional>
@@ -91,6 +91,46 @@ private:
 
     Boxed<T> pending_;
     std::size_t chosen_ = kNone;
+};
+
+/// An `EntryList` for a structure that seldom has one: until an entry is begun it is a null pointer, which costs
+/// nothing to make, move or destroy.
+template <class T>
+class SparseEntryList {
+public:
+    std::size_t size() const noexcept { return list_ ? list_->size() : 0; }
+    auto begin() noexcept { return list_ ? list_->begin() : decltype(list_->begin()){}; }
+    auto end() noexcept { return list_ ? list_->end() : decltype(list_->end()){}; }
+    auto begin() const noexcept { return list_ ? list_->begin() : decltype(list_->begin()){}; }
+    auto end() const noexcept { return list_ ? list_->end() : decltype(list_->end()){}; }
+    T& back() { return list_->back(); }
+
+    T& add() { return list().add(); }
+    void rewind() noexcept {
+        if (list_)
+            list_->rewind();
+    }
+    bool has_next() const noexcept { return list_ && list_->has_next(); }
+    /// Throws `KivpStructException` at the end of the list.
+    T& next(zelt::_rt::Origin origin) {
+        if (!list_)
+            throw KivpStructException(origin);
+        return list_->next(origin);
+    }
+
+    const T* current() const noexcept { return list_ ? list_->current() : nullptr; }
+    T* current() noexcept { return list_ ? list_->current() : nullptr; }
+    T& ensure_current() { return list().ensure_current(); }
+    void append_current() {
+        if (list_)
+            list_->append_current();
+    }
+    void clear() noexcept { list_.reset(); }
+
+private:
+    EntryList<T>& list() { return list_ ? *list_ : list_.emplace(); }
+
+    Boxed<EntryList<T>> list_;
 };
 
 template <class Holder>

@@ -190,7 +190,7 @@ public:
     KIV_GET(get_current_directory_request_path_length, directories_, get_path_length);
 
 protected:
-    EntryList<KivpStructDirectoryRequestExtensionBody> directories_;
+    SparseEntryList<KivpStructDirectoryRequestExtensionBody> directories_;
 };
 
 class FileRequestExtraOptionsMember {
@@ -217,7 +217,7 @@ public:
     }
 
 protected:
-    EntryList<KivpStructFileRequestExtraOptionsExtensionBody> extra_options_;
+    SparseEntryList<KivpStructFileRequestExtraOptionsExtensionBody> extra_options_;
 };
 
 }  // namespace _kiv::proto::msg::_struct::body
