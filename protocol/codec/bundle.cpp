@@ -12,25 +12,9 @@ void BundleBase::for_each_member(Action action) {
     list_members(visitor);
 }
 
-void BundleBase::set_next_type(std::uint8_t type) {
-    KivpStructExtensionBodyChainElement::set_next_type(type);
-    KivpStructExtensionBody* last = nullptr;
-    for_each_member([&](KivpStructExtensionBody& member) { last = &member; });
-    if (last)
-        last->set_next_type(type);
-}
-
 std::size_t BundleBase::prepare() {
     std::size_t size = 0;
-    KivpStructExtensionBody* previous = nullptr;
-    for_each_member([&](KivpStructExtensionBody& member) {
-        size += member.prepare();
-        if (previous)
-            previous->set_next_type(member.get_type());
-        previous = &member;
-    });
-    if (previous)
-        previous->set_next_type(get_next_type());
+    for_each_member([&](KivpStructExtensionBody& member) { size += member.prepare(); });
     return size;
 }
 
@@ -41,8 +25,21 @@ std::size_t BundleBase::get_size() const {
 }
 
 void BundleBase::write(IOFilter& filter) const {
+    // Each member is linked to the next as it is written, and the last to whatever follows the bundle, which may be
+    // set before or after `prepare`.
     StructWriter writer(filter);
-    for_output(*this).for_each_member([&](const KivpStructExtensionBody& member) { member.write(writer); });
+    KivpStructExtensionBody* previous = nullptr;
+    const auto write_previous = [&](std::uint8_t next_type) {
+        previous->set_next_type(next_type);
+        previous->write(writer);
+    };
+    for_output(*this).for_each_member([&](KivpStructExtensionBody& member) {
+        if (previous)
+            write_previous(member.get_type());
+        previous = &member;
+    });
+    if (previous)
+        write_previous(get_next_type());
     writer.flush();
 }
 

@@ -80,7 +80,6 @@ private:
 /// the last of them announces whatever follows the bundle.
 class BundleBase : public KivpStructExtensionBodyChainElement {
 public:
-    void set_next_type(std::uint8_t type) final;
     std::size_t prepare() override;
     std::size_t get_size() const final;
     void write(IOFilter& filter) const override;
