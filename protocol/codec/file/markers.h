@@ -12,6 +12,8 @@ class KivpStructFileIndicatorExtensionBody final
                   Complaint::kInternalError> {
 public:
     KIV_FIELD(std::uint32_t, get_file_index, set_file_index, index_);
+    /// Known without a sizing pass, since every entry of a file message is sized three times on its way out.
+    std::size_t get_content_size() const noexcept final { return kHeaderSize + sizeof index_; }
 
 private:
     void code(Fields& io) override { io(index_); }

@@ -7,7 +7,7 @@
 namespace _kiv::proto::msg::_struct::body {
 
 void KivpStructFileResponse::code(Fields& io) {
-    io.expect(15);
+    io.expect(kSize);
     io(flags_, Reserved{6}, value64_);
     if (!io.is_sizing())
         zelt_ilog_debug(kSource, "[%02x][%016" PRIx64 "]", flags_, value64_);

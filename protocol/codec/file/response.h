@@ -11,6 +11,7 @@ public:
     static constexpr std::uint8_t kSucceeded = 0x01;
     /// An Error body gives the reason.
     static constexpr std::uint8_t kFailed = 0x02;
+    static constexpr std::size_t kSize = 15;
 
     KIV_FIELD(std::uint64_t, get_value64, set_value64, value64_);
     void clear_value64() noexcept { value64_ = 0; }
@@ -30,6 +31,9 @@ public:
     KIV_SET(set_file_response_value64, response_, set_value64, std::uint64_t);
     KIV_GET(get_file_response_value64, response_, get_value64);
     KIV_DO(clear_file_response_value64, response_, clear_value64);
+
+    /// Known without a sizing pass, since every entry of an answer is sized three times on its way out.
+    std::size_t get_content_size() const noexcept final { return kHeaderSize + 1 + KivpStructFileResponse::kSize; }
 
 private:
     void code(Fields& io) override { io(Reserved{1}, response_); }
