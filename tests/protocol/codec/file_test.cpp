@@ -25,6 +25,9 @@ TEST(FileRequestBundle, AsksBeforeARemovalAndReportsAfterIt) {
     EXPECT_EQ(text_of(asked.get_remove_file_request_path()), "/tmp/a");
     EXPECT_FALSE(asked.has_abort());
     EXPECT_EQ(asked.get_file_request_digest_length(), 0U);
+    EXPECT_EQ(asked.get_directory_requests_count(), 0U);
+    EXPECT_FALSE(question.has_more_extra_options());
+    EXPECT_THROW(question.next_directory_request(), KivpStructException);
 
     RequestBundle report;
     report.set_file_indicator_file_index(42);
