@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zelt {
@@ -30,34 +31,39 @@ void append(std::vector<std::uint8_t, Allocator>& buffer, ByteView bytes) {
     buffer.insert(buffer.end(), bytes.begin(), bytes.end());
 }
 
-// Integers in a stated byte order. The caller has checked that `sizeof(T)` bytes are there.
+// Integers in a stated byte order. The caller has checked that `sizeof(T)` bytes are there. Each is spelt out byte by
+// byte, a form that the compiler turns into one load or store, swapped as needed; a loop it leaves a loop.
 
 template <std::unsigned_integral T>
 constexpr T load_big_endian(const std::uint8_t* from) noexcept {
-    T value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        value = static_cast<T>(value << 8 | from[i]);
-    return value;
+    return [from]<std::size_t... I>(std::index_sequence<I...>) {
+        return static_cast<T>(((T{from[I]} << 8 * (sizeof(T) - 1 - I)) | ...));
+    }
+    (std::make_index_sequence<sizeof(T)>());
 }
 
 template <std::unsigned_integral T>
 constexpr T load_little_endian(const std::uint8_t* from) noexcept {
-    T value = 0;
-    for (std::size_t i = sizeof(T); i-- > 0;)
-        value = static_cast<T>(value << 8 | from[i]);
-    return value;
+    return [from]<std::size_t... I>(std::index_sequence<I...>) {
+        return static_cast<T>(((T{from[I]} << 8 * I) | ...));
+    }
+    (std::make_index_sequence<sizeof(T)>());
 }
 
 template <std::unsigned_integral T>
 constexpr void store_big_endian(std::uint8_t* to, T value) noexcept {
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        to[i] = static_cast<std::uint8_t>(value >> 8 * (sizeof(T) - 1 - i));
+    [ to, value ]<std::size_t... I>(std::index_sequence<I...>) {
+        ((to[I] = static_cast<std::uint8_t>(value >> 8 * (sizeof(T) - 1 - I))), ...);
+    }
+    (std::make_index_sequence<sizeof(T)>());
 }
 
 template <std::unsigned_integral T>
 constexpr void store_little_endian(std::uint8_t* to, T value) noexcept {
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        to[i] = static_cast<std::uint8_t>(value >> 8 * i);
+    [ to, value ]<std::size_t... I>(std::index_sequence<I...>) {
+        ((to[I] = static_cast<std::uint8_t>(value >> 8 * I)), ...);
+    }
+    (std::make_index_sequence<sizeof(T)>());
 }
 
 }  // namespace zelt
