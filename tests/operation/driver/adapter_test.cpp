@@ -21,6 +21,13 @@ using proto::msg::KivpMultipleFileResponseMessage;
 using proto::msg::message_cast;
 using Answers = q::KivdSimpleFileResponseMessageQueue;
 
+/// Wires the adapter to the host, with bundles of at most three entries and no limit of size that matters.
+void bundle_by_three(test::Adapter& adapter, test::FakeOperationHost& host) {
+    adapter.set_session(&host);
+    adapter.set_max_messages_once(3);
+    adapter.set_max_size_once(1 << 20);
+}
+
 /// What the session would send, in its order: bundles by their file ids, "req", and signals by their reasons.
 std::string drain(KivdSessionAdapter& adapter) {
     std::string sent;
@@ -44,9 +51,7 @@ std::string drain(KivdSessionAdapter& adapter) {
 TEST(SessionAdapter, BundlesAnswersAndWakesTheSenderOnlyForAWholeMessage) {
     test::FakeOperationHost host;
     test::Adapter adapter;
-    adapter.set_session(&host);
-    adapter.set_max_messages_once(3);
-    adapter.set_max_size_once(1 << 20);
+    bundle_by_three(adapter, host);
 
     adapter.answer(1), adapter.answer(2);
     EXPECT_EQ(host.wakeups, 0);
@@ -65,9 +70,7 @@ TEST(SessionAdapter, BundlesAnswersAndWakesTheSenderOnlyForAWholeMessage) {
 TEST(SessionAdapter, TakesARunInOrderUntilTheQueueIsFullAndWakesTheSenderOnceForIt) {
     test::FakeOperationHost host;
     test::Adapter adapter;
-    adapter.set_session(&host);
-    adapter.set_max_messages_once(3);
-    adapter.set_max_size_once(1 << 20);
+    bundle_by_three(adapter, host);
 
     const std::vector<std::uint32_t> few = {1, 2, 3, 4, 5, 6, 7};
     EXPECT_EQ(adapter.answer_each(few), few.size());
