@@ -2,6 +2,7 @@
 
 // The two forms in which every family of file messages comes: one item, or any number of them.
 
+#include <algorithm>
 #include <optional>
 
 #include "protocol/messages/message_layout.h"
@@ -103,7 +104,18 @@ private:
 
     void lay_out(MessageLayout& layout) final {
         layout.preamble(Reserved{kPreambleSize - 1});
+        if (layout.is_reading())
+            reserve_received();
         layout.chain(content_);
+    }
+
+    /// Room for as many entries as the stated length can hold, so that none is moved as they are read: every entry
+    /// takes at least one unit of it. The length is the peer's word, so beyond the most that a sender puts in one
+    /// message the list grows as the entries arrive.
+    void reserve_received() {
+        constexpr std::size_t kMostReserved = 1024;
+        const std::size_t fitting = this->header_.get_message_length() / body::KivpStructExtensionBody::kUnit;
+        content_.reserve(std::min(fitting, kMostReserved));
     }
 
     /// A queue asks for the length after every append, so it is a running total.

@@ -46,6 +46,25 @@ TEST(MultipleMessage, KnowsItsLengthAfterEveryAppend) {
     EXPECT_EQ(sent(requests)->get_count(), 3001U);
 }
 
+// The stated length is the peer's word: it sizes nothing, and one that says too little is borne as it always was.
+TEST(MultipleMessage, IsReadWholeWhateverItsLengthSays) {
+    const auto requests = KivpMultipleFileRequestMessage::create();
+    for (std::uint32_t index = 1; index <= 3; ++index) {
+        requests->set_file_indicator_file_index(index);
+        requests->set_remove_file_request_kind(2);
+        requests->append_file_request();
+    }
+    const Bytes bytes = encode(*requests);
+    for (const std::uint32_t length : {0U, 8U, static_cast<std::uint32_t>(bytes.size() - 4), 0xFFFFFFU}) {
+        SCOPED_TRACE(length);
+        Bytes stated = bytes;
+        zelt::store_big_endian(&stated[4], (std::uint32_t{stated[4]} << 24) | length);
+        const auto received = message_cast<KivpMultipleFileRequestMessage>(receive(stated));
+        ASSERT_EQ(received->get_count(), 3U);
+        EXPECT_EQ(received->next().get_file_indicator_file_index(), 1U);
+    }
+}
+
 TEST(MultipleMessage, IsAsGoodAsNewOnceCleared) {
     const auto blocks = sent(sample::multiple_text_block());
     blocks->next();
