@@ -21,8 +21,7 @@ void throw_end_of_stream(Origin origin, const char* text) {
     throw KivtIOException(origin);
 }
 
-StructReader::~StructReader() {
-    // An answer to a challenge may hold a password.
+void StructReader::wipe_storage() noexcept {
     explicit_bzero(storage_.data(), storage_used_);
 }
 

@@ -36,7 +36,11 @@ public:
     StructReader(IOFilter& filter, const char* source) noexcept : filter_(filter), source_(source) {}
     StructReader(const StructReader&) = delete;
     StructReader& operator=(const StructReader&) = delete;
-    ~StructReader();
+    ~StructReader() {
+        // An answer to a challenge may hold a password. Most structures are read where they lie and store nothing.
+        if (storage_used_ != 0)
+            wipe_storage();
+    }
 
     /// The next `count` bytes are the structure's, and may be fetched in one piece.
     void expect(std::size_t count) noexcept { known_end_ = std::max(known_end_, position_ + count); }
@@ -91,6 +95,7 @@ private:
     bool fetch_in_place(std::size_t count, const char* end_text);
     void fetch_into_storage(std::size_t count, const char* end_text);
     void check_obtained(std::size_t obtained, std::size_t count, std::size_t asked, const char* end_text) const;
+    void wipe_storage() noexcept;
 
     IOFilter& filter_;
     const char* source_;
