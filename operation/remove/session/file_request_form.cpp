@@ -89,8 +89,8 @@ FileRequest read_entry(const Form& form, FileId file_id, Driver& converter) {
     } else if (form.is_remove_file_request_kind(Body::kConfirmation)) {
         request.kind = FileRequest::Kind::kConfirmation;
         request.path = received_path(form.get_remove_file_request_path(), converter);
-        zelt::_rt::zelt_replace_char_by_slash(request.path,
-                                              static_cast<char>(form.get_remove_file_request_path_type()));
+        if (const std::uint8_t separator = form.get_remove_file_request_path_type(); separator != kSeparator)
+            zelt::_rt::zelt_replace_char_by_slash(request.path, static_cast<char>(separator));
     }
     return request;
 }
