@@ -26,6 +26,9 @@ class KivpStructFileRequestExtensionBundle final : public Bundle<"FileRequest", 
                                                    public FileRequestExtraOptionsMember,
                                                    public AbortMember {
 public:
+    /// Written out, so that an entry that a list adds is built member by member rather than zeroed whole first.
+    KivpStructFileRequestExtensionBundle() noexcept {}
+
     std::size_t prepare() override;
     void write(IOFilter& filter) const override;
     void clear() { *this = {}; }

@@ -60,6 +60,9 @@ class KivpStructFileResponseExtensionBundle final : public Bundle<"FileResponse"
                                                     public SourceIndicatorMember,
                                                     public FileStatMember {
 public:
+    /// Written out, so that an entry that a list adds is built member by member rather than zeroed whole first.
+    KivpStructFileResponseExtensionBundle() noexcept {}
+
     KIV_TEST(has_file_response_flags, response_, has_file_response_flags, std::uint8_t);
     KIV_SET(add_file_response_flags, response_, add_file_response_flags, std::uint8_t);
     KIV_SET(remove_file_response_flags, response_, remove_file_response_flags, std::uint8_t);
