@@ -78,7 +78,8 @@ bool StructReader::fetch_in_place(std::size_t count, const char* end_text) {
     if (!bytes)
         return false;
     check_obtained(bytes->size(), count, asked, end_text);
-    window_ = *bytes;
+    // Half by half, as the filter stored them: a load of both at once would wait for those stores to drain.
+    window_ = ByteView(bytes->data(), bytes->size());
     return true;
 }
 
