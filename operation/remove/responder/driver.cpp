@@ -80,8 +80,8 @@ void KivdrResponder::refuse(FileId file_id, Reason reason) {
 }
 
 void KivdrResponder::on_file_message_end() {
-    file_responder_.wake();
-    monitor_.wake();
+    file_responder_.hand_over();
+    monitor_.hand_over();
 }
 
 void KivdrResponder::notify_req_module_finished(std::uint8_t module_number) {

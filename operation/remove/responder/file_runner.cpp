@@ -17,8 +17,10 @@ void FileRunner::mark_done() {
     wake();
 }
 
-void FileRunner::enqueue(FilePointer file) {
-    std::ignore = queue_.offer(std::move(file));
+void FileRunner::hand_over() {
+    // The queue has no bound, so it takes them all.
+    std::ignore = queue_.offer_all(arrived_);
+    wake();
 }
 
 PerformCode FileRunner::step() {

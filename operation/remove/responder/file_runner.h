@@ -12,6 +12,8 @@ namespace _kiv::driver::remove::responder {
 /// its last. The queue needs no bound, since the manager admits only so many entries.
 class FileRunner : public KivdRunner {
 public:
+    /// Queues the entries that a message has brought, under one lock, and wakes the runner. On the session's thread.
+    void hand_over();
     /// Nothing more will be queued.
     void mark_done();
 
@@ -19,8 +21,8 @@ protected:
     FileRunner(KivdrrManager& manager, const Module& module)
         : KivdRunner(manager, module), manager_(manager), source_(module.name) {}
 
-    /// Does not wake the runner: the driver does that once a message.
-    void enqueue(FilePointer file);
+    /// On the session's thread. The entry waits for `hand_over`, which the driver calls once a message.
+    void enqueue(FilePointer file) { arrived_.push_back(std::move(file)); }
     virtual void handle(KivdrrFile& file) = 0;
     /// The answer goes with those of the step's other entries, once all are handled or at `send_answers`.
     void answer(const KivdrrFile& file, Reason reason) { answers_.push_back({file.get_file_id(), reason}); }
@@ -36,6 +38,8 @@ private:
 
     const char* source_;
     Queue queue_{Queue::kUnlimited};
+    /// The session thread's entries of the message that it is reading.
+    std::vector<FilePointer> arrived_;
     std::vector<FilePointer> batch_;
     /// Of the step's entries, not yet offered.
     std::vector<ResponderLink::FileAnswer> answers_;

@@ -15,7 +15,7 @@ using testing::ElementsAre;
 using testing::MatchesRegex;
 using Kind = FileRequest::Kind;
 
-/// Only the client runs; the test speaks for the server.
+/// Only the client runs; the test speaks for the server, and ends each of its messages as the session does.
 class Responder : public RemoveFixture {
 protected:
     ~Responder() override { client_link_->courier.stop(); }
@@ -55,12 +55,14 @@ TEST_F(Responder, RefusesRepeatedAndUntimelyEntriesAndLeavesTheRealOneAlone) {
     client_->on_file_request({Kind::kNotification, 0, 1, "", {}, {.deleted = true}});
     client_->on_file_request({Kind::kNotification, 0, 2});
     EXPECT_THROW(client_->on_file_request({}), KivdException);
+    client_->on_file_message_end();
     client_->start();
     EXPECT_THAT(await_answers(4), ElementsAre(FileResponse{1, 0x9005}, FileResponse{1, 0x9005}, FileResponse{2, 0x9005},
                                               FileResponse{1, 0}));
 
     client_->on_file_request({Kind::kNotification, 0, 1, "", {}, {.deleted = true}});
     client_->on_file_request({Kind::kNotification, 0, 1, "", {}, {.deleted = true}});
+    client_->on_file_message_end();
     EXPECT_THAT(await_answers(6), testing::Contains(FileResponse{1, 0}).Times(2));
     EXPECT_EQ(end(), 0);
     EXPECT_THAT(lines(), ElementsAre("OK 0000 FR real"));
@@ -71,8 +73,10 @@ TEST_F(Responder, CallsNothingRemovedThatThePeerDoesNotCallSo) {
     client_->start();
     client_->on_file_request({Kind::kConfirmation, 0, 1, "not removed"});
     client_->on_file_request({Kind::kConfirmation, 0, 2, "never heard of again"});
+    client_->on_file_message_end();
     await_answers(2);
     client_->on_file_request({Kind::kNotification, 0, 1});
+    client_->on_file_message_end();
     EXPECT_EQ(await_answers(3).back(), (FileResponse{1, 0}));
 
     EXPECT_EQ(end(), 0xAFFF);
@@ -84,6 +88,7 @@ TEST_F(Responder, AbortsOnAnEntryFromOutsideTheDirectoryThatWasEntered) {
     client_->start();
     client_->on_file_request({Kind::kConfirmation, 0, 1, "./a/", {.directory = true, .entering_directory = true}});
     client_->on_file_request({Kind::kConfirmation, 0, 2, "./b/x"});
+    client_->on_file_message_end();
     EXPECT_EQ(end(), 0xFFFE);
     EXPECT_THAT(questions_, ElementsAre("enter ./a/"));
     // The entry before the fault was answered, and its answer still goes out.
