@@ -13,6 +13,7 @@
 #include "protocol/base/reason.h"
 #include "runtime/core/adaptive_mutex.h"
 #include "runtime/core/bounded_queue.h"
+#include "runtime/core/cache_line.h"
 
 namespace _kiv::driver {
 
@@ -56,9 +57,11 @@ private:
 template <class File>
 using KivdOperationFileQueue = zelt::BoundedQueue<std::shared_ptr<File>>;
 
-/// The entries that are under way, by file id. Its capacity bounds the memory of the operation. Any thread may use it.
+/// The entries that are under way, by file id. Its capacity bounds the memory of the operation. Any thread may use it,
+/// and the producer and the thread that ends the entries both change it for every file, so it shares no cache line
+/// with its neighbours.
 template <class File>
-class KivdOperationFileMap {
+class alignas(zelt::kCacheLineSize) KivdOperationFileMap {
 public:
     using Ref = std::shared_ptr<File>;
 

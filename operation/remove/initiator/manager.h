@@ -7,6 +7,7 @@
 #include "operation/remove/initiator/event_listener.h"
 #include "operation/remove/initiator/file.h"
 #include "operation/remove/initiator/output_listener.h"
+#include "runtime/core/cache_line.h"
 
 namespace _kiv::driver::remove::initiator {
 
@@ -57,11 +58,13 @@ private:
     KivdriEventListener& get_event_listener() const noexcept override { return *event_listener_; }
     void end(KivdriFile& file, FileState state, Reason reason);
 
-    InitiatorLink* link_ = nullptr;
-    bool can_reject_files_ = false;
+    // The map changes for every entry in two threads, the ids in the finder's, and every thread reads what follows
+    // them for every entry: each of the three groups has cache lines of its own.
     KivdOperationFileMap<KivdriFile> files_{kMaxLiveEntries};
-    KivdOperationFileSequenceGenerator file_ids_;
+    alignas(zelt::kCacheLineSize) KivdOperationFileSequenceGenerator file_ids_;
 
+    alignas(zelt::kCacheLineSize) InitiatorLink* link_ = nullptr;
+    bool can_reject_files_ = false;
     KivdriEventListenerImpl logging_listener_;
     std::atomic<KivdriEventListener*> event_listener_ = &logging_listener_;
     KivdiRemoveOutputListenerImpl output_;
