@@ -4,28 +4,44 @@
 
 namespace _kiv::proto::msg::_struct::body {
 
-/// Is shown the members of a bundle in wire order. Absent members are passed over and lists are opened.
+/// Shows `Action` the members of a bundle in wire order, each as its own type, so that nothing on the way is
+/// dispatched at run time. Absent members are passed over and lists are opened.
+template <class Action>
 class MemberVisitor {
 public:
+    explicit MemberVisitor(Action& action) noexcept : action_(action) {}
+
     template <class... Holder>
     void operator()(Holder&... holders) {
         (visit_holder(holders), ...);
     }
 
-protected:
-    ~MemberVisitor() = default;
-    virtual void visit(KivpStructExtensionBody& member) = 0;
+    /// Only the first of these members that is there.
+    template <class... Holder>
+    void first_of(Holder&... holders) {
+        (visit_present(holders) || ...);
+    }
 
 private:
     template <class Holder>
     void visit_holder(Holder& holder) {
         if constexpr (ListMember<Holder>) {
             for (auto& entry : holder)
-                visit(entry);
-        } else if (find_member(holder)) {
-            visit(ensure_member(holder));
+                action_(entry);
+        } else {
+            visit_present(holder);
         }
     }
+
+    template <class Holder>
+    bool visit_present(Holder& holder) {
+        if (!find_member(holder))
+            return false;
+        action_(ensure_member(holder));
+        return true;
+    }
+
+    Action& action_;
 };
 
 /// Reads the members of a bundle, each of which announces the next.
@@ -80,24 +96,16 @@ private:
 /// the last of them announces whatever follows the bundle.
 class BundleBase : public KivpStructExtensionBodyChainElement {
 public:
-    std::size_t prepare() override;
-    std::size_t get_size() const final;
-    void write(IOFilter& filter) const override;
     std::size_t read(IOFilter& filter) final;
 
 protected:
-    /// Lists the members that are sent, in wire order.
-    virtual void list_members(MemberVisitor& visit) = 0;
-    /// The grammar that is accepted, which may be wider.
+    /// The grammar that is accepted, which may be wider than what `list_members` sends.
     virtual void read_members(MemberReader& reader) = 0;
-
-private:
-    template <class Action>
-    void for_each_member(Action action);
 };
 
-/// Base of the class `KivpStruct<Name>ExtensionBundle`, which is announced as its first member is.
-template <zelt::_rt::TypeText Name, std::uint8_t Type>
+/// Base of the class `KivpStruct<Name>ExtensionBundle`, which is announced as its first member is. `Self` lists the
+/// members that are sent, in wire order, in `template <class Visit> void list_members(Visit& visit)`.
+template <class Self, zelt::_rt::TypeText Name, std::uint8_t Type>
 class Bundle : public BundleBase {
 public:
     static constexpr std::uint8_t kType = Type;
@@ -106,14 +114,54 @@ public:
 
     std::uint8_t get_type() const noexcept final { return Type; }
 
+    std::size_t prepare() override {
+        std::size_t size = 0;
+        for_each_member(self(), [&](auto& member) { size += member.prepare(); });
+        return size;
+    }
+
+    std::size_t get_size() const final {
+        std::size_t size = 0;
+        for_each_member(for_output(self()), [&](const auto& member) { size += member.get_size(); });
+        return size;
+    }
+
+    void write(IOFilter& filter) const override {
+        // Each member is linked to the next as it is written, and the last to whatever follows the bundle, which may be
+        // set before or after `prepare`.
+        StructWriter writer(filter);
+        KivpStructExtensionBody* previous = nullptr;
+        const auto write_previous = [&](std::uint8_t next_type) {
+            previous->set_next_type(next_type);
+            previous->write(writer);
+        };
+        for_each_member(for_output(self()), [&](auto& member) {
+            if (previous)
+                write_previous(member.get_type());
+            previous = &member;
+        });
+        if (previous)
+            write_previous(get_next_type());
+        writer.flush();
+    }
+
 private:
+    template <class Action>
+    static void for_each_member(Self& bundle, Action action) {
+        MemberVisitor<Action> visit(action);
+        bundle.list_members(visit);
+    }
+
+    Self& self() noexcept { return static_cast<Self&>(*this); }
+    const Self& self() const noexcept { return static_cast<const Self&>(*this); }
+
     const char* chain_source() const noexcept final { return kSource; }
 };
 
 /// A bundle that is a run of bodies of one kind. Its accessors work on a current body: a new one until `commit_body`
 /// lists it, or the one that `next_body` chose.
 template <zelt::_rt::TypeText Name, class Member>
-class BodyRun : public Bundle<Name, Member::kType> {
+class BodyRun : public Bundle<BodyRun<Name, Member>, Name, Member::kType> {
 public:
     void commit_body() { bodies_.append_current(); }
     std::size_t get_body_count() const noexcept { return bodies_.size(); }
@@ -134,7 +182,12 @@ protected:
     EntryList<Member> bodies_;
 
 private:
-    void list_members(MemberVisitor& visit) final { visit(bodies_); }
+    friend Bundle<BodyRun, Name, Member::kType>;
+
+    template <class Visit>
+    void list_members(Visit& visit) {
+        visit(bodies_);
+    }
     void read_members(MemberReader& reader) final { reader.accept_all(bodies_); }
 };
 

@@ -131,8 +131,9 @@ protected:
 };
 
 /// Sent as `71 72? 67? 79?`; the optional members are accepted in any order, and a later one replaces an earlier one.
-class KivpStructDataChunkSliceExtensionBundle final : public Bundle<"DataChunkSlice", body_type::kDataChunkSlice>,
-                                                      public DataChunkMembers {
+class KivpStructDataChunkSliceExtensionBundle final
+    : public Bundle<KivpStructDataChunkSliceExtensionBundle, "DataChunkSlice", body_type::kDataChunkSlice>,
+      public DataChunkMembers {
 public:
     KIV_SET(set_slice_data_chunk_value32, slice_, set_data_chunk_value32, std::uint32_t);
     KIV_GET(get_slice_data_chunk_value32, slice_, get_data_chunk_value32);
@@ -153,7 +154,12 @@ public:
     DataBuffer take_slice_data_chunk_data_buffer() noexcept { return slice_.take_data_chunk_data_buffer(); }
 
 private:
-    void list_members(MemberVisitor& visit) override { visit(slice_, source_info_, file_fin_, file_operation_); }
+    friend Bundle;
+
+    template <class Visit>
+    void list_members(Visit& visit) {
+        visit(slice_, source_info_, file_fin_, file_operation_);
+    }
     void read_members(MemberReader& reader) override {
         reader.accept(slice_);
         reader.accept_all(source_info_, file_fin_, file_operation_);

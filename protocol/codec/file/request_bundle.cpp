@@ -2,8 +2,8 @@
 
 namespace _kiv::proto::msg::_struct::body {
 
-KivpStructExtensionBody* KivpStructFileRequestExtensionBundle::request_body() noexcept {
-    KivpStructExtensionBody* first = nullptr;
+const KivpStructExtensionBody* KivpStructFileRequestExtensionBundle::request_body() const noexcept {
+    const KivpStructExtensionBody* first = nullptr;
     const auto take_first = [&](auto&... bodies) { return ((bodies && (first = &*bodies)) || ...); };
     take_first(file_request_, remove_request_, make_directory_, rename_request_, link_request_, change_attributes_);
     return first;
@@ -16,16 +16,9 @@ std::size_t KivpStructFileRequestExtensionBundle::prepare() {
 }
 
 void KivpStructFileRequestExtensionBundle::write(IOFilter& filter) const {
-    if (!for_output(*this).request_body())
+    if (!request_body())
         throw KivpStructException(kSource);
     Bundle::write(filter);
-}
-
-void KivpStructFileRequestExtensionBundle::list_members(MemberVisitor& visit) {
-    visit(file_indicator_, source_indicator_);
-    if (KivpStructExtensionBody* request = request_body())
-        visit(*request);
-    visit(resume_request_, file_stat_, directories_, extra_options_, abort_);
 }
 
 void KivpStructFileRequestExtensionBundle::read_members(MemberReader& reader) {

@@ -11,20 +11,21 @@ namespace _kiv::proto::msg::_struct::body {
 ///
 /// Of several request bodies only the first in that order is sent. `prepare` throws `KivpStructException` when there
 /// is none, and when a resume request or a file status goes with another than the FileRequest body.
-class KivpStructFileRequestExtensionBundle final : public Bundle<"FileRequest", body_type::kFileIndicator>,
-                                                   public FileIndicatorMember,
-                                                   public SourceIndicatorMember,
-                                                   public FileRequestMember,
-                                                   public RemoveFileRequestMember,
-                                                   public MakeDirectoryRequestMember,
-                                                   public RenameFileRequestMember,
-                                                   public LinkFileRequestMember,
-                                                   public ChangeFileAttributesRequestMember,
-                                                   public FileResumeRequestMember,
-                                                   public FileStatMember,
-                                                   public DirectoryRequestsMember,
-                                                   public FileRequestExtraOptionsMember,
-                                                   public AbortMember {
+class KivpStructFileRequestExtensionBundle final
+    : public Bundle<KivpStructFileRequestExtensionBundle, "FileRequest", body_type::kFileIndicator>,
+      public FileIndicatorMember,
+      public SourceIndicatorMember,
+      public FileRequestMember,
+      public RemoveFileRequestMember,
+      public MakeDirectoryRequestMember,
+      public RenameFileRequestMember,
+      public LinkFileRequestMember,
+      public ChangeFileAttributesRequestMember,
+      public FileResumeRequestMember,
+      public FileStatMember,
+      public DirectoryRequestsMember,
+      public FileRequestExtraOptionsMember,
+      public AbortMember {
 public:
     /// Written out, so that an entry that a list adds is built member by member rather than zeroed whole first.
     KivpStructFileRequestExtensionBundle() noexcept {}
@@ -34,8 +35,16 @@ public:
     void clear() { *this = {}; }
 
 private:
-    KivpStructExtensionBody* request_body() noexcept;
-    void list_members(MemberVisitor& visit) override;
+    friend Bundle;
+
+    const KivpStructExtensionBody* request_body() const noexcept;
+    template <class Visit>
+    void list_members(Visit& visit) {
+        visit(file_indicator_, source_indicator_);
+        visit.first_of(file_request_, remove_request_, make_directory_, rename_request_, link_request_,
+                       change_attributes_);
+        visit(resume_request_, file_stat_, directories_, extra_options_, abort_);
+    }
     void read_members(MemberReader& reader) override;
 };
 

@@ -13,10 +13,6 @@ void KivpStructFileResponse::code(Fields& io) {
         zelt_ilog_debug(kSource, "[%02x][%016" PRIx64 "]", flags_, value64_);
 }
 
-void KivpStructFileResponseExtensionBundle::list_members(MemberVisitor& visit) {
-    visit(file_indicator_, response_, error_, resume_spec_, source_indicator_, file_stat_);
-}
-
 void KivpStructFileResponseExtensionBundle::read_members(MemberReader& reader) {
     reader.accept(file_indicator_);
     if (!reader.accept(response_))

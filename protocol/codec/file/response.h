@@ -53,12 +53,13 @@ protected:
 
 /// The answer to one file request. It is sent as `68 69 127? 76? 78? 87?`; the optional members are accepted in any
 /// order, and a later one replaces an earlier one of its kind.
-class KivpStructFileResponseExtensionBundle final : public Bundle<"FileResponse", body_type::kFileIndicator>,
-                                                    public FileIndicatorMember,
-                                                    public ErrorMember,
-                                                    public ResumeSpecMember,
-                                                    public SourceIndicatorMember,
-                                                    public FileStatMember {
+class KivpStructFileResponseExtensionBundle final
+    : public Bundle<KivpStructFileResponseExtensionBundle, "FileResponse", body_type::kFileIndicator>,
+      public FileIndicatorMember,
+      public ErrorMember,
+      public ResumeSpecMember,
+      public SourceIndicatorMember,
+      public FileStatMember {
 public:
     /// Written out, so that an entry that a list adds is built member by member rather than zeroed whole first.
     KivpStructFileResponseExtensionBundle() noexcept {}
@@ -71,7 +72,12 @@ public:
     KIV_DO(clear_file_response_value64, response_, clear_file_response_value64);
 
 private:
-    void list_members(MemberVisitor& visit) override;
+    friend Bundle;
+
+    template <class Visit>
+    void list_members(Visit& visit) {
+        visit(file_indicator_, response_, error_, resume_spec_, source_indicator_, file_stat_);
+    }
     void read_members(MemberReader& reader) override;
 
     KivpStructFileResponseExtensionBody response_;

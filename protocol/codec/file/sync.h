@@ -56,29 +56,41 @@ protected:
 };
 
 /// `68 73 126?`
-class KivpStructFileSyncRequestExtensionBundle final : public Bundle<"FileSyncRequest", body_type::kFileIndicator>,
-                                                       public FileIndicatorMember,
-                                                       public FileSyncRequestMember,
-                                                       public AbortMember {
+class KivpStructFileSyncRequestExtensionBundle final
+    : public Bundle<KivpStructFileSyncRequestExtensionBundle, "FileSyncRequest", body_type::kFileIndicator>,
+      public FileIndicatorMember,
+      public FileSyncRequestMember,
+      public AbortMember {
 public:
     /// Drops the abort body and the next type.
     void clear();
 
 private:
-    void list_members(MemberVisitor& visit) override { visit(file_indicator_, sync_request_, abort_); }
+    friend Bundle;
+
+    template <class Visit>
+    void list_members(Visit& visit) {
+        visit(file_indicator_, sync_request_, abort_);
+    }
     void read_members(MemberReader& reader) override;
 };
 
 /// `68 74 127?`; of several received errors the last is kept.
-class KivpStructFileSyncResponseExtensionBundle final : public Bundle<"FileSyncResponse", body_type::kFileIndicator>,
-                                                        public FileIndicatorMember,
-                                                        public ErrorMember {
+class KivpStructFileSyncResponseExtensionBundle final
+    : public Bundle<KivpStructFileSyncResponseExtensionBundle, "FileSyncResponse", body_type::kFileIndicator>,
+      public FileIndicatorMember,
+      public ErrorMember {
 public:
     /// Drops the error body and the next type.
     void clear();
 
 private:
-    void list_members(MemberVisitor& visit) override { visit(file_indicator_, response_, error_); }
+    friend Bundle;
+
+    template <class Visit>
+    void list_members(Visit& visit) {
+        visit(file_indicator_, response_, error_);
+    }
     void read_members(MemberReader& reader) override;
 
     KivpStructFileSyncResponseExtensionBody response_;
