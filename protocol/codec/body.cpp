@@ -21,10 +21,6 @@ inline void require_sendable(const char* source, std::size_t content_size) {
         throw_unsendable(source, content_size);
 }
 
-[[noreturn]] void throw_invalid_next_type(const char* source) {
-    throw KivpStructException(source, "Invalid next message body type.");
-}
-
 std::uint16_t units_for(std::size_t content_size) {
     return static_cast<std::uint16_t>(KivpStructExtensionBody::round_up_to_8(content_size) /
                                       KivpStructExtensionBody::kUnit);
@@ -32,10 +28,8 @@ std::uint16_t units_for(std::size_t content_size) {
 
 }  // namespace
 
-void KivpStructExtensionBodyChainElement::set_next_type(std::uint8_t type) {
-    if (type & kFlag)
-        throw_invalid_next_type(chain_source());
-    set_next_type_unchecked(type);
+void KivpStructExtensionBodyChainElement::throw_invalid_next_type() const {
+    throw KivpStructException(chain_source(), "Invalid next message body type.");
 }
 
 const char* KivpStructExtensionBody::chain_source() const noexcept {
@@ -103,10 +97,7 @@ std::size_t KivpStructExtensionBody::read(IOFilter& filter) {
 void KivpStructExtensionBody::read_header(StructReader& reader) {
     std::array<std::uint8_t, kHeaderSize> header;
     reader.read(header);
-    // As `set_next_type` would, which only bundles override.
-    if (header[0] & kFlag)
-        throw_invalid_next_type(kSource);
-    set_next_type_unchecked(header[0]);
+    set_next_type(header[0]);
     pad_count_ = header[1];
     length_units_ = zelt::load_big_endian<std::uint16_t>(&header[2]);
 }

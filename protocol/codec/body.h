@@ -20,7 +20,11 @@ public:
     /// The code that announces this element.
     virtual std::uint8_t get_type() const noexcept = 0;
     /// Throws `KivpStructException` for a code above 127.
-    virtual void set_next_type(std::uint8_t type);
+    void set_next_type(std::uint8_t type) {
+        if (type & kFlag)
+            throw_invalid_next_type();
+        set_next_type_unchecked(type);
+    }
 
     /// Brings lengths and inner links up to date, and returns the bytes that `write` then writes. Throws
     /// `KivpStructException` for content that cannot be sent.
@@ -39,6 +43,9 @@ protected:
 
     /// The origin of the exceptions about the chain byte.
     virtual const char* chain_source() const noexcept = 0;
+
+private:
+    [[noreturn]] void throw_invalid_next_type() const;
 };
 
 /// What a reader asks of a body's length field. Unless it is ignored, no field may reach beyond it.
