@@ -11,22 +11,12 @@ using zelt::_rt::throw_internal_error;
 
 constexpr char kSource[] = "_kiv::proto::msg::_struct::body::KivpStructExtensionBody";
 
-[[noreturn]] void throw_unsendable(const char* source, std::size_t content_size) {
-    throw KivpStructException(source, format_text("An extension body of %zu bytes is over the limit of %zu.",
-                                                  content_size, KivpStructExtensionBody::kMaxSize));
-}
-
-inline void require_sendable(const char* source, std::size_t content_size) {
-    if (content_size > KivpStructExtensionBody::kMaxSize)
-        throw_unsendable(source, content_size);
-}
-
-std::uint16_t units_for(std::size_t content_size) {
-    return static_cast<std::uint16_t>(KivpStructExtensionBody::round_up_to_8(content_size) /
-                                      KivpStructExtensionBody::kUnit);
-}
-
 }  // namespace
+
+void KivpStructExtensionBody::throw_unsendable(const char* source, std::size_t content_size) {
+    throw KivpStructException(
+        source, format_text("An extension body of %zu bytes is over the limit of %zu.", content_size, kMaxSize));
+}
 
 void KivpStructExtensionBodyChainElement::throw_invalid_next_type() const {
     throw KivpStructException(chain_source(), "Invalid next message body type.");
@@ -58,24 +48,6 @@ void KivpStructExtensionBody::write(IOFilter& filter) const {
     StructWriter writer(filter);
     write(writer);
     writer.flush();
-}
-
-void KivpStructExtensionBody::write(StructWriter& writer) const {
-    const BodyFormat& rules = format();
-    // The header is worked out afresh, so it always describes the bytes that follow it.
-    const std::size_t content_size = get_content_size();
-    require_sendable(rules.source, content_size);
-    const auto pad_count = static_cast<std::uint8_t>(padding_for(content_size));
-    const std::uint16_t length_units = units_for(content_size);
-
-    std::array<std::uint8_t, kHeaderSize> header{chain_, pad_count};
-    zelt::store_big_endian(&header[2], length_units);
-    writer.write(header);
-    Fields io(rules.source, writer);
-    for_output(*this).code(io);
-    writer.write_zeros(pad_count);
-    if (is_tracing())
-        trace(Direction::kWritten, length_units, pad_count);
 }
 
 std::size_t KivpStructExtensionBody::read(IOFilter& filter) {

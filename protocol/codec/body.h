@@ -129,6 +129,15 @@ protected:
     }
 
 private:
+    static constexpr std::uint16_t units_for(std::size_t content_size) noexcept {
+        return static_cast<std::uint16_t>(round_up_to_8(content_size) / kUnit);
+    }
+    static void require_sendable(const char* source, std::size_t content_size) {
+        if (content_size > kMaxSize)
+            throw_unsendable(source, content_size);
+    }
+    [[noreturn]] static void throw_unsendable(const char* source, std::size_t content_size);
+
     const char* chain_source() const noexcept final;
     void read_header(StructReader& reader);
     void bound(const BodyFormat& rules, StructReader& reader) const;
@@ -138,6 +147,25 @@ private:
     std::uint8_t pad_count_ = 0;
     std::uint16_t length_units_ = 0;
 };
+
+// Inline, so that a bundle that writes its members as their own types calls their format, size and fields directly.
+inline void KivpStructExtensionBody::write(StructWriter& writer) const {
+    const BodyFormat& rules = format();
+    // The header is worked out afresh, so it always describes the bytes that follow it.
+    const std::size_t content_size = get_content_size();
+    require_sendable(rules.source, content_size);
+    const auto pad_count = static_cast<std::uint8_t>(padding_for(content_size));
+    const std::uint16_t length_units = units_for(content_size);
+
+    std::array<std::uint8_t, kHeaderSize> header{chain_, pad_count};
+    zelt::store_big_endian(&header[2], length_units);
+    writer.write(header);
+    Fields io(rules.source, writer);
+    for_output(*this).code(io);
+    writer.write_zeros(pad_count);
+    if (is_tracing())
+        trace(Direction::kWritten, length_units, pad_count);
+}
 
 /// Base of the class `KivpStruct<Name>ExtensionBody`: states how it is announced, checked and logged.
 template <zelt::_rt::TypeText Name, std::uint8_t Type, Length LengthRule, Trace TraceStyle = Trace::kNone,
