@@ -48,6 +48,7 @@ public:
     using List::empty;
     using List::end;
     using List::has_next;
+    using List::remove_last;
     using List::reserve;
     using List::rewind;
     using List::size;

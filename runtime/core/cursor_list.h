@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -18,6 +19,11 @@ public:
     T& add(const T& entry) { return entries_.emplace_back(entry); }
     /// Adds a default entry in place, to be filled there.
     T& add() { return entries_.emplace_back(); }
+    /// Takes the last entry out again. The cursor stays at the end when it was there.
+    void remove_last() noexcept {
+        entries_.pop_back();
+        cursor_ = std::min(cursor_, entries_.size());
+    }
     void clear() noexcept {
         entries_.clear();
         rewind();

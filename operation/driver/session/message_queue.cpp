@@ -25,14 +25,12 @@ std::uint8_t outcome_flags(Reason reason) {
     return reason == reason::kNone ? KivpFileResponseMessage::kSucceeded : KivpFileResponseMessage::kFailed;
 }
 
-/// Put together aside, as the entries of a file request are, so that the bundle takes it in one move.
-KivpMultipleFileResponseMessage::Entry make_answer(std::uint32_t file_id, Reason reason) {
-    KivpMultipleFileResponseMessage::Entry answer;
+/// Put together where the bundle keeps it.
+void fill_answer(KivpMultipleFileResponseMessage::Entry& answer, std::uint32_t file_id, Reason reason) {
     answer.set_file_indicator_file_index(file_id);
     answer.add_file_response_flags(outcome_flags(reason));
     if (reason != reason::kNone)
         answer.set_error_error_code(reason);
-    return answer;
 }
 
 }  // namespace
@@ -126,7 +124,8 @@ bool KivdSimpleFileResponseMessageQueue::create_resp_msg(std::uint32_t file_id, 
     }
     if (has_buffered() || file_id != 0) {
         add_entry<KivpMultipleFileResponseMessage>([&](KivpMultipleFileResponseMessage& bundle) {
-            bundle.append_file_response(make_answer(file_id, reason));
+            bundle.append_file_response(
+                [&](KivpMultipleFileResponseMessage::Entry& answer) { fill_answer(answer, file_id, reason); });
         });
     }
     if (flush == Flush::kYes)

@@ -16,9 +16,9 @@ constexpr std::uint8_t bit_if(bool on, std::uint8_t bit) {
     return on ? bit : 0;
 }
 
-FileRequestEntry make_entry(const KivdrFile& file, std::uint8_t kind, std::uint8_t own_flags, Reason reason) {
+void fill_entry(FileRequestEntry& entry, const KivdrFile& file, std::uint8_t kind, std::uint8_t own_flags,
+                Reason reason) {
     const EntryTraits& traits = file.get_traits();
-    FileRequestEntry entry;
     entry.set_file_indicator_file_index(file.get_file_id());
     if (file.get_target_index() != 0)
         entry.set_source_indicator_source_index(file.get_target_index());
@@ -31,7 +31,6 @@ FileRequestEntry make_entry(const KivdrFile& file, std::uint8_t kind, std::uint8
                                               bit_if(traits.write_protected, Body::kWriteProtected));
     if (reason != reason::kNone)
         entry.set_abort_reason(reason);
-    return entry;
 }
 
 zelt::ByteView carried_name(std::string_view name, Driver& converter, proto::KivpString& buffer) try {
@@ -97,19 +96,17 @@ FileRequest read_entry(const Form& form, FileId file_id, Driver& converter) {
 
 }  // namespace
 
-FileRequestEntry make_confirmation(const KivdrFile& file, Reason reason, Driver& converter) {
+void fill_confirmation(FileRequestEntry& entry, const KivdrFile& file, Reason reason, Driver& converter) {
     const std::uint8_t flags = bit_if(file.get_traits().asks_confirmation, Body::kProtectedAndNotForced);
-    FileRequestEntry entry = make_entry(file, Body::kConfirmation, flags, reason);
+    fill_entry(entry, file, Body::kConfirmation, flags, reason);
     proto::KivpString buffer;
     entry.set_remove_file_request_path(kSeparator, shown_path(file.get_relative_path(), converter, buffer));
-    return entry;
 }
 
-FileRequestEntry make_notification(const KivdrFile& file, Reason reason) {
+void fill_notification(FileRequestEntry& entry, const KivdrFile& file, Reason reason) {
     const EntryOutcome& outcome = file.get_outcome();
-    return make_entry(file, Body::kNotification,
-                      bit_if(outcome.deleted, Body::kRemoved) | bit_if(outcome.parent_deleted, Body::kParentRemoved),
-                      reason);
+    fill_entry(entry, file, Body::kNotification,
+               bit_if(outcome.deleted, Body::kRemoved) | bit_if(outcome.parent_deleted, Body::kParentRemoved), reason);
 }
 
 FileRequest read_file_request(const FileRequestEntry& entry, Driver& converter) {

@@ -12,8 +12,9 @@ using FileRequestEntry = proto::msg::KivpMultipleFileRequestMessage::Entry;
 
 // The path is only shown, since entries are removed by their id; so what an encoding lacks is left out of it.
 
-FileRequestEntry make_confirmation(const KivdrFile& file, Reason reason, Driver& converter);
-FileRequestEntry make_notification(const KivdrFile& file, Reason reason);
+/// Each fills a new entry where the message keeps it. A path that does not fit throws `KivpStructException`.
+void fill_confirmation(FileRequestEntry& entry, const KivdrFile& file, Reason reason, Driver& converter);
+void fill_notification(FileRequestEntry& entry, const KivdrFile& file, Reason reason);
 
 FileRequest read_file_request(const FileRequestEntry& entry, Driver& converter);
 FileRequest read_file_request(const proto::msg::KivpSingleFileRequestMessage& message, Driver& converter);

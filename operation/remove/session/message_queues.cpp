@@ -7,7 +7,6 @@
 namespace _kiv::driver::remove::session::mq {
 namespace {
 
-using proto::msg::KivpMultipleFileRequestMessage;
 using proto::msg::KivpRequestMessage;
 using TargetList = proto::msg::_struct::body::KivpStructDestinationListExtensionBody;
 
@@ -54,11 +53,6 @@ KivpRequestMessage& KivdRemoveRequestMessageQueue::open_request() {
     if (!open_)
         open_ = create<KivpRequestMessage>(proto::msg::MessageLevel::kOperation);
     return *open_;
-}
-
-bool KivdRemoveFileRequestMessageQueue::add_file(FileRequestEntry&& entry) {
-    return add_entry<KivpMultipleFileRequestMessage>(
-        [&](KivpMultipleFileRequestMessage& bundle) { bundle.append_file_request(std::move(entry)); });
 }
 
 }  // namespace _kiv::driver::remove::session::mq

@@ -2,6 +2,7 @@
 
 // The queues that turn a remove driver's work into messages. Their adapter's lock covers them.
 
+#include <concepts>
 #include <string>
 
 #include "operation/driver/session/message_queue.h"
@@ -38,19 +39,26 @@ private:
 /// Bundles entries into multiple file requests. An offer answers false while the queue is over its threshold.
 class KivdRemoveFileRequestMessageQueue : public _session::q::KivdBundlingSupportedMessageQueue {
 protected:
-    bool add_file(FileRequestEntry&& entry);
+    /// `fill` puts the entry together where the bundle keeps it.
+    template <std::invocable<FileRequestEntry&> Fill>
+    bool add_file(Fill&& fill) {
+        return add_entry<proto::msg::KivpMultipleFileRequestMessage>(
+            [&](proto::msg::KivpMultipleFileRequestMessage& bundle) { bundle.append_file_request(fill); });
+    }
 };
 
 class KivdRemoveConfirmMessageQueue final : public KivdRemoveFileRequestMessageQueue {
 public:
     bool offer_file(const KivdrFile& file, Reason reason, Driver& converter) {
-        return add_file(make_confirmation(file, reason, converter));
+        return add_file([&](FileRequestEntry& entry) { fill_confirmation(entry, file, reason, converter); });
     }
 };
 
 class KivdRemoveNotifyMessageQueue final : public KivdRemoveFileRequestMessageQueue {
 public:
-    bool offer_file(const KivdrFile& file, Reason reason) { return add_file(make_notification(file, reason)); }
+    bool offer_file(const KivdrFile& file, Reason reason) {
+        return add_file([&](FileRequestEntry& entry) { fill_notification(entry, file, reason); });
+    }
 };
 
 }  // namespace _kiv::driver::remove::session::mq

@@ -80,6 +80,12 @@ public:
     void append_file_request();
     /// Lists a request that was put together elsewhere, so that a refused path leaves nothing behind in the message.
     void append_file_request(Entry&& request);
+    /// Lists a request that `fill` puts together in its place. One that it refuses, by throwing, leaves nothing behind.
+    template <std::invocable<Entry&> Fill>
+    void append_file_request(Fill&& fill) {
+        append(std::forward<Fill>(fill));
+        count_last_file_size();
+    }
 
     std::uint64_t get_total_file_size() const override;
     void reset_total_file_size() noexcept { total_file_size_.reset(); }

@@ -78,6 +78,11 @@ public:
     void append_file_response() { append_current(); }
     /// Lists a response that was put together elsewhere.
     void append_file_response(Entry&& response) { append(std::move(response)); }
+    /// Lists a response that `fill` puts together in its place.
+    template <std::invocable<Entry&> Fill>
+    void append_file_response(Fill&& fill) {
+        append(std::forward<Fill>(fill));
+    }
 
     KIV_SET(set_file_index, content_, set_file_indicator_file_index, std::uint32_t);
     KIV_GET(get_file_index, content_, get_file_indicator_file_index);

@@ -3,6 +3,7 @@
 // The two forms in which every family of file messages comes: one item, or any number of them.
 
 #include <algorithm>
+#include <concepts>
 #include <optional>
 
 #include "protocol/messages/message_layout.h"
@@ -83,6 +84,20 @@ protected:
 
     void append(Entry&& entry) {
         content_.add(std::move(entry));
+        count_last_entry();
+    }
+
+    /// Has `fill` put a new entry together where it is kept, and lists it. Should `fill` throw, nothing of the entry is
+    /// left behind.
+    template <std::invocable<Entry&> Fill>
+    void append(Fill&& fill) {
+        Entry& entry = content_.add();
+        try {
+            fill(entry);
+        } catch (...) {
+            content_.remove_last();
+            throw;
+        }
         count_last_entry();
     }
 

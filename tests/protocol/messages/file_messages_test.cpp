@@ -65,6 +65,32 @@ TEST(MultipleMessage, IsReadWholeWhateverItsLengthSays) {
     }
 }
 
+TEST(MultipleMessage, KeepsNothingOfAnEntryThatItsFillRefuses) {
+    const auto fill_path = [](std::uint32_t index, std::string path) {
+        return [index, path](KivpMultipleFileRequestMessage::Entry& request) {
+            request.set_file_indicator_file_index(index);
+            request.set_remove_file_request_path('/', bytes_of(path));
+        };
+    };
+    const auto requests = KivpMultipleFileRequestMessage::create();
+    requests->append_file_request(fill_path(1, "/tmp/a"));
+    const std::uint32_t length = requests->get_encoded_length();
+    EXPECT_THROW(requests->append_file_request(fill_path(2, std::string(0x10000, 'a'))), _struct::KivpStructException);
+    EXPECT_EQ(requests->get_count(), 1U);
+    EXPECT_EQ(requests->get_encoded_length(), length);
+    requests->append_file_request(fill_path(3, "/tmp/b"));
+
+    const auto expected = KivpMultipleFileRequestMessage::create();
+    for (const auto& [index, path] : {std::pair{1U, "/tmp/a"}, std::pair{3U, "/tmp/b"}}) {
+        KivpMultipleFileRequestMessage::Entry request;
+        request.set_file_indicator_file_index(index);
+        request.set_remove_file_request_path('/', bytes_of(path));
+        expected->append_file_request(std::move(request));
+    }
+    EXPECT_EQ(to_hex(encode(*requests)), to_hex(encode(*expected)));
+    EXPECT_EQ(sent(requests)->get_count(), 2U);
+}
+
 TEST(MultipleMessage, IsAsGoodAsNewOnceCleared) {
     const auto blocks = sent(sample::multiple_text_block());
     blocks->next();

@@ -25,6 +25,18 @@ struct Converting final : KivdResponder {
     KivdStringConverter converter{"UTF-8", kUtf8};
 };
 
+FileRequestEntry confirmation_of(const KivdrFile& file, Driver& converter) {
+    FileRequestEntry entry;
+    fill_confirmation(entry, file, reason::kNone, converter);
+    return entry;
+}
+
+FileRequestEntry notification_of(const KivdrFile& file) {
+    FileRequestEntry entry;
+    fill_notification(entry, file, reason::kNone);
+    return entry;
+}
+
 /// The flags in the high byte, the extra flags in the low one.
 unsigned bits_of(const FileRequestEntry& entry) {
     unsigned bits = 0;
@@ -51,15 +63,15 @@ TEST(FileRequestForm, EachTraitHasItsBitOnTheWire) {
         traits.*trait = true;
         KivdrFile file(0, 7, "./a", traits);
 
-        const FileRequestEntry confirmation = make_confirmation(file, reason::kNone, driver);
+        const FileRequestEntry confirmation = confirmation_of(file, driver);
         EXPECT_EQ(bits_of(confirmation), in_confirmation);
         EXPECT_FALSE(confirmation.has_source_indicator() || confirmation.has_abort());
         EXPECT_TRUE(read_file_request(confirmation, driver).traits.*trait);
 
         file.set_outcome({.deleted = true});
-        EXPECT_EQ(bits_of(make_notification(file, reason::kNone)), in_notification | 0x0200);
+        EXPECT_EQ(bits_of(notification_of(file)), in_notification | 0x0200);
         file.set_outcome({.parent_deleted = true});
-        EXPECT_EQ(bits_of(make_notification(file, reason::kNone)), in_notification | 0x0400);
+        EXPECT_EQ(bits_of(notification_of(file)), in_notification | 0x0400);
     }
 }
 
@@ -129,14 +141,16 @@ TEST(FileRequestForm, SendsEachKindOfEntryInTheBytesThatPeersRead) {
         KivdrFile file(tested.target_index, 7, "./a", tested.traits);
         if (tested.outcome)
             file.set_outcome(*tested.outcome);
-        const auto make = [&] {
-            return tested.outcome ? make_notification(file, tested.reason)
-                                  : make_confirmation(file, tested.reason, driver);
+        const auto fill = [&](FileRequestEntry& entry) {
+            if (tested.outcome)
+                fill_notification(entry, file, tested.reason);
+            else
+                fill_confirmation(entry, file, tested.reason, driver);
         };
-        together->append_file_request(make());
+        together->append_file_request(fill);
 
         const auto alone = KivpMultipleFileRequestMessage::create();
-        alone->append_file_request(make());
+        alone->append_file_request(fill);
         const std::string body = std::string("44000000 00000000 | ") + tested.sent_alone;
         const std::string header = zelt::_rt::format_text("13120000 C2%06zX 00000000 | ", 12 + from_hex(body).size());
         EXPECT_EQ(to_hex(encode(*alone)), to_hex(from_hex(header + body)));
