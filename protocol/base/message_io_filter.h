@@ -51,6 +51,9 @@ public:
     /// where they lie, valid while the message is read; fewer only when the stream has ended. A filter that streams
     /// returns null and consumes nothing.
     virtual std::optional<zelt::ByteView> read_in_place(std::size_t /*count*/) { return std::nullopt; }
+    /// For the same filter: the bytes of the message that are not consumed yet, where they lie, valid until the next
+    /// read. A filter that streams returns null.
+    virtual std::optional<zelt::ByteView> peek_in_place() { return std::nullopt; }
     /// For a filter that gathers the message in memory: what is left of the place where the message goes, for a
     /// writer to fill and then `commit`. Empty for a filter that streams.
     virtual zelt::MutableByteView room() { return {}; }

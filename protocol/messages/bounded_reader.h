@@ -32,6 +32,13 @@ public:
         return bytes;
     }
 
+    std::optional<zelt::ByteView> peek_in_place() override {
+        std::optional<zelt::ByteView> bytes = filter_.peek_in_place();
+        if (bytes && bytes->size() > left_)
+            bytes = bytes->first(left_);
+        return bytes;
+    }
+
 private:
     std::size_t within_bound(std::size_t count) const {
         if (count > left_)

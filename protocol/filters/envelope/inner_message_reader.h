@@ -12,6 +12,7 @@ public:
     std::size_t read(zelt::MutableByteView buffer, ReadPosition position) final;
     /// As `read` inside the message, without the copy.
     std::optional<zelt::ByteView> read_in_place(std::size_t count) final;
+    std::optional<zelt::ByteView> peek_in_place() final { return unread_; }
     /// An internal error.
     void write(zelt::ByteView bytes) final;
     void clear_msg() final { unread_ = {}; }

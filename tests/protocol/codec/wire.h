@@ -43,6 +43,7 @@ public:
         position += taken.size();
         return taken;
     }
+    std::optional<zelt::ByteView> peek_in_place() override { return zelt::ByteView(bytes).subspan(position); }
 
     zelt::MutableByteView room() override {
         space_.resize(kRoom);
