@@ -33,13 +33,25 @@ public:
 /// which returns when there is room and after 16 ms at the latest.
 class InitiatorLink : public SessionLink {
 public:
-    /// Asks whether the entry may go or, with a reason, says that it will not. The entry is not kept.
-    virtual bool offer_file_request(const KivdrFile& file, Reason reason) = 0;
+    /// An entry for the peer, with a reason or none. The entry is not kept.
+    struct FileOffer {
+        const KivdrFile* file;
+        Reason reason;
+    };
+
+    /// Asks whether each entry may go or, with a reason, says that it will not. The stream takes them in order until
+    /// it is full, and tells how many it took.
+    virtual std::size_t offer_file_requests(std::span<const FileOffer> offers) = 0;
     virtual void wait_for_request_room() = 0;
     virtual void flush_file_requests() = 0;
 
-    /// Tells the entry's outcome or, with a reason, why its removal failed. The entry is not kept.
-    virtual bool offer_file_notification(const KivdrFile& file, Reason reason) = 0;
+    /// Tells each entry's outcome or, with a reason, why its removal failed; taken as the requests are.
+    virtual std::size_t offer_file_notifications(std::span<const FileOffer> offers) = 0;
+    /// One outcome, from a runner that tells of its entries one by one.
+    bool offer_file_notification(const KivdrFile& file, Reason reason) {
+        const FileOffer offer{&file, reason};
+        return offer_file_notifications({&offer, 1}) == 1;
+    }
     virtual void wait_for_notification_room() = 0;
     virtual void flush_file_notifications() = 0;
 

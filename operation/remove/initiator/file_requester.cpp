@@ -4,6 +4,7 @@
 
 #include "operation/remove/driver/offer.h"
 #include "operation/remove/initiator/manager.h"
+#include "runtime/core/scope_exit.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver::remove::initiator {
@@ -42,8 +43,8 @@ PerformCode KivdriFileRequester::step() {
     const bool remover_stopped = remover_state_->is_run_state_stopped();
 
     InitiatorLink& link = manager_.get_link();
-    const bool requested = drain(found_, &KivdriFileRequester::request_file);
-    const bool notified = drain(removed_, &KivdriFileRequester::notify_file);
+    const bool requested = drain(found_, &KivdriFileRequester::request_files);
+    const bool notified = drain(removed_, &KivdriFileRequester::notify_files);
     if (!requested)
         link.flush_file_requests();
     if (!notified)
@@ -68,45 +69,59 @@ void KivdriFileRequester::on_finished_unannounced() {
     manager_.get_link().finish();
 }
 
-bool KivdriFileRequester::drain(Queue& queue, void (KivdriFileRequester::*handle)(KivdriFile&)) {
+bool KivdriFileRequester::drain(Queue& queue, void (KivdriFileRequester::*send)()) {
     if (queue.poll_all(batch_, kEntriesPerStep) == 0)
         return false;
-    for (const FilePointer& file : batch_)
-        (this->*handle)(*file);
-    batch_.clear();
+    const zelt::ScopeExit clear([this] {
+        batch_.clear();
+        offers_.clear();
+    });
+    (this->*send)();
     return true;
 }
 
-void KivdriFileRequester::request_file(KivdriFile& file) {
+void KivdriFileRequester::request_files() {
     // An older peer is asked all the same, and hears the reason from the remover.
-    if (const Reason refusal = file.get_refusal(); refusal != reason::kNone && manager_.can_reject_files())
-        return reject_file(file, refusal);
-
-    ++open_requests_;
-    manager_.notify_file_confirming(file);
-    offer_request(file, reason::kNone);
+    const bool can_reject = manager_.can_reject_files();
+    for (const FilePointer& file : batch_) {
+        const Reason refusal = can_reject ? file->get_refusal() : reason::kNone;
+        if (refusal == reason::kNone) {
+            ++open_requests_;
+            manager_.notify_file_confirming(*file);
+        }
+        offers_.push_back({file.get(), refusal});
+    }
+    offer_requests(offers_);
+    for (std::size_t i = 0; i < batch_.size(); ++i) {
+        if (offers_[i].reason != reason::kNone)
+            manager_.notify_file_rejected(*batch_[i], offers_[i].reason);
+    }
 }
 
 void KivdriFileRequester::reject_file(KivdriFile& file, Reason reason) {
-    offer_request(file, reason);
+    const InitiatorLink::FileOffer offer{&file, reason};
+    offer_requests({&offer, 1});
     manager_.notify_file_rejected(file, reason);
 }
 
-void KivdriFileRequester::offer_request(const KivdriFile& file, Reason reason) {
+void KivdriFileRequester::offer_requests(std::span<const InitiatorLink::FileOffer> offers) {
     InitiatorLink& link = manager_.get_link();
     offer_until_taken(
-        kSource, manager_, [&] { return link.offer_file_request(file, reason); },
+        kSource, manager_, offers, [&](auto rest) { return link.offer_file_requests(rest); },
         [&] { link.wait_for_request_room(); });
 }
 
-void KivdriFileRequester::notify_file(KivdriFile& file) {
-    ++open_notifications_;
-    manager_.notify_file_notifying(file);
+void KivdriFileRequester::notify_files() {
+    for (const FilePointer& file : batch_) {
+        ++open_notifications_;
+        manager_.notify_file_notifying(*file);
+        offers_.push_back({file.get(), reason::kNone});
+    }
 
     InitiatorLink& link = manager_.get_link();
     offer_until_taken(
-        kSource, manager_, [&] { return link.offer_file_notification(file, reason::kNone); },
-        [&] { link.wait_for_notification_room(); });
+        kSource, manager_, std::span<const InitiatorLink::FileOffer>(offers_),
+        [&](auto rest) { return link.offer_file_notifications(rest); }, [&] { link.wait_for_notification_room(); });
 }
 
 void KivdriFileRequester::on_file_response(FileId file_id, Reason reason) {

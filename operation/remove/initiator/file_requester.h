@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -54,10 +55,11 @@ private:
     PerformCode step() override;
     void on_finished_unannounced() override;
 
-    bool drain(Queue& queue, void (KivdriFileRequester::*handle)(KivdriFile&));
-    void request_file(KivdriFile& file);
-    void notify_file(KivdriFile& file);
-    void offer_request(const KivdriFile& file, Reason reason);
+    /// Has `send` tell the peer of the next entries of `queue`, which it finds in `batch_`, all in one offer.
+    bool drain(Queue& queue, void (KivdriFileRequester::*send)());
+    void request_files();
+    void notify_files();
+    void offer_requests(std::span<const InitiatorLink::FileOffer> offers);
 
     KivdriManager& manager_;
     const KivdModuleState* finder_state_ = nullptr;
@@ -67,6 +69,7 @@ private:
     Queue accepted_{Queue::kUnlimited};
     Queue removed_{Queue::kUnlimited, &get_wakeup()};
     std::vector<FilePointer> batch_;
+    std::vector<InitiatorLink::FileOffer> offers_;
 
     // Sent and not yet answered. Which of the two an entry is in, its state says.
     std::atomic<std::size_t> open_requests_ = 0;

@@ -31,12 +31,16 @@ KivdrSessionInitiator::KivdrSessionInitiator(Options options)
     set_queues(requests_, MessageKind::kFileRequest, {&notifications_, &confirmations_});
 }
 
-bool KivdrSessionInitiator::offer_file_request(const KivdrFile& file, Reason reason) {
-    return offer([&] { return confirmations_.offer_file(file, reason, get_converter()); });
+std::size_t KivdrSessionInitiator::offer_file_requests(std::span<const FileOffer> offers) {
+    Driver& converter = get_converter();
+    return offer_each(offers, [&](const FileOffer& offer) {
+        return confirmations_.offer_file(*offer.file, offer.reason, converter);
+    });
 }
 
-bool KivdrSessionInitiator::offer_file_notification(const KivdrFile& file, Reason reason) {
-    return offer([&] { return notifications_.offer_file(file, reason); });
+std::size_t KivdrSessionInitiator::offer_file_notifications(std::span<const FileOffer> offers) {
+    return offer_each(offers,
+                      [&](const FileOffer& offer) { return notifications_.offer_file(*offer.file, offer.reason); });
 }
 
 void KivdrSessionInitiator::end_streams(bool wait) {

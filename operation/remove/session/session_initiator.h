@@ -11,11 +11,11 @@ class KivdrSessionInitiator final : public RemoveSessionAdapter<_session::KivdIn
 public:
     explicit KivdrSessionInitiator(Options options);
 
-    bool offer_file_request(const KivdrFile& file, Reason reason) override;
+    std::size_t offer_file_requests(std::span<const FileOffer> offers) override;
     void wait_for_request_room() override { wait_for_room(confirmations_); }
     void flush_file_requests() override { flush_queue(confirmations_); }
 
-    bool offer_file_notification(const KivdrFile& file, Reason reason) override;
+    std::size_t offer_file_notifications(std::span<const FileOffer> offers) override;
     void wait_for_notification_room() override { wait_for_room(notifications_); }
     void flush_file_notifications() override { flush_queue(notifications_); }
 

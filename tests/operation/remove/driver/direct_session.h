@@ -92,6 +92,11 @@ public:
     void update_max_size(std::uint32_t) override {}
 
 protected:
+    /// Offers the run in order until one is refused, and tells how many were taken.
+    template <class Offered, class Offer>
+    static std::size_t offer_each(std::span<const Offered> run, Offer offer) {
+        return static_cast<std::size_t>(std::ranges::find_if_not(run, offer) - run.begin());
+    }
     bool offer(Item item) {
         const std::lock_guard lock(mutex_);
         if (congested && ++offers_ % 2 != 0)
@@ -140,18 +145,24 @@ private:
 
 class DirectInitiatorLink : public DirectLink<InitiatorLink, FileRequest> {
 public:
-    bool offer_file_request(const KivdrFile& file, Reason reason) override {
-        return offer({FileRequest::Kind::kConfirmation,
-                      file.get_target_index(),
-                      file.get_file_id(),
-                      file.get_relative_path(),
-                      file.get_traits(),
-                      {},
-                      reason});
+    std::size_t offer_file_requests(std::span<const FileOffer> offers) override {
+        return offer_each(offers, [this](const FileOffer& offer) {
+            const KivdrFile& file = *offer.file;
+            return this->offer({FileRequest::Kind::kConfirmation,
+                                file.get_target_index(),
+                                file.get_file_id(),
+                                file.get_relative_path(),
+                                file.get_traits(),
+                                {},
+                                offer.reason});
+        });
     }
-    bool offer_file_notification(const KivdrFile& file, Reason reason) override {
-        return offer({FileRequest::Kind::kNotification, file.get_target_index(), file.get_file_id(), "",
-                      file.get_traits(), file.get_outcome(), reason});
+    std::size_t offer_file_notifications(std::span<const FileOffer> offers) override {
+        return offer_each(offers, [this](const FileOffer& offer) {
+            const KivdrFile& file = *offer.file;
+            return this->offer({FileRequest::Kind::kNotification, file.get_target_index(), file.get_file_id(), "",
+                                file.get_traits(), file.get_outcome(), offer.reason});
+        });
     }
     void wait_for_request_room() override {}
     void wait_for_notification_room() override {}
@@ -173,10 +184,7 @@ public:
     std::atomic<int> open_pauses = 0;
 
     std::size_t offer_file_responses(std::span<const FileAnswer> answers) override {
-        const auto refused = std::ranges::find_if_not(answers, [this](const FileAnswer& answer) {
-            return offer({answer.file_id, answer.reason});
-        });
-        return static_cast<std::size_t>(refused - answers.begin());
+        return offer_each(answers, [this](const FileAnswer& answer) { return offer({answer.file_id, answer.reason}); });
     }
     void wait_while_responses_full() override {}
     void flush_file_responses() override { flush(); }

@@ -15,8 +15,10 @@
 namespace test {
 namespace {
 
+using testing::AllOf;
 using testing::Contains;
 using testing::ElementsAre;
+using testing::EndsWith;
 using testing::IsEmpty;
 using testing::SizeIs;
 using testing::StartsWith;
@@ -241,6 +243,9 @@ TEST_F(RemoveTree, ASubtreeAtThePathLimitIsReportedWholeAndOneJustBelowItGoes) {
     const std::string above = "./" + repeated(level + "/", 326);
     EXPECT_THAT(lines(), UnorderedElementsAre("OK 0000 FR " + above + fits + "/" + std::string(255, 'x'),
                                               "NG 9007 FR " + above + too_long + "/"));
+    // Refused before it was asked about, so the server records it itself.
+    EXPECT_THAT(lines_of(records_.read("server")),
+                Contains(AllOf(StartsWith("NG 9007 FR "), EndsWith("/" + too_long))));
     struct stat status;
     EXPECT_NE(fstatat(directory.get(), fits.c_str(), &status, 0), 0);
     ASSERT_EQ(fstatat(directory.get(), (too_long + "/" + std::string(255, 'x')).c_str(), &status, 0), 0);
