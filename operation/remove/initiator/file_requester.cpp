@@ -143,15 +143,27 @@ void KivdriFileRequester::on_file_response(FileId file_id, Reason reason) {
             abort_with_reason(reason);
     } else if (to_request) {
         manager_.notify_file_accepted(*file);
-        std::ignore = accepted_.offer(std::move(file));
-        answered_.accepted = true;
+        newly_accepted_.push_back(std::move(file));
+        return;
     } else {
         manager_.notify_file_completed(*file);
     }
 
-    // Only now: with no request open and none accepted, the remover would take its work for done.
     if (--(to_request ? open_requests_ : open_notifications_) == 0)
         answered_.settled = true;
+}
+
+KivdriFileRequester::Answered KivdriFileRequester::take_answered() {
+    if (const std::size_t count = newly_accepted_.size(); count != 0) {
+        // A closed queue keeps none, and they count out of the open requests all the same.
+        std::ignore = accepted_.offer_all(newly_accepted_);
+        newly_accepted_.clear();
+        answered_.accepted = true;
+        // Only now: with no request open and none accepted, the remover would take its work for done.
+        if ((open_requests_ -= count) == 0)
+            answered_.settled = true;
+    }
+    return std::exchange(answered_, {});
 }
 
 }  // namespace _kiv::driver::remove::initiator

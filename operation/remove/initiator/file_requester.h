@@ -39,14 +39,16 @@ public:
     void reject_file(KivdriFile& file, Reason reason);
 
     // From the session's thread.
-    /// The answer to a request, or to a notification. Throws `KivdException` when neither is open under that id.
+    /// The answer to a request, or to a notification. Throws `KivdException` when neither is open under that id. The
+    /// accepted entries wait for `take_answered`.
     void on_file_response(FileId file_id, Reason reason);
     /// What the answers since the last call leave to do, for the wake-ups at the end of their message.
     struct Answered {
         bool accepted = false;  ///< The remover has entries to remove.
         bool settled = false;   ///< No request or no notification is left open, which may end a stream.
     };
-    Answered take_answered() noexcept { return std::exchange(answered_, {}); }
+    /// Hands the entries accepted since the last call to the remover, under one lock.
+    Answered take_answered();
     void notify_block_size(std::uint32_t size) { block_size_.notify(size); }
 
 private:
@@ -75,8 +77,9 @@ private:
     std::atomic<std::size_t> open_requests_ = 0;
     std::atomic<std::size_t> open_notifications_ = 0;
     std::atomic<bool> request_stream_stopped_ = false;
-    /// The session's thread alone sets and takes it.
+    /// The session's thread alone sets and takes them. The accepted entries still count as open requests.
     Answered answered_;
+    std::vector<FilePointer> newly_accepted_;
     BlockSizeNotice block_size_;
 };
 
