@@ -91,6 +91,18 @@ Key read_private_key(const ZeltPKITextEncodedCredential& credential, std::string
     }
 }
 
+/// A clear key of PKCS #8 or PKCS #1, as the usual tools write it, without libcrypto; nothing for any other.
+std::optional<SecretBytes> read_usual_private_key(const ZeltPKITextEncodedCredential& credential) {
+    RsaPrivateForm form;
+    switch (credential.get_kind()) {
+    case ZeltTextKind::kPrivateKey: form = RsaPrivateForm::kPrivateKeyInfo; break;
+    case ZeltTextKind::kRsaPrivateKey: form = RsaPrivateForm::kRsaPrivateKey; break;
+    default: return std::nullopt;
+    }
+    const std::optional<SecretBytes> der = read_plain_pem(credential);
+    return der ? read_usual_rsa_private_key(*der, form) : std::nullopt;
+}
+
 ZeltPKITextEncodedCredential credential_of(ZeltCredentialClass wanted, ZeltTextKind kind, std::string_view text) {
     if (class_of(kind) != wanted)
         refuse_kind();
@@ -114,8 +126,11 @@ Bytes ZeltDERConverter::text_to_der(ZeltTextKind kind, std::string_view text) {
 }
 
 SecretBytes ZeltDERConverter::text_to_der(ZeltTextKind kind, std::string_view text, std::string_view pass_phrase) {
+    const ZeltPKITextEncodedCredential credential = credential_of(ZeltCredentialClass::kPrivateKey, kind, text);
+    if (std::optional<SecretBytes> usual = read_usual_private_key(credential))
+        return std::move(*usual);
     const ErrorQueueGuard guard;
-    const Key key = read_private_key(credential_of(ZeltCredentialClass::kPrivateKey, kind, text), pass_phrase);
+    const Key key = read_private_key(credential, pass_phrase);
     if (!is_consistent_rsa_key(*key))
         refuse(kDamaged);
     return to_pkcs8(key);

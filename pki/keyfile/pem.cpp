@@ -6,17 +6,25 @@
 
 #include "pki/keyfile/formats.h"
 #include "runtime/core/scope_exit.h"
+#include "runtime/core/std/base64.h"
 
 namespace zelt::security::_pki {
 
 namespace {
 
+/// What lies between the BEGIN and the END line, with the line feeds after the one and before the other.
+std::string_view body_of(const ZeltPKITextEncodedCredential& block) {
+    const std::string_view first = first_line_of(block.get_kind());
+    const std::string_view last = last_line_of(block.get_kind());
+    const std::string_view text = block.get_text();
+    return text.substr(first.size(), text.size() - first.size() - last.size() - 1);
+}
+
 /// We accept BEGIN and END lines in any letter case, which OpenSSL does not.
 SecretText with_canonical_armour(const ZeltPKITextEncodedCredential& block) {
     const std::string_view first = first_line_of(block.get_kind());
     const std::string_view last = last_line_of(block.get_kind());
-    const std::string_view text = block.get_text();
-    const std::string_view body = text.substr(first.size(), text.size() - first.size() - last.size() - 1);
+    const std::string_view body = body_of(block);
     // A block that has lost its END line has swallowed the next one, which OpenSSL would drop without a word.
     if (body.find("-----") != body.npos)
         refuse(kDamaged);
@@ -65,6 +73,24 @@ SecretBytes read_pem(const ZeltPKITextEncodedCredential& block, std::string_view
     if (!PEM_do_header(&encryption, data, &size, supply_pass_phrase, &pass_phrase))
         refuse(kWrongPassPhrase);
     return {data, data + size};
+}
+
+std::optional<SecretBytes> read_plain_pem(const ZeltPKITextEncodedCredential& block) {
+    if (!block.is_complete())
+        return std::nullopt;
+    std::string_view body = body_of(block);
+    if (!body.starts_with('\n') || !body.ends_with('\n'))
+        return std::nullopt;
+    body = body.substr(1);
+    SecretText base64;
+    while (!body.empty()) {
+        const std::string_view line = body.substr(0, body.find('\n'));
+        if (line.empty() || base64_valid_length(line) != line.size())
+            return std::nullopt;
+        base64.append(line);
+        body.remove_prefix(line.size() + 1);
+    }
+    return base64_decode(base64.view());
 }
 
 }  // namespace zelt::security::_pki

@@ -1,6 +1,8 @@
 #include "pki/keyfile/rsa_key.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <initializer_list>
 #include <iterator>
 #include <utility>
@@ -89,6 +91,93 @@ constexpr const char* kPrivateNumbers[] = {
     OSSL_PKEY_PARAM_RSA_FACTOR2,   OSSL_PKEY_PARAM_RSA_EXPONENT1,
     OSSL_PKEY_PARAM_RSA_EXPONENT2, OSSL_PKEY_PARAM_RSA_COEFFICIENT1,
 };
+
+using PrivateNumbers = std::array<BigNumber, std::size(kPrivateNumbers)>;
+
+bool belong_together(const PrivateNumbers& numbers) {
+    const auto& [n, e, d, p, q, p_exponent, q_exponent, q_inverse] = numbers;
+    const auto exponent_fits = [&](const BigNumber& prime, const BigNumber& exponent) {
+        const BigNumber order = predecessor(prime);
+        return are_inverse(e, d, order) && equal(exponent, remainder(d, order));
+    };
+    return equal(n, product(p, q)) && exponent_fits(p, p_exponent) && exponent_fits(q, q_exponent) &&
+           are_inverse(q, q_inverse, p);
+}
+
+// DER as it is written: definite lengths in the fewest bytes, integers without a needless sign byte.
+constexpr std::uint8_t kInteger = 0x02;
+constexpr std::uint8_t kOctetString = 0x04;
+constexpr std::uint8_t kSequence = 0x30;
+constexpr std::uint8_t kVersionZero[] = {kInteger, 0x01, 0x00};
+// The AlgorithmIdentifier of rsaEncryption, with its NULL parameters.
+constexpr std::uint8_t kRsaEncryption[] = {kSequence, 0x0D, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
+                                           0xF7,      0x0D, 0x01, 0x01, 0x01, 0x05, 0x00};
+constexpr std::uint8_t kLongLength = 0x80;
+
+/// The contents of the element with this tag at the start of `der`, which loses it; nothing for anything else.
+std::optional<ByteView> take_element(ByteView& der, std::uint8_t tag) {
+    if (der.size() < 2 || der[0] != tag)
+        return std::nullopt;
+    std::size_t length = der[1];
+    std::size_t header = 2;
+    if (length >= kLongLength) {
+        const std::size_t digits = length - kLongLength;
+        if (digits == 0 || digits > sizeof(std::uint32_t) || der.size() < header + digits || der[header] == 0)
+            return std::nullopt;
+        length = 0;
+        for (const std::uint8_t digit : der.subspan(header, digits))
+            length = length << 8 | digit;
+        if (length < kLongLength)
+            return std::nullopt;
+        header += digits;
+    }
+    if (der.size() - header < length)
+        return std::nullopt;
+    const ByteView contents = der.subspan(header, length);
+    der = der.subspan(header + length);
+    return contents;
+}
+
+bool take_prefix(ByteView& der, ByteView prefix) {
+    if (!std::ranges::equal(der.first(std::min(prefix.size(), der.size())), prefix))
+        return false;
+    der = der.subspan(prefix.size());
+    return true;
+}
+
+/// A positive INTEGER.
+BigNumber take_positive_integer(ByteView& der) {
+    const std::optional<ByteView> digits = take_element(der, kInteger);
+    constexpr std::uint8_t kSign = 0x80;
+    if (!digits || digits->empty() || (*digits)[0] >= kSign ||
+        ((*digits)[0] == 0 && (digits->size() == 1 || (*digits)[1] < kSign)))
+        return nullptr;
+    return number_of(*digits);
+}
+
+void append_header(SecretBytes& der, std::uint8_t tag, std::size_t length) {
+    der.push_back(tag);
+    if (length < kLongLength) {
+        der.push_back(static_cast<std::uint8_t>(length));
+        return;
+    }
+    const auto digits = static_cast<int>((std::bit_width(length) + 7) / 8);
+    der.push_back(static_cast<std::uint8_t>(kLongLength + digits));
+    for (int digit = digits - 1; digit >= 0; --digit)
+        der.push_back(static_cast<std::uint8_t>(length >> (8 * digit)));
+}
+
+SecretBytes private_key_info_around(ByteView rsa_private_key) {
+    SecretBytes key;
+    append_header(key, kOctetString, rsa_private_key.size());
+    zelt::append(key, rsa_private_key);
+    SecretBytes info;
+    append_header(info, kSequence, std::size(kVersionZero) + std::size(kRsaEncryption) + key.size());
+    zelt::append(info, kVersionZero);
+    zelt::append(info, kRsaEncryption);
+    zelt::append(info, key);
+    return info;
+}
 
 /// Wipes the integers, which are those of a private key.
 void free_integers(ASN1_SEQUENCE_ANY* items) {
@@ -244,18 +333,39 @@ Key make_rsa_key(const RsaPublicNumbers& numbers, const RsaPrivateNumbers& secre
                                      {OSSL_PKEY_PARAM_RSA_COEFFICIENT1, number_of(secret.q_inverse)}});
 }
 
+std::optional<SecretBytes> read_usual_rsa_private_key(ByteView der, RsaPrivateForm form) {
+    ByteView rsa_private_key = der;
+    if (form == RsaPrivateForm::kPrivateKeyInfo) {
+        ByteView rest = der;
+        std::optional<ByteView> info = take_element(rest, kSequence);
+        // Attributes are not kept, so a key with them goes the long way.
+        if (!info || !rest.empty() || !take_prefix(*info, kVersionZero) || !take_prefix(*info, kRsaEncryption))
+            return std::nullopt;
+        const std::optional<ByteView> key = take_element(*info, kOctetString);
+        if (!key || !info->empty())
+            return std::nullopt;
+        rsa_private_key = *key;
+    }
+    ByteView rest = rsa_private_key;
+    std::optional<ByteView> fields = take_element(rest, kSequence);
+    if (!fields || !rest.empty() || !take_prefix(*fields, kVersionZero))
+        return std::nullopt;
+    PrivateNumbers numbers;
+    for (BigNumber& number : numbers)
+        if (!(number = take_positive_integer(*fields)))
+            return std::nullopt;
+    if (!fields->empty() || !belong_together(numbers))
+        return std::nullopt;
+    if (form == RsaPrivateForm::kPrivateKeyInfo)
+        return SecretBytes(der.begin(), der.end());
+    return private_key_info_around(rsa_private_key);
+}
+
 bool is_consistent_rsa_key(const EVP_PKEY& key) {
-    const BigNumber e = number_of(key, OSSL_PKEY_PARAM_RSA_E);
-    const BigNumber d = number_of(key, OSSL_PKEY_PARAM_RSA_D);
-    const BigNumber p = number_of(key, OSSL_PKEY_PARAM_RSA_FACTOR1);
-    const BigNumber q = number_of(key, OSSL_PKEY_PARAM_RSA_FACTOR2);
-    const auto exponent_fits = [&](const BigNumber& prime, const char* name) {
-        const BigNumber order = predecessor(prime);
-        return are_inverse(e, d, order) && equal(number_of(key, name), remainder(d, order));
-    };
-    return equal(number_of(key, OSSL_PKEY_PARAM_RSA_N), product(p, q)) &&
-           exponent_fits(p, OSSL_PKEY_PARAM_RSA_EXPONENT1) && exponent_fits(q, OSSL_PKEY_PARAM_RSA_EXPONENT2) &&
-           are_inverse(q, number_of(key, OSSL_PKEY_PARAM_RSA_COEFFICIENT1), p);
+    PrivateNumbers numbers;
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        numbers[i] = number_of(key, kPrivateNumbers[i]);
+    return belong_together(numbers);
 }
 
 }  // namespace zelt::security::_pki

@@ -38,6 +38,18 @@ Bytes write_rsa_subject_public_key_info(const EVP_PKEY& key);
 /// The PKCS #8 PrivateKeyInfo of a key of two primes; nothing for another key.
 std::optional<SecretBytes> write_rsa_private_key_info(const EVP_PKEY& key);
 
+/// How a private key of RSA is written in DER.
+enum class RsaPrivateForm {
+    kRsaPrivateKey,   ///< PKCS #1
+    kPrivateKeyInfo,  ///< PKCS #8, around the PKCS #1 form
+};
+
+/// The PKCS #8 PrivateKeyInfo of an RSA key of two primes whose numbers belong together, when `der` is one in exactly
+/// the DER that it would be written in. It is read and checked without libcrypto's decoders and key objects, whose
+/// first use in a process takes longer than the rest of a login. Nothing for any other bytes, which the decoders may
+/// still know.
+std::optional<SecretBytes> read_usual_rsa_private_key(ByteView der, RsaPrivateForm form);
+
 /// Whether the numbers of a private key belong together. It spares the primality tests, which take a tenth of a second.
 bool is_consistent_rsa_key(const EVP_PKEY& key);
 

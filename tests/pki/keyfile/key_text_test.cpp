@@ -1,7 +1,12 @@
+#include <unistd.h>
+
 #include <gmock/gmock.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
 
 #include "pki/keyfile/der_converter.h"
 #include "pki/keyfile/encoded_text.h"
+#include "pki/keyfile/rsa_key.h"
 #include "runtime/core/strings.h"
 #include "tests/support/pki.h"
 #include "tests/support/thrown.h"
@@ -42,6 +47,7 @@ protected:
     }
 
     std::string pkcs8() const { return made_by("openssl pkcs8 -topk8 -nocrypt -in $KEY -outform DER"); }
+    std::string pkcs1() const { return made_by("openssl rsa -in $KEY -traditional -outform DER 2> /dev/null"); }
     std::string subject_public_key_info() const { return made_by("openssl pkey -in $KEY -pubout -outform DER"); }
 
     test::Pki pki_;
@@ -60,6 +66,68 @@ TEST_F(KeyText, EveryClearPrivateFormGivesTheSameKeyWhateverThePassPhraseOrLineE
         EXPECT_EQ(private_der(replaced(text, "\n", "\r\n"), "needless"), expected);
     }
     EXPECT_EQ(private_der(replaced(made_by("cat pkcs1"), "RSA PRIVATE KEY", "rsa private key")), expected);
+}
+
+/// The usual keys are read without libcrypto's decoders, whose setup costs a login more than all its other key work.
+TEST_F(KeyText, ReadsTheUsualFormsWithoutSettingUpLibcrypto) {
+    const std::string pkcs8_text = made_by("cat $KEY");
+    const std::string pkcs1_text = made_by("cat pkcs1");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto reads_alone = [&] {
+        const bool read = private_der(pkcs8_text) == pkcs8() && private_der(pkcs1_text) == pkcs8();
+        // Libcrypto loads its error texts as it sets itself up.
+        _exit(read && ERR_reason_error_string(ERR_PACK(ERR_LIB_PEM, 0, PEM_R_NO_START_LINE)) == nullptr ? 0 : 1);
+    };
+    EXPECT_EXIT(reads_alone(), testing::ExitedWithCode(0), "");
+}
+
+/// What is not in exactly the DER that it would be written in goes to the decoders, which judge it as before.
+TEST_F(KeyText, ReadsOnlyExactDerWithoutTheDecoders) {
+    using _pki::read_usual_rsa_private_key;
+    using enum _pki::RsaPrivateForm;
+    const std::string info = pkcs8();
+    const std::string key = pkcs1();
+    const auto usual = [](const std::string& der, _pki::RsaPrivateForm form) {
+        const auto read = read_usual_rsa_private_key(bytes_of(der), form);
+        return read ? std::optional<std::string>(text_of(*read)) : std::nullopt;
+    };
+    EXPECT_EQ(usual(info, kPrivateKeyInfo), info);
+    EXPECT_EQ(usual(key, kRsaPrivateKey), info);
+    EXPECT_EQ(usual(key, kPrivateKeyInfo), std::nullopt);
+    EXPECT_EQ(usual(info, kRsaPrivateKey), std::nullopt);
+
+    // The RSAPrivateKey after its 30 82 header: the version, then n, then e = 65537.
+    const std::string fields = key.substr(4);
+    ASSERT_EQ(fields.substr(0, 3), std::string("\x02\x01\x00", 3));
+    const std::size_t e_at = fields.find(std::string("\x02\x03\x01\x00\x01", 5), 3);
+    ASSERT_NE(e_at, std::string::npos);
+    const auto sequence = [](const std::string& contents) {
+        return std::string{'\x30', '\x82', static_cast<char>(contents.size() >> 8),
+                           static_cast<char>(contents.size())} +
+               contents;
+    };
+    ASSERT_EQ(sequence(fields), key);
+    std::string inconsistent = fields;
+    inconsistent[inconsistent.size() / 2] ^= 1;
+    const struct {
+        const char* what;
+        std::string der;
+    } kOthers[] = {
+        {"a byte after it", key + '\0'},
+        {"cut short", key.substr(0, key.size() - 1)},
+        {"version 1", sequence(std::string(fields).replace(2, 1, "\x01"))},
+        {"e with a needless sign byte",
+         sequence(std::string(fields).replace(e_at, 5, std::string("\x02\x04\x00\x01\x00\x01", 6)))},
+        {"a negative e", sequence(std::string(fields).replace(e_at + 2, 1, "\x81"))},
+        {"a length in more bytes than it needs", std::string("\x30\x83\x00", 3) + key.substr(2)},
+        {"numbers that do not belong together", sequence(inconsistent)},
+        {"a tenth number", sequence(fields + std::string("\x02\x01\x01", 3))},
+    };
+    for (const auto& [what, der] : kOthers)
+        EXPECT_EQ(usual(der, kRsaPrivateKey), std::nullopt) << what;
+    // PKCS #8 attributes, which the decoders read and drop.
+    const std::string with_attributes = info.substr(4) + std::string("\xA0\x00", 2);
+    EXPECT_EQ(usual(sequence(with_attributes), kPrivateKeyInfo), std::nullopt);
 }
 
 TEST_F(KeyText, EveryEncryptedFormOpensWithItsPassPhraseAndNoOther) {
