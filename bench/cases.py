@@ -12,6 +12,8 @@ from relay import start_relay
 from trees import OneFile, Tree
 
 ROUND_TRIP = 0.050
+# One file, login and all, against `ssh host rm`.
+ONE_FILE = 0.08
 
 
 @dataclass
@@ -72,7 +74,7 @@ def against_ssh(arena, tree, rounds, limit, case=None, with_rsync=True):
 
 
 def one(arena, scale):
-    return against_ssh(arena, OneFile(), 4 * scale.rounds + 1, limit=0.4)
+    return against_ssh(arena, OneFile(), 4 * scale.rounds + 1, limit=ONE_FILE)
 
 
 def nested(arena, scale):
@@ -89,7 +91,8 @@ def two_cores(arena, scale):
     if len(cpus) < 2:
         return
     with arena.confined(cpus):
-        yield from against_ssh(arena, OneFile(), 4 * scale.rounds + 1, limit=0.4, case="one file on two cores")
+        yield from against_ssh(arena, OneFile(), 4 * scale.rounds + 1, limit=ONE_FILE,
+                               case="one file on two cores")
         for tree in scale.nested, scale.flat:
             yield from against_ssh(arena, tree, scale.rounds, limit=1.0, case=f"{tree} on two cores",
                                    with_rsync=False)
