@@ -91,16 +91,20 @@ Key read_private_key(const ZeltPKITextEncodedCredential& credential, std::string
     }
 }
 
-/// A clear key of PKCS #8 or PKCS #1, as the usual tools write it, without libcrypto; nothing for any other.
+/// A clear key of PKCS #8, PKCS #1 or OpenSSH, as the usual tools write it, without libcrypto; nothing for any other.
 std::optional<SecretBytes> read_usual_private_key(const ZeltPKITextEncodedCredential& credential) {
-    RsaPrivateForm form;
-    switch (credential.get_kind()) {
-    case ZeltTextKind::kPrivateKey: form = RsaPrivateForm::kPrivateKeyInfo; break;
-    case ZeltTextKind::kRsaPrivateKey: form = RsaPrivateForm::kRsaPrivateKey; break;
-    default: return std::nullopt;
+    const ZeltTextKind kind = credential.get_kind();
+    if (kind != ZeltTextKind::kPrivateKey && kind != ZeltTextKind::kRsaPrivateKey &&
+        kind != ZeltTextKind::kOpenSshPrivateKey)
+        return std::nullopt;
+    const std::optional<SecretBytes> bytes = read_plain_pem(credential);
+    if (!bytes)
+        return std::nullopt;
+    switch (kind) {
+    case ZeltTextKind::kPrivateKey: return read_usual_rsa_private_key(*bytes, RsaPrivateForm::kPrivateKeyInfo);
+    case ZeltTextKind::kRsaPrivateKey: return read_usual_rsa_private_key(*bytes, RsaPrivateForm::kRsaPrivateKey);
+    default: return read_clear_openssh_private_key(*bytes);
     }
-    const std::optional<SecretBytes> der = read_plain_pem(credential);
-    return der ? read_usual_rsa_private_key(*der, form) : std::nullopt;
 }
 
 ZeltPKITextEncodedCredential credential_of(ZeltCredentialClass wanted, ZeltTextKind kind, std::string_view text) {

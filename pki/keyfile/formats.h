@@ -2,6 +2,7 @@
 
 // The readers behind `ZeltDERConverter`, one a format.
 
+#include <optional>
 #include <string_view>
 
 #include "pki/keyfile/der_converter.h"
@@ -30,6 +31,9 @@ Key read_openssh_public_key(std::string_view text);
 Key read_ssh2_public_key(std::string_view text);
 /// `container` is what the PEM block holds.
 Key read_openssh_private_key(ByteView container, std::string_view pass_phrase);
+/// The PKCS #8 form of a container's key, read without libcrypto; nothing when it is encrypted, or its numbers do not
+/// belong together.
+std::optional<SecretBytes> read_clear_openssh_private_key(ByteView container);
 Key read_putty_key(const ZeltPKITextEncodedCredential& file, std::string_view pass_phrase);
 
 }  // namespace zelt::security::_pki

@@ -77,15 +77,21 @@ SecretBytes decrypt_private_section(const Container& container, std::string_view
                    container.tag);
 }
 
-}  // namespace
+/// The numbers of the key in a container, with the decrypted section that holds the private ones.
+struct OpenSshKey {
+    SecretBytes section;
+    RsaPublicNumbers public_key;
+    RsaPrivateNumbers secret;
+};
 
-Key read_openssh_private_key(ByteView bytes, std::string_view pass_phrase) {
-    const Container container = read_container(bytes);
+OpenSshKey read_key(const Container& container, std::string_view pass_phrase) {
     const bool encrypted = container.cipher != "none";
-    const SecretBytes section =
+    OpenSshKey key;
+    key.section =
         encrypted ? decrypt_private_section(container, pass_phrase) : secret_copy_of(container.private_section);
+    key.public_key = container.public_key;
 
-    SshFields fields(section);
+    SshFields fields(key.section);
     if (const std::uint32_t check = fields.next_number(); fields.next_number() != check)
         refuse(encrypted ? kWrongPassPhrase : kDamaged);
     fields.expect_rsa();
@@ -93,12 +99,26 @@ Key read_openssh_private_key(ByteView bytes, std::string_view pass_phrase) {
         !std::ranges::equal(fields.next_bytes(), container.public_key.e))
         refuse(kDamaged);
 
-    RsaPrivateNumbers secret;
-    secret.d = fields.next_bytes();
-    secret.q_inverse = fields.next_bytes();
-    secret.p = fields.next_bytes();
-    secret.q = fields.next_bytes();
-    return make_rsa_key(container.public_key, secret);
+    key.secret.d = fields.next_bytes();
+    key.secret.q_inverse = fields.next_bytes();
+    key.secret.p = fields.next_bytes();
+    key.secret.q = fields.next_bytes();
+    return key;
+}
+
+}  // namespace
+
+Key read_openssh_private_key(ByteView bytes, std::string_view pass_phrase) {
+    const OpenSshKey key = read_key(read_container(bytes), pass_phrase);
+    return make_rsa_key(key.public_key, key.secret);
+}
+
+std::optional<SecretBytes> read_clear_openssh_private_key(ByteView bytes) {
+    const Container container = read_container(bytes);
+    if (container.cipher != "none")
+        return std::nullopt;
+    const OpenSshKey key = read_key(container, {});
+    return write_rsa_private_key_info(key.public_key, key.secret);
 }
 
 Key read_openssh_public_key(std::string_view text) {

@@ -167,6 +167,17 @@ void append_header(SecretBytes& der, std::uint8_t tag, std::size_t length) {
         der.push_back(static_cast<std::uint8_t>(length >> (8 * digit)));
 }
 
+void append_integer(SecretBytes& der, const BIGNUM& number) {
+    SecretBytes digits(static_cast<std::size_t>(BN_num_bytes(&number)));
+    BN_bn2bin(&number, digits.data());
+    // Zero, or a first bit that would make it negative.
+    const bool needs_sign = digits.empty() || digits.front() >= 0x80;
+    append_header(der, kInteger, digits.size() + (needs_sign ? 1 : 0));
+    if (needs_sign)
+        der.push_back(0);
+    zelt::append(der, digits);
+}
+
 SecretBytes private_key_info_around(ByteView rsa_private_key) {
     SecretBytes key;
     append_header(key, kOctetString, rsa_private_key.size());
@@ -358,6 +369,30 @@ std::optional<SecretBytes> read_usual_rsa_private_key(ByteView der, RsaPrivateFo
         return std::nullopt;
     if (form == RsaPrivateForm::kPrivateKeyInfo)
         return SecretBytes(der.begin(), der.end());
+    return private_key_info_around(rsa_private_key);
+}
+
+std::optional<SecretBytes> write_rsa_private_key_info(const RsaPublicNumbers& numbers,
+                                                      const RsaPrivateNumbers& secret) {
+    PrivateNumbers all{number_of(numbers.n),
+                       number_of(numbers.e),
+                       number_of(secret.d),
+                       number_of(secret.p),
+                       number_of(secret.q),
+                       {},
+                       {},
+                       number_of(secret.q_inverse)};
+    auto& [n, e, d, p, q, p_exponent, q_exponent, q_inverse] = all;
+    p_exponent = remainder(d, predecessor(p));
+    q_exponent = remainder(d, predecessor(q));
+    if (!belong_together(all))
+        return std::nullopt;
+    SecretBytes fields(std::begin(kVersionZero), std::end(kVersionZero));
+    for (const BigNumber& number : all)
+        append_integer(fields, *number);
+    SecretBytes rsa_private_key;
+    append_header(rsa_private_key, kSequence, fields.size());
+    zelt::append(rsa_private_key, fields);
     return private_key_info_around(rsa_private_key);
 }
 

@@ -49,6 +49,8 @@ enum class RsaPrivateForm {
 /// first use in a process takes longer than the rest of a login. Nothing for any other bytes, which the decoders may
 /// still know.
 std::optional<SecretBytes> read_usual_rsa_private_key(ByteView der, RsaPrivateForm form);
+/// The same of the numbers of a key, or nothing when they do not belong together.
+std::optional<SecretBytes> write_rsa_private_key_info(const RsaPublicNumbers& numbers, const RsaPrivateNumbers& secret);
 
 /// Whether the numbers of a private key belong together. It spares the primality tests, which take a tenth of a second.
 bool is_consistent_rsa_key(const EVP_PKEY& key);

@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -70,11 +72,12 @@ TEST_F(KeyText, EveryClearPrivateFormGivesTheSameKeyWhateverThePassPhraseOrLineE
 
 /// The usual keys are read without libcrypto's decoders, whose setup costs a login more than all its other key work.
 TEST_F(KeyText, ReadsTheUsualFormsWithoutSettingUpLibcrypto) {
-    const std::string pkcs8_text = made_by("cat $KEY");
-    const std::string pkcs1_text = made_by("cat pkcs1");
+    const std::string expected = pkcs8();
+    const std::string texts[] = {made_by("cat $KEY"), made_by("cat pkcs1"), made_by("ssh -N ''")};
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto reads_alone = [&] {
-        const bool read = private_der(pkcs8_text) == pkcs8() && private_der(pkcs1_text) == pkcs8();
+        const bool read =
+            std::ranges::all_of(texts, [&](const std::string& text) { return private_der(text) == expected; });
         // Libcrypto loads its error texts as it sets itself up.
         _exit(read && ERR_reason_error_string(ERR_PACK(ERR_LIB_PEM, 0, PEM_R_NO_START_LINE)) == nullptr ? 0 : 1);
     };
