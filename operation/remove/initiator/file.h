@@ -14,16 +14,21 @@ namespace _kiv::driver::remove::initiator {
 inline constexpr EntryTraits kListedFile{.walk_mark1 = true, .walk_mark2 = true};
 inline constexpr EntryTraits kListedDirectory{.directory = true, .walk_mark1 = true, .walk_mark2 = true};
 
-/// An entry on the side that holds it. Its full path is for the records; it is removed by its place.
+/// An entry on the side that holds it. It is removed by its place; its full path is for the records and the log.
 class KivdriFile final : public KivdrFile {
 public:
+    /// One that a directory's listing has produced, which is named by that directory and its own name.
+    KivdriFile(std::uint32_t target_index, FileId file_id, std::string relative_path, EntryTraits traits, Place place)
+        : KivdrFile(target_index, file_id, std::move(relative_path), traits), place_(std::move(place)) {}
+    /// One that is named by a path of its own: a target, or a directory that reports on itself.
     KivdriFile(std::uint32_t target_index, FileId file_id, std::string path, std::string relative_path,
                EntryTraits traits, Place place)
         : KivdrFile(target_index, file_id, std::move(relative_path), traits),
           path_(std::move(path)),
           place_(std::move(place)) {}
 
-    const std::string& get_path() const noexcept { return path_; }
+    /// Spelled as the target was, and put together when asked for: few entries are ever named by it.
+    std::string get_path() const { return path_.empty() ? join_path(place_.parent->path, place_.name) : path_; }
     const Place& get_place() const noexcept { return place_; }
 
     /// How many directories, from its parent upwards, have nothing after this entry and are to go with it. A
@@ -42,6 +47,7 @@ public:
     void set_removes_nothing() noexcept { removes_nothing_ = true; }
 
 private:
+    /// Empty for an entry that a listing has produced.
     std::string path_;
     Place place_;
     std::uint32_t finished_ancestors_ = 0;

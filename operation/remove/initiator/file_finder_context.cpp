@@ -134,11 +134,9 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::take_entry() {
         const std::string real_path = join_path(directory_->real_path, place.name);
         place.access = settings_.roots.check_real_path(real_path, AccessType::kDelete);
         // The peer learns that something was left out, but neither its name nor its kind.
-        if (!is_within_reach(real_path, place.access, settings_.roots)) {
-            std::string path = join_path(directory_->path, place.name);
-            return {std::make_shared<KivdriFile>(target_index_, settings_.file_ids.next(), std::move(path),
-                                                 directory_->prefix, kListedFile, std::move(place))};
-        }
+        if (!is_within_reach(real_path, place.access, settings_.roots))
+            return {std::make_shared<KivdriFile>(target_index_, settings_.file_ids.next(), directory_->prefix,
+                                                 kListedFile, std::move(place))};
     }
 
     Step step = entry.directory ? perform_child_dir(std::move(place)) : perform_file(std::move(place));
@@ -203,12 +201,11 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::perform_empty_dir() {
 }
 
 FilePointer KivdriFileFinderContext::make_entry(Place place, EntryTraits traits) {
-    std::string path = join_path(directory_->path, place.name);
     std::string relative_path = directory_->prefix + place.name;
     if (traits.directory)
         relative_path += '/';
-    return std::make_shared<KivdriFile>(target_index_, settings_.file_ids.next(), std::move(path),
-                                        std::move(relative_path), traits, std::move(place));
+    return std::make_shared<KivdriFile>(target_index_, settings_.file_ids.next(), std::move(relative_path), traits,
+                                        std::move(place));
 }
 
 FilePointer KivdriFileFinderContext::make_refused_directory(Place place, Reason reason) {

@@ -104,8 +104,8 @@ Reason RemoveFixture::finish() {
     return client_->get_result_reason();
 }
 
-Lines RemoveFixture::lines(bool with_ids) const {
-    Lines result = lines_of(records_.read("client"));
+Lines RemoveFixture::lines(bool with_ids, const char* side) const {
+    Lines result = lines_of(records_.read(side));
     for (std::string& line : result) {
         if (!with_ids)
             line.erase(std::string_view("OK 0000 FR").size(), std::string_view(" 00000001").size());

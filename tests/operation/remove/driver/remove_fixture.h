@@ -48,8 +48,8 @@ protected:
     void start();
     Reason finish();
 
-    /// The client's result lines, without the file ids unless they are asked for.
-    Lines lines(bool with_ids = false) const;
+    /// The result lines of the client, or of the server, without the file ids unless they are asked for.
+    Lines lines(bool with_ids = false, const char* side = "client") const;
 
     WithoutPrivileges unprivileged_;
     TempDir tree_;

@@ -48,6 +48,10 @@ TEST_F(RemoveInRoots, ATargetAboveARootLosesOnlyTheRootAndGivesNoOtherNameAway) 
         EXPECT_EQ(run({{"srv"}, options}), 0);
         EXPECT_EQ(last_reason_sent_, 0xAFFE);
         EXPECT_THAT(paths_sent_, testing::Each(testing::AnyOf("./", "./data/", "./data/x")));
+        // The server's own record names them.
+        EXPECT_THAT(lines(false, "server"),
+                    UnorderedElementsAre("NG AFFE FR " + tree_ / "srv/private", "NG AFFE FR " + tree_ / "srv/note",
+                                         "OK 0000 FR " + tree_ / "srv/data/x"));
         EXPECT_THAT(tree_.list("srv"), ElementsAre("note", "private/", "private/secret"));
     }
 }

@@ -45,6 +45,17 @@ TEST_F(RemoveTree, RemovesFilesByEveryFormOfTargetAndNumbersTheTargets) {
     EXPECT_THAT(tree_.list(), ElementsAre("home/", "homex", "keep", "sub/"));
 }
 
+TEST_F(RemoveTree, RecordsEveryEntryOnTheServerByItsFullPathSpelledAsTheTargetWas) {
+    make({"top/dir/a", "top/dir/sub/b", "top/dir/empty/", "top/c"});
+    EXPECT_EQ(run({{"top/./dir/", "top//c"}, kRecursive}), 0);
+
+    const std::string dir = tree_ / "top/./dir/";
+    EXPECT_THAT(lines(false, "server"),
+                UnorderedElementsAre("OK 0000 FR TARGET0 " + dir + "a", "OK 0000 FR TARGET0 " + dir + "sub/b",
+                                     "OK 0000 FR TARGET0 " + dir + "empty", "OK 0000 FR TARGET1 " + tree_ / "top//c"));
+    EXPECT_THAT(tree_.list(), ElementsAre("top/"));
+}
+
 TEST_F(RemoveTree, TakesDirectoriesWithTheirLastEntryButNeverTheTargetsParent) {
     make({"top/dir/a", "top/dir/sub/b", "top/dir/hollow/x/", "top/dir/hollow/y/z/"});
     EXPECT_EQ(run({{"top/dir"}, kRecursive}), 0);
