@@ -19,8 +19,10 @@ using Clock = std::chrono::steady_clock;
 constexpr char kSource[] = "_kiv::driver::remove::initiator::KivdriFileRemover";
 constexpr KivdRunner::Module kModule{kSource, 2, "You have a security error during removing files or directories"};
 
-/// Hundreds of entries on a fast file system, and one on a slow one: no outcome waits long to be told.
+/// Hundreds of entries on a fast file system, and a few on a slow one: no outcome waits long to be told.
 constexpr std::chrono::milliseconds kStepDuration{2};
+/// Removed between two looks at the clock, which costs as much as all that a removal does besides its system call.
+constexpr std::size_t kEntriesPerClockRead = 8;
 /// Taken at once from the requester, so that its queue is locked once for many entries.
 constexpr std::size_t kEntriesPerTake = 256;
 
@@ -58,9 +60,12 @@ PerformCode KivdriFileRemover::step() {
 
     Unlinker unlinker;
     const Clock::time_point deadline = Clock::now() + kStepDuration;
-    do {
+    for (std::size_t removed = 1;; ++removed) {
         remove_file(take_accepted(), unlinker);
-    } while (!is_aborted() && Clock::now() < deadline && has_accepted());
+        const bool out_of_time = removed % kEntriesPerClockRead == 0 && Clock::now() >= deadline;
+        if (is_aborted() || out_of_time || !has_accepted())
+            break;
+    }
 
     requester_->offer_removed(removed_);
     return PerformCode::kProgress;
