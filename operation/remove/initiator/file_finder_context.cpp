@@ -127,8 +127,8 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::perform() {
 }
 
 KivdriFileFinderContext::Step KivdriFileFinderContext::take_entry() {
-    Listing::Entry entry = listing_->next();
-    Place place{directory_, std::move(entry.name), directory_->access};
+    const Listing::Entry entry = listing_->next();
+    Place place{directory_, std::string(entry.name), directory_->access};
 
     if (place.access != AccessStatus::kGranted) {
         const std::string real_path = join_path(directory_->real_path, place.name);
@@ -145,7 +145,7 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::take_entry() {
     return step;
 }
 
-KivdriFileFinderContext::Step KivdriFileFinderContext::perform_file(Place place) {
+KivdriFileFinderContext::Step KivdriFileFinderContext::perform_file(Place&& place) {
     if (pattern_ && !pattern_->matches(place.name)) {
         zelt_log_debug(kSource, "perform_file skipped [regex_not_matched] (%s).",
                        join_path(directory_->path, place.name).c_str());
@@ -160,7 +160,7 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::perform_file(Place place)
     return {std::move(file)};
 }
 
-KivdriFileFinderContext::Step KivdriFileFinderContext::perform_child_dir(Place place) {
+KivdriFileFinderContext::Step KivdriFileFinderContext::perform_child_dir(Place&& place) {
     const std::string path = join_path(directory_->path, place.name);
     // Below it, an entry is named by the directory's prefix, its own name and, for a directory, a slash.
     const std::size_t longest_below = directory_->prefix.size() + place.name.size() + 1 + NAME_MAX + 1;
@@ -200,7 +200,7 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::perform_empty_dir() {
     return {make_own_entry(kListedDirectory)};
 }
 
-FilePointer KivdriFileFinderContext::make_entry(Place place, EntryTraits traits) {
+FilePointer KivdriFileFinderContext::make_entry(Place&& place, EntryTraits traits) {
     std::string relative_path = directory_->prefix + place.name;
     if (traits.directory)
         relative_path += '/';
@@ -208,7 +208,7 @@ FilePointer KivdriFileFinderContext::make_entry(Place place, EntryTraits traits)
                                         std::move(place));
 }
 
-FilePointer KivdriFileFinderContext::make_refused_directory(Place place, Reason reason) {
+FilePointer KivdriFileFinderContext::make_refused_directory(Place&& place, Reason reason) {
     FilePointer file = make_entry(std::move(place), kListedDirectory);
     file->set_refusal(reason);
     return file;

@@ -65,12 +65,12 @@ private:
     bool has_next() const { return listing_ && listing_->has_next(); }
 
     Step take_entry();
-    Step perform_file(Place place);
-    Step perform_child_dir(Place place);
+    Step perform_file(Place&& place);
+    Step perform_child_dir(Place&& place);
     Step perform_empty_dir();
 
-    FilePointer make_entry(Place place, EntryTraits traits);
-    FilePointer make_refused_directory(Place place, Reason reason);
+    FilePointer make_entry(Place&& place, EntryTraits traits);
+    FilePointer make_refused_directory(Place&& place, Reason reason);
     FilePointer make_own_entry(EntryTraits traits);
     static std::uint32_t count_finished(const KivdriFileFinderContext* context);
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <string>
 #include <string_view>
 #include <tuple>
 
@@ -70,12 +71,16 @@ public:
     explicit SyntheticListing(std::uint32_t count) : count_(count) {}
 
     bool has_next() override { return cursor_ < count_; }
-    Entry next() override { return {"file_nodiskio_" + std::to_string(cursor_++), false}; }
+    Entry next() override {
+        name_ = "file_nodiskio_" + std::to_string(cursor_++);
+        return {name_, false};
+    }
     int get_descriptor() const noexcept override { return -1; }
 
 private:
     std::uint32_t count_;
     std::uint32_t cursor_ = 0;
+    std::string name_;
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <string_view>
 
 #include "runtime/core/descriptor.h"
 
@@ -12,7 +12,8 @@ namespace _kiv::driver::remove::initiator {
 class Listing {
 public:
     struct Entry {
-        std::string name;
+        /// Good until the next call of `has_next`.
+        std::string_view name;
         bool directory = false;  ///< A link to one is not.
     };
 
