@@ -4,10 +4,13 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <ranges>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "product/services/util/sequence_generator.h"
 #include "protocol/base/reason.h"
@@ -114,20 +117,36 @@ public:
         const auto found = files_.find(file_id);
         return found == files_.end() ? nullptr : found->second;
     }
+    /// Appends the entry under the id of each item, or null for an unknown one, all under one lock.
+    template <std::ranges::input_range Items, class Projection = std::identity>
+    void find_all(const Items& items, std::vector<Ref>& into, Projection id_of = {}) const {
+        const std::lock_guard lock(mutex_);
+        for (const auto& item : items) {
+            if (const auto found = files_.find(std::invoke(id_of, item)); found != files_.end())
+                into.push_back(found->second);
+            else
+                into.emplace_back();
+        }
+    }
     /// False for an unknown id. The entry is released by a later `insert`, not here.
     bool remove(std::uint32_t file_id) {
         const std::lock_guard lock(mutex_);
         auto node = files_.extract(file_id);
-        room_.notify_all();
-        if (was_full_ && files_.size() <= capacity_ / 2) {
-            was_full_ = false;
-            if (producer_)
-                producer_->notify();
-        }
+        made_room();
         if (!node)
             return false;
         retired_.push_back(std::move(node));
         return true;
+    }
+    /// The same for the id of each item, under one lock.
+    template <std::ranges::input_range Items, class Projection = std::identity>
+    void remove_all(const Items& items, Projection id_of = {}) {
+        const std::lock_guard lock(mutex_);
+        for (const auto& item : items) {
+            if (auto node = files_.extract(std::invoke(id_of, item)))
+                retired_.push_back(std::move(node));
+        }
+        made_room();
     }
 
     bool wait_for_room(std::chrono::nanoseconds timeout = kAbortCheckInterval) {
@@ -150,6 +169,16 @@ private:
     using Files = std::unordered_map<std::uint32_t, Ref>;
 
     bool is_full() const noexcept { return files_.size() >= capacity_; }
+
+    /// With the lock held, after entries have left.
+    void made_room() {
+        room_.notify_all();
+        if (was_full_ && files_.size() <= capacity_ / 2) {
+            was_full_ = false;
+            if (producer_)
+                producer_->notify();
+        }
+    }
 
     /// An empty place for the id, or null when the id is taken. It reuses the oldest retired node, if there is one,
     /// and hands out the entry that the node held.

@@ -17,15 +17,22 @@ void KivdrrFileMonitor::offer_notification(FilePointer file, Reason reason) {
     enqueue(std::move(file));
 }
 
+PerformCode KivdrrFileMonitor::step() {
+    const PerformCode code = FileRunner::step();
+    manager_.release_files(completed_);
+    completed_.clear();
+    return code;
+}
+
 void KivdrrFileMonitor::handle(KivdrrFile& file) {
     answer(file, reason::kNone);
 
     // A peer reports some removals that did not happen with no reason, and only the flag tells.
     const bool was_to_go = !file.get_traits().entering_directory && !manager_.get_properties().is_no_diskio();
     if (was_to_go && !file.get_outcome().deleted)
-        manager_.on_file_error(file, reason::kFileNotRemoved);
-    else
-        manager_.on_file_completed(file);
+        return manager_.on_file_error(file, reason::kFileNotRemoved);
+    manager_.on_file_completed(file);
+    completed_.push_back(file.get_file_id());
 }
 
 }  // namespace _kiv::driver::remove::responder

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "operation/remove/responder/file_runner.h"
 
 namespace _kiv::driver::remove::responder {
@@ -13,7 +15,11 @@ public:
     void offer_notification(FilePointer file, Reason reason);
 
 private:
+    PerformCode step() override;
     void handle(KivdrrFile& file) override;
+
+    /// The step's completed entries, which leave the map together once it is done.
+    std::vector<FileId> completed_;
 };
 
 }  // namespace _kiv::driver::remove::responder

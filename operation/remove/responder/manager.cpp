@@ -83,7 +83,8 @@ void KivdrrManager::on_file_notifying(KivdrrFile& file) {
 }
 
 void KivdrrManager::on_file_completed(KivdrrFile& file) {
-    end(file, FileState::kCompleted, reason::kNone);
+    file.set_file_state(FileState::kCompleted);
+    count(file);
     output_listener_.load()->write_completed(record_of(file, "OK", reason::kNone));
     stop_if_record_lost();
     get_event_listener().file_on_completed(event_of(file));

@@ -53,9 +53,13 @@ public:
     void on_file_accepted(KivdrrFile& file);
     void on_file_notifying(KivdrrFile& file);
     // These end the entry. The caller keeps it alive meanwhile.
+    /// All but taking it out of the map, which `release_files` does for many at once; until then a notification for it
+    /// finds it ended.
     void on_file_completed(KivdrrFile& file);
     void on_file_failed(KivdrrFile& file, Reason reason);
     void on_file_error(KivdrrFile& file, Reason reason);
+    /// Takes completed entries out of the map, under one lock.
+    void release_files(std::span<const FileId> file_ids) { files_.remove_all(file_ids); }
 
     /// Asks the user, for as long as that takes.
     bool confirm(const KivdrrFile& file);

@@ -64,6 +64,10 @@ TEST_F(Responder, RefusesRepeatedAndUntimelyEntriesAndLeavesTheRealOneAlone) {
     client_->on_file_request({Kind::kNotification, 0, 1, "", {}, {.deleted = true}});
     client_->on_file_message_end();
     EXPECT_THAT(await_answers(6), testing::Contains(FileResponse{1, 0}).Times(2));
+    // Once ended, whether or not it has left the map yet.
+    client_->on_file_request({Kind::kNotification, 0, 1, "", {}, {.deleted = true}});
+    client_->on_file_message_end();
+    EXPECT_EQ(await_answers(7).back(), (FileResponse{1, 0x9005}));
     EXPECT_EQ(end(), 0);
     EXPECT_THAT(lines(), ElementsAre("OK 0000 FR real"));
 }
