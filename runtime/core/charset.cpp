@@ -137,7 +137,13 @@ ZeltBytes_ ZeltWideString_::from_wide(std::wstring_view text, const ZeltLocale& 
 }
 
 bool is_plain_utf8(std::string_view text) noexcept {
-    for (auto at = text.begin(); at != text.end();) {
+    // Most texts are ASCII throughout, which goes over in runs: only NUL and the bytes above need decoding.
+    const auto is_plain_ascii = [](char character) {
+        const auto byte = static_cast<unsigned char>(character);
+        return byte != 0 && byte < 0x80;
+    };
+    for (auto at = std::find_if_not(text.begin(), text.end(), is_plain_ascii); at != text.end();
+         at = std::find_if_not(at, text.end(), is_plain_ascii)) {
         const auto code_point = boost::locale::utf::utf_traits<char>::decode(at, text.end());
         if (code_point == 0 || !boost::locale::utf::is_valid_codepoint(code_point))
             return false;

@@ -141,6 +141,27 @@ TEST(Charset, StrictConversionNeverShortensAName) {
                  ZeltIllegalArgumentException);
 }
 
+TEST(Charset, PlainUtf8IsWellFormedThroughoutAndHasNoNul) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},
+        {"2e2f 66696c652d303030303031 2e646174", true},
+        {"6e61 c3af 7665", true},
+        {"f09f9881 61", true},
+        {"2e2f 66696c652d303030303031 00", false},
+        {"00 61", false},
+        {"61 80 61", false},
+        {"6e61 c3", false},
+        {"c0af", false},
+        {"eda080", false},
+        {"f4908080", false},
+        {"2e2f 66696c652d303030303031 ff", false},
+    };
+    for (const auto& [bytes, plain] : cases) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(lang::is_plain_utf8(text_of(from_hex(bytes))), plain);
+    }
+}
+
 TEST(Charset, RefusesMissingAndUnknownCodesets) {
     const auto decode = [](const char* codeset) {
         ZeltWideString_::to_wide(bytes_of("a"), ZeltLocale::of_codeset(codeset), Conversion::kLenient);
