@@ -124,8 +124,34 @@ void KivdriFileRequester::notify_files() {
         [&](auto rest) { return link.offer_file_notifications(rest); }, [&] { link.wait_for_notification_room(); });
 }
 
-void KivdriFileRequester::on_file_response(FileId file_id, Reason reason) {
-    FilePointer file = manager_.find_file(file_id);
+KivdriFileRequester::Answered KivdriFileRequester::take_answered() {
+    {
+        const zelt::ScopeExit clear([this] {
+            answers_.clear();
+            answered_files_.clear();
+        });
+        manager_.find_files(answers_, answered_files_, &Answer::file_id);
+        for (std::size_t i = 0; i < answers_.size(); ++i)
+            apply(answers_[i], std::move(answered_files_[i]));
+    }
+    // Only now, so that a second answer for one of them finds it ended, not gone.
+    manager_.release_files(completed_);
+    completed_.clear();
+
+    if (const std::size_t count = newly_accepted_.size(); count != 0) {
+        // A closed queue keeps none, and they count out of the open requests all the same.
+        std::ignore = accepted_.offer_all(newly_accepted_);
+        newly_accepted_.clear();
+        answered_.accepted = true;
+        // Only now: with no request open and none accepted, the remover would take its work for done.
+        if ((open_requests_ -= count) == 0)
+            answered_.settled = true;
+    }
+    return std::exchange(answered_, {});
+}
+
+void KivdriFileRequester::apply(const Answer& answer, FilePointer file) {
+    const auto [file_id, reason] = answer;
     const FileState state = file ? file->get_file_state() : FileState::kError;
     const bool to_request = state == FileState::kConfirming;
     if (!to_request && state != FileState::kNotifying) {
@@ -147,23 +173,11 @@ void KivdriFileRequester::on_file_response(FileId file_id, Reason reason) {
         return;
     } else {
         manager_.notify_file_completed(*file);
+        completed_.push_back(std::move(file));
     }
 
     if (--(to_request ? open_requests_ : open_notifications_) == 0)
         answered_.settled = true;
-}
-
-KivdriFileRequester::Answered KivdriFileRequester::take_answered() {
-    if (const std::size_t count = newly_accepted_.size(); count != 0) {
-        // A closed queue keeps none, and they count out of the open requests all the same.
-        std::ignore = accepted_.offer_all(newly_accepted_);
-        newly_accepted_.clear();
-        answered_.accepted = true;
-        // Only now: with no request open and none accepted, the remover would take its work for done.
-        if ((open_requests_ -= count) == 0)
-            answered_.settled = true;
-    }
-    return std::exchange(answered_, {});
 }
 
 }  // namespace _kiv::driver::remove::initiator

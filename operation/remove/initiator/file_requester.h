@@ -39,15 +39,16 @@ public:
     void reject_file(KivdriFile& file, Reason reason);
 
     // From the session's thread.
-    /// The answer to a request, or to a notification. Throws `KivdException` when neither is open under that id. The
-    /// accepted entries wait for `take_answered`.
-    void on_file_response(FileId file_id, Reason reason);
+    /// The answer to a request, or to a notification. It waits for `take_answered`, with the others of its message.
+    void on_file_response(FileId file_id, Reason reason) { answers_.push_back({file_id, reason}); }
     /// What the answers since the last call leave to do, for the wake-ups at the end of their message.
     struct Answered {
         bool accepted = false;  ///< The remover has entries to remove.
         bool settled = false;   ///< No request or no notification is left open, which may end a stream.
     };
-    /// Hands the entries accepted since the last call to the remover, under one lock.
+    /// Works through the answers since the last call in order, with one look into the map for all of them, and hands
+    /// the entries that they accept to the remover under one lock. Throws `KivdException` at an answer for which
+    /// neither a request nor a notification is open; those before it count.
     Answered take_answered();
     void notify_block_size(std::uint32_t size) { block_size_.notify(size); }
 
@@ -62,6 +63,13 @@ private:
     void request_files();
     void notify_files();
     void offer_requests(std::span<const InitiatorLink::FileOffer> offers);
+
+    struct Answer {
+        FileId file_id;
+        Reason reason;
+    };
+    /// The file is null when nothing is under way with the answer's id.
+    void apply(const Answer& answer, FilePointer file);
 
     KivdriManager& manager_;
     const KivdModuleState* finder_state_ = nullptr;
@@ -78,8 +86,11 @@ private:
     std::atomic<std::size_t> open_notifications_ = 0;
     std::atomic<bool> request_stream_stopped_ = false;
     /// The session's thread alone sets and takes them. The accepted entries still count as open requests.
+    std::vector<Answer> answers_;
+    std::vector<FilePointer> answered_files_;
     Answered answered_;
     std::vector<FilePointer> newly_accepted_;
+    std::vector<FilePointer> completed_;
     BlockSizeNotice block_size_;
 };
 

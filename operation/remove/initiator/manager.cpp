@@ -76,7 +76,8 @@ void KivdriManager::notify_file_notifying(KivdriFile& file) {
 
 void KivdriManager::notify_file_completed(KivdriFile& file) {
     output_.write_completed(file);
-    end(file, FileState::kCompleted, reason::kNone);
+    file.set_file_state(FileState::kCompleted);
+    count(file);
     get_event_listener().file_on_completed(event_of(file));
 }
 

@@ -1,6 +1,8 @@
 // Each driver against a peer that misbehaves, and what its listeners hear.
 
+#include <algorithm>
 #include <future>
+#include <string>
 
 #include "tests/operation/remove/driver/remove_fixture.h"
 #include "tests/support/captured_log.h"
@@ -119,7 +121,10 @@ TEST_F(Initiator, RemovesOnlyOnAPlainYes) {
             server_->on_file_response(answer.file_id, false, true, 0x9FFF);
             EXPECT_THROW(server_->on_file_response(answer.file_id, true, true, 0), zelt::_rt::ZeltRuntimeException);
             server_->on_file_response(answer.file_id, false, true, reason);
-            EXPECT_THROW(server_->on_file_response(answer.file_id, true, false, 0), KivdException);
+            server_->on_file_message_end();
+            // The refusal has ended the entry, so nothing is open under its id any more.
+            server_->on_file_response(answer.file_id, true, false, 0);
+            EXPECT_THROW(server_->on_file_message_end(), KivdException);
         };
         start();
         finish();
@@ -128,6 +133,22 @@ TEST_F(Initiator, RemovesOnlyOnAPlainYes) {
         EXPECT_THAT(records_.read("server"), testing::StartsWith(line));
         EXPECT_TRUE(tree_.has("x"));
     }
+}
+
+TEST_F(Initiator, EndsAnEntryOnceThoughAMessageAnswersForItTwice) {
+    make({"x"});
+    prepare({{"x"}});
+    client_link_->deliver = [this](FileResponse& answer) {
+        for (int i = 0; i < 2; ++i)
+            server_->on_file_response(answer.file_id, answer.reason == 0, answer.reason != 0, answer.reason);
+        EXPECT_THROW(server_->on_file_message_end(), KivdException);
+    };
+    start();
+    finish();
+    EXPECT_FALSE(tree_.has("x"));
+    const std::string record = records_.read("server");
+    EXPECT_THAT(record, testing::StartsWith("OK 0000 FR"));
+    EXPECT_EQ(std::ranges::count(record, '\n'), 1);
 }
 
 TEST_F(Initiator, ALostSessionFailsBothSidesUnlessTheyHadFinished) {
