@@ -83,14 +83,17 @@ bool KivdriFileRequester::drain(Queue& queue, void (KivdriFileRequester::*send)(
 void KivdriFileRequester::request_files() {
     // An older peer is asked all the same, and hears the reason from the remover.
     const bool can_reject = manager_.can_reject_files();
+    std::size_t asked = 0;
     for (const FilePointer& file : batch_) {
         const Reason refusal = can_reject ? file->get_refusal() : reason::kNone;
         if (refusal == reason::kNone) {
-            ++open_requests_;
+            ++asked;
             manager_.notify_file_confirming(*file);
         }
         offers_.push_back({file.get(), refusal});
     }
+    // Before any of them can be answered.
+    open_requests_ += asked;
     offer_requests(offers_);
     for (std::size_t i = 0; i < batch_.size(); ++i) {
         if (offers_[i].reason != reason::kNone)
@@ -113,10 +116,11 @@ void KivdriFileRequester::offer_requests(std::span<const InitiatorLink::FileOffe
 
 void KivdriFileRequester::notify_files() {
     for (const FilePointer& file : batch_) {
-        ++open_notifications_;
         manager_.notify_file_notifying(*file);
         offers_.push_back({file.get(), reason::kNone});
     }
+    // Before any of them can be answered.
+    open_notifications_ += batch_.size();
 
     InitiatorLink& link = manager_.get_link();
     offer_until_taken(
