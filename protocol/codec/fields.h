@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <concepts>
+#include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "protocol/codec/stream.h"
@@ -14,6 +17,10 @@ namespace _kiv::proto::msg::_struct {
 struct Reserved {
     std::size_t count;
 };
+
+/// A field whose width is known before it is coded.
+template <class T>
+concept FixedWidthField = std::unsigned_integral<T> || std::same_as<T, Reserved>;
 
 /// The most that a 16-bit length can announce.
 inline constexpr std::size_t kMaxStringLength = 0xFFFF;
@@ -41,6 +48,10 @@ public:
     /// Codes each argument in turn: a big-endian integer, an array of them, `Reserved` bytes or a nested structure.
     template <class... Field>
     void operator()(Field&&... fields) {
+        if constexpr (sizeof...(Field) > 1 && (FixedWidthField<std::remove_cvref_t<Field>> && ...)) {
+            if (writer_)
+                return write_run(fields...);
+        }
         (code(fields), ...);
     }
 
@@ -103,6 +114,24 @@ public:
     [[noreturn]] void fail() const;
 
 private:
+    static std::size_t width_of(Reserved reserved) noexcept { return reserved.count; }
+    static std::size_t width_of(std::unsigned_integral auto field) noexcept { return sizeof field; }
+    static void store_field(std::uint8_t*& at, Reserved reserved) noexcept { at = std::fill_n(at, reserved.count, 0); }
+    template <std::unsigned_integral T>
+    static void store_field(std::uint8_t*& at, T field) noexcept {
+        zelt::store_big_endian(at, field);
+        at += sizeof field;
+    }
+
+    /// Fields side by side, stored in one piece where the writer has room for them, and one by one where it has not.
+    template <class... Field>
+    void write_run(Field&... fields) {
+        const std::size_t width = (width_of(fields) + ...);
+        if (!writer_->write_in_place(width, [&](std::uint8_t* at) { (store_field(at, fields), ...); }))
+            return (code(fields), ...);
+        size_ += width;
+    }
+
     template <class T, auto load, auto store>
     void integer(T& value) {
         std::array<std::uint8_t, sizeof(T)> raw;

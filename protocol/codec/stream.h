@@ -127,6 +127,16 @@ public:
         std::copy_n(bytes.data(), bytes.size(), space_.data() + used_);
         used_ += bytes.size();
     }
+    /// Has `store` put `count` bytes straight where the others are gathered. False, without a call, when they have no
+    /// room there.
+    template <class Store>
+    bool write_in_place(std::size_t count, Store&& store) {
+        if (count > space_.size() - used_)
+            return false;
+        store(space_.data() + used_);
+        used_ += count;
+        return true;
+    }
     void write_zeros(std::size_t count) {
         if (count > space_.size() - used_)
             return write_zeros_beyond_space(count);

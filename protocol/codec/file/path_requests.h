@@ -39,13 +39,13 @@ private:
     static constexpr std::size_t kFixedSize = 12;
 
     void code(Fields& io) final {
-        io(kind_, flags_);
+        // Each arrangement's fixed fields in one call, which writes them in one piece.
         if constexpr (Layout == PathLayout::kWithExtraFlags)
-            io(Reserved{1}, extra_flags_, path_type_, Reserved{1});
+            io(kind_, flags_, Reserved{1}, extra_flags_, path_type_, Reserved{1});
         else if constexpr (Layout == PathLayout::kMakeDirectory)
-            io(Reserved{2}, path_type_, Reserved{1});
+            io(kind_, flags_, Reserved{2}, path_type_, Reserved{1});
         else
-            io(Reserved{1}, path_type_);
+            io(kind_, flags_, Reserved{1}, path_type_);
 
         const std::size_t length = io.length_of(path_);
         if constexpr (Layout == PathLayout::kChangeAttributes)

@@ -166,10 +166,10 @@ TEST(BodyFrame, TracesItsFieldsOnTheInvestigationChannel) {
     written(decode<KivpStructRemoveFileRequestExtensionBody>("7E 03 00 02 01 81 00 01 2F 00 00 01 61 00 00 00"));
     zelt_ilog_set_level(zelt::_std::LogLevel::kInfo);
     zelt_ilog_set_writers(nullptr);
-    // Each line twice: the structure is read and written both through a stream and in place.
+    // The structure is read through a stream and in place, and written so and into a narrow room.
     const std::string read_line = "[7e][0002][01][81][01][2f][0001]|";
     const std::string write_line = "[7e][0002][01][81][01][2f][0001]...[PAD(3)]|";
-    EXPECT_EQ(lines, read_line + read_line + write_line + write_line);
+    EXPECT_EQ(lines, read_line + read_line + write_line + write_line + write_line);
 }
 
 TEST(SizeCode, NamesThePowersOfTwoFrom8To1024) {

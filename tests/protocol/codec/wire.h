@@ -65,6 +65,26 @@ private:
     std::size_t used_ = 0;
 };
 
+/// Room for a few bytes at a time, so that structures outgrow it and their fields fall across its end.
+class NarrowRoomFilter : public MemoryFilter {
+public:
+    static constexpr std::size_t kRoom = 5;
+
+    zelt::MutableByteView room() override {
+        space_.resize(used_ + kRoom);
+        return zelt::MutableByteView(space_).subspan(used_);
+    }
+    void commit(std::size_t count) override {
+        ASSERT_LE(count, kRoom);
+        zelt::append(bytes, zelt::ByteView(space_).subspan(used_, count));
+        used_ += count;
+    }
+
+private:
+    zelt::Bytes space_;
+    std::size_t used_ = 0;
+};
+
 /// The bytes of a structure, which are the same whether or not the filter has room for them.
 template <class Structure>
 zelt::Bytes written(const Structure& structure) {
@@ -73,6 +93,9 @@ zelt::Bytes written(const Structure& structure) {
     InPlaceFilter in_place;
     structure.write(in_place);
     EXPECT_EQ(to_hex(in_place.bytes), to_hex(streamed.bytes)) << "written in place";
+    NarrowRoomFilter narrow;
+    structure.write(narrow);
+    EXPECT_EQ(to_hex(narrow.bytes), to_hex(streamed.bytes)) << "written in a narrow room";
     return streamed.bytes;
 }
 
