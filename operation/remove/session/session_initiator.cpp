@@ -1,5 +1,7 @@
 #include "operation/remove/session/session_initiator.h"
 
+#include <algorithm>
+
 #include "protocol/base/exception.h"
 #include "protocol/messages/file/file_response.h"
 
@@ -15,12 +17,16 @@ using proto::msg::MessageKind;
 
 constexpr char kSource[] = "_kiv::driver::remove::session::KivdrSessionInitiator";
 
+template <class Answer>
+bool says_yes_or_no(const Answer& answer) {
+    return answer.has_file_response_flags(KivpFileResponseMessage::kFailed) ||
+           answer.has_file_response_flags(KivpFileResponseMessage::kSucceeded);
+}
+
 /// An answer that says both is a refusal.
 template <class Answer>
 void report_answer(const Answer& answer, FileId file_id, Reason error, InitiatorHandler& handler) {
     const bool refused = answer.has_file_response_flags(KivpFileResponseMessage::kFailed);
-    if (!refused && !answer.has_file_response_flags(KivpFileResponseMessage::kSucceeded))
-        throw proto::KivpException(kSource);
     handler.on_file_response(file_id, !refused, refused, refused ? error : reason::kNone);
 }
 
@@ -58,10 +64,16 @@ void KivdrSessionInitiator::event_received(const proto::evt::KivpEvent& event) {
 
 void KivdrSessionInitiator::receive_file_message(Message& message, InitiatorHandler& handler) {
     if (const auto* single = dynamic_cast<const KivpSingleFileResponseMessage*>(&message)) {
+        if (!says_yes_or_no(*single))
+            throw proto::KivpException(kSource);
         report_answer(*single, single->get_file_index(), single->get_error_code(), handler);
         return;
     }
-    for (const auto& answer : message_cast<KivpMultipleFileResponseMessage>(message))
+    // The driver works through the answers once the message has ended, so one that says nothing refuses them all.
+    const auto& answers = message_cast<KivpMultipleFileResponseMessage>(message);
+    if (!std::ranges::all_of(answers, [](const auto& answer) { return says_yes_or_no(answer); }))
+        throw proto::KivpException(kSource);
+    for (const auto& answer : answers)
         report_answer(answer, answer.get_file_indicator_file_index(), answer.get_error_error_code(), handler);
 }
 
