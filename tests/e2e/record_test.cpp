@@ -159,7 +159,9 @@ void PrintTo(const Cramped& each, std::ostream* out) {
 
 class CrampedRecord : public Record, public testing::WithParamInterface<Cramped> {
 protected:
-    static constexpr int kFiles = 3000;
+    // Removals allowed before the record failed go on until the abort reaches the server, which on a loaded machine
+    // has taken as long as removing thousands of files: the tree is many times larger than that.
+    static constexpr int kFiles = 20000;
 
     void SetUp() override {
         if (const std::string reason = skip_reason(GetParam().who); !reason.empty())
