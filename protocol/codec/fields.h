@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 #include "protocol/codec/stream.h"
 #include "runtime/core/exception.h"
@@ -21,6 +20,13 @@ struct Reserved {
 /// A field whose width is known before it is coded.
 template <class T>
 concept FixedWidthField = std::unsigned_integral<T> || std::same_as<T, Reserved>;
+
+/// A string field that a reading pass sizes and then fills: `Bytes`, a buffer that wipes itself, `SmallBytes`.
+template <class String>
+concept ByteString = requires(String& string, std::size_t size) {
+    string.resize(size);
+    MutableByteView(string);
+};
 
 /// The most that a 16-bit length can announce.
 inline constexpr std::size_t kMaxStringLength = 0xFFFF;
@@ -78,8 +84,8 @@ public:
     }
 
     /// A string whose length was coded earlier. A peer's length is checked before any memory is taken for it.
-    template <class Allocator>
-    void bytes(std::vector<std::uint8_t, Allocator>& string, std::size_t length, const char* end_text = nullptr) {
+    template <ByteString String>
+    void bytes(String& string, std::size_t length, const char* end_text = nullptr) {
         if (is_reading()) {
             reader_->require(length);
             string.resize(length);

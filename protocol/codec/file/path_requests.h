@@ -3,6 +3,7 @@
 // What is to be done with one file, for every operation but a transfer.
 
 #include "protocol/codec/body.h"
+#include "runtime/core/small_bytes.h"
 
 namespace _kiv::proto::msg::_struct::body {
 
@@ -62,7 +63,8 @@ private:
 
     std::uint8_t kind_ = 0;
     std::uint8_t path_type_ = 0;
-    Bytes path_;
+    // Room for most paths, as a remove asks about each of its entries with one of these.
+    zelt::SmallBytes<48> path_;
 };
 
 /// A path request with a second flags byte.

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "protocol/codec/file/file_fin.h"
 #include "protocol/codec/file/request_bundle.h"
 #include "protocol/codec/file/response.h"
@@ -143,6 +145,7 @@ TEST(BodyFrame, RefusesToSendABodyThatGrewTooLarge) {
 }
 
 TEST(BodyFrame, KeepsStringsOfEveryLengthAroundItsBuffers) {
+    KivpStructRemoveFileRequestExtensionBody reused;
     for (std::size_t length = 0; length < 1100; ++length) {
         Bytes path(length);
         for (std::size_t i = 0; i < length; ++i)
@@ -153,6 +156,22 @@ TEST(BodyFrame, KeepsStringsOfEveryLengthAroundItsBuffers) {
         const auto received = decode<KivpStructDirectoryRequestExtensionBody>(written(request));
         ASSERT_EQ(text_of(received.get_path()), text_of(path));
         ASSERT_EQ(text_of(received.get_attribute()), "tail");
+
+        // A path request holds short paths in itself and long ones apart, and sends each the same way; it is set over
+        // a longer and a shorter path first.
+        reused.set_path('/', Bytes(1100 - length, 'x'));
+        reused.set_path('/', Bytes(length / 2, 'y'));
+        reused.set_path('/', path);
+        const std::size_t content = 12 + length;
+        const std::size_t padding = KivpStructExtensionBody::padding_for(content);
+        const std::size_t units = (content + padding) / 8;
+        char header[48];
+        std::snprintf(header, sizeof header, "00 %02zX %04zX  00 00 00 00 2F 00 %04zX", padding, units, length);
+        Bytes expected = from_hex(header);
+        zelt::append(expected, path);
+        expected.resize(content + padding);
+        ASSERT_EQ(to_hex(written(reused)), to_hex(expected));
+        ASSERT_EQ(text_of(decode<KivpStructRemoveFileRequestExtensionBody>(expected).get_path()), text_of(path));
     }
 }
 
