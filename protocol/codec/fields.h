@@ -57,6 +57,8 @@ public:
         if constexpr (sizeof...(Field) > 1 && (FixedWidthField<std::remove_cvref_t<Field>> && ...)) {
             if (writer_)
                 return write_run(fields...);
+            if (reader_)
+                return read_run(fields...);
         }
         (code(fields), ...);
     }
@@ -129,6 +131,13 @@ private:
         at += sizeof field;
     }
 
+    static void load_field(const std::uint8_t*& at, Reserved reserved) noexcept { at += reserved.count; }
+    template <std::unsigned_integral T>
+    static void load_field(const std::uint8_t*& at, T& field) noexcept {
+        field = zelt::load_big_endian<T>(at);
+        at += sizeof field;
+    }
+
     /// Fields side by side, stored in one piece where the writer has room for them, and one by one where it has not.
     template <class... Field>
     void write_run(Field&... fields) {
@@ -136,6 +145,14 @@ private:
         if (!writer_->write_in_place(width, [&](std::uint8_t* at) { (store_field(at, fields), ...); }))
             return (code(fields), ...);
         size_ += width;
+    }
+
+    /// The same for reading: in one piece where the reader has fetched them all already.
+    template <class... Field>
+    void read_run(Field&... fields) {
+        const std::size_t width = (width_of(fields) + ...);
+        if (!reader_->read_in_place(width, [&](const std::uint8_t* at) { (load_field(at, fields), ...); }))
+            (code(fields), ...);
     }
 
     template <class T, auto load, auto store>

@@ -61,6 +61,17 @@ public:
             return read_beyond_window(target, end_text);
         take_from_window(target);
     }
+    /// Has `load` take the next `count` bytes where they lie, as `read` would take them. False, without a call, when
+    /// they are not all fetched yet.
+    template <class Load>
+    bool read_in_place(std::size_t count, Load&& load) {
+        if (count > window_.size())
+            return false;
+        require(count);
+        load(window_.data());
+        drop_from_window(count);
+        return true;
+    }
     void skip(std::size_t count) {
         require(count);
         if (count > window_.size())
