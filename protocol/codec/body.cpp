@@ -24,9 +24,9 @@ std::size_t first_piece(IOFilter& filter) {
 
 }  // namespace
 
-void KivpStructExtensionBody::throw_unsendable(const char* source, std::size_t content_size) {
-    throw KivpStructException(
-        source, format_text("An extension body of %zu bytes is over the limit of %zu.", content_size, kMaxSize));
+void KivpStructExtensionBody::throw_unsendable(std::size_t content_size) const {
+    throw KivpStructException(format().source, format_text("An extension body of %zu bytes is over the limit of %zu.",
+                                                           content_size, kMaxSize));
 }
 
 void KivpStructExtensionBodyChainElement::throw_invalid_next_type() const {
@@ -45,12 +45,12 @@ std::size_t KivpStructExtensionBody::get_content_size() const {
 
 void KivpStructExtensionBody::require_room(std::size_t added, std::size_t replaced) const {
     const std::size_t size = get_content_size();
-    require_sendable(format().source, size - std::min(size, replaced) + added);
+    require_sendable(size - std::min(size, replaced) + added);
 }
 
 void KivpStructExtensionBody::update_length() {
     const std::size_t content_size = get_content_size();
-    require_sendable(format().source, content_size);
+    require_sendable(content_size);
     pad_count_ = static_cast<std::uint8_t>(padding_for(content_size));
     length_units_ = units_for(content_size);
 }

@@ -132,11 +132,12 @@ private:
     static constexpr std::uint16_t units_for(std::size_t content_size) noexcept {
         return static_cast<std::uint16_t>(round_up_to_8(content_size) / kUnit);
     }
-    static void require_sendable(const char* source, std::size_t content_size) {
+    // The body's name is looked up only to say that it is too large.
+    void require_sendable(std::size_t content_size) const {
         if (content_size > kMaxSize)
-            throw_unsendable(source, content_size);
+            throw_unsendable(content_size);
     }
-    [[noreturn]] static void throw_unsendable(const char* source, std::size_t content_size);
+    [[noreturn]] void throw_unsendable(std::size_t content_size) const;
 
     const char* chain_source() const noexcept final;
     void read_header(StructReader& reader);
@@ -153,7 +154,7 @@ inline void KivpStructExtensionBody::write(StructWriter& writer) const {
     const BodyFormat& rules = format();
     // The header is worked out afresh, so it always describes the bytes that follow it.
     const std::size_t content_size = get_content_size();
-    require_sendable(rules.source, content_size);
+    require_sendable(content_size);
     const auto pad_count = static_cast<std::uint8_t>(padding_for(content_size));
     const std::uint16_t length_units = units_for(content_size);
 
