@@ -25,19 +25,23 @@ SessionLink& KivdrManager::require_link() const {
 }
 
 EntryCounts KivdrManager::get_counts() const {
-    const std::lock_guard lock(counts_mutex_);
-    return counts_;
+    // The directories first: a directory is counted as completed before it is counted as one, so that no snapshot
+    // has more completed directories than completed entries.
+    const std::uint64_t directories = counts_.completed_directories.load(std::memory_order_acquire);
+    return {.completed = counts_.completed.load(std::memory_order_relaxed),
+            .completed_directories = directories,
+            .rejected = counts_.rejected.load(std::memory_order_relaxed),
+            .errors = counts_.errors.load(std::memory_order_relaxed)};
 }
 
 void KivdrManager::count(const KivdrFile& file) {
     const FileState state = file.get_file_state();
-    const std::lock_guard lock(counts_mutex_);
     if (state == FileState::kCompleted) {
-        ++counts_.completed;
+        counts_.completed.fetch_add(1, std::memory_order_relaxed);
         if (file.get_traits().directory)
-            ++counts_.completed_directories;
+            counts_.completed_directories.fetch_add(1, std::memory_order_release);
     } else {
-        ++(state == FileState::kRejected ? counts_.rejected : counts_.errors);
+        (state == FileState::kRejected ? counts_.rejected : counts_.errors).fetch_add(1, std::memory_order_relaxed);
     }
 }
 

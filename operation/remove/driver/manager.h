@@ -1,7 +1,7 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "operation/driver/manager.h"
@@ -68,8 +68,14 @@ private:
     SessionLink* link_ = nullptr;
     std::vector<const KivdModuleState*> modules_;
 
-    mutable std::mutex counts_mutex_;
-    EntryCounts counts_;
+    /// Counted by whichever thread ends an entry, without a lock: one costs more than the counting.
+    struct Counters {
+        std::atomic<std::uint64_t> completed = 0;
+        std::atomic<std::uint64_t> completed_directories = 0;
+        std::atomic<std::uint64_t> rejected = 0;
+        std::atomic<std::uint64_t> errors = 0;
+    };
+    Counters counts_;
 };
 
 }  // namespace _kiv::driver::remove
