@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <ranges>
@@ -180,21 +179,21 @@ private:
         }
     }
 
-    /// An empty place for the id, or null when the id is taken. It reuses the oldest retired node, if there is one,
+    /// An empty place for the id, or null when the id is taken. It reuses the latest retired node, if there is one,
     /// and hands out the entry that the node held.
     Ref* place_for(std::uint32_t file_id, Ref& retired) {
         if (retired_.empty()) {
             const auto [place, inserted] = files_.try_emplace(file_id);
             return inserted ? &place->second : nullptr;
         }
-        typename Files::node_type& node = retired_.front();
+        typename Files::node_type& node = retired_.back();
         node.key() = file_id;
         auto [place, inserted, refused] = files_.insert(std::move(node));
         if (!inserted) {
             node = std::move(refused);
             return nullptr;
         }
-        retired_.pop_front();
+        retired_.pop_back();
         retired = std::move(place->second);
         return &place->second;
     }
@@ -203,8 +202,8 @@ private:
     std::condition_variable room_;
     Files files_;
     /// Removed entries, each of which a later `insert` releases. So the thread that allocates them also frees them;
-    /// any other would fight with it over the allocator's lock for every file.
-    std::deque<typename Files::node_type> retired_;
+    /// any other would fight with it over the allocator's lock for every file. A stack, whose room is made once.
+    std::vector<typename Files::node_type> retired_;
     std::size_t capacity_;
     bool was_full_ = false;
     zelt::Wakeup* producer_;
