@@ -1,5 +1,8 @@
 #include "operation/remove/responder/file_runner.h"
 
+#include <algorithm>
+#include <iterator>
+#include <mutex>
 #include <tuple>
 
 #include "runtime/core/std/log.h"
@@ -18,16 +21,35 @@ void FileRunner::mark_done() {
 }
 
 void FileRunner::hand_over() {
-    // The queue has no bound, so it takes them all.
-    std::ignore = queue_.offer_all(arrived_);
+    {
+        const std::lock_guard lock(handed_mutex_);
+        if (handed_.empty())
+            handed_.swap(arrived_);
+        else
+            std::ranges::move(arrived_, std::back_inserter(handed_));
+    }
+    arrived_.clear();
     wake();
 }
 
-PerformCode FileRunner::step() {
-    // Read before the queue, which is filled before the mark is set.
-    const bool done = done_;
+void FileRunner::take_batch() {
+    // The last step's entries are released here, not under the lock.
     batch_.clear();
-    if (queue_.poll_all(batch_, kEntriesPerStep) == 0) {
+    const std::lock_guard lock(handed_mutex_);
+    if (handed_.size() <= kEntriesPerStep) {
+        batch_.swap(handed_);
+        return;
+    }
+    const auto taken = handed_.begin() + kEntriesPerStep;
+    batch_.assign(std::make_move_iterator(handed_.begin()), std::make_move_iterator(taken));
+    handed_.erase(handed_.begin(), taken);
+}
+
+PerformCode FileRunner::step() {
+    // Read before the entries, which are handed over before the mark is set.
+    const bool done = done_;
+    take_batch();
+    if (batch_.empty()) {
         manager_.get_link().flush_file_responses();
         return done ? finish() : PerformCode::kIdle;
     }

@@ -5,16 +5,18 @@
 
 #include "operation/driver/runner.h"
 #include "operation/remove/responder/manager.h"
+#include "runtime/core/adaptive_mutex.h"
 
 namespace _kiv::driver::remove::responder {
 
-/// A runner that answers the entries which the session's thread queues for it, in their order, until the peer has sent
-/// its last. The queue needs no bound, since the manager admits only so many entries.
+/// A runner that answers the entries which the session's thread hands to it, in their order, until the peer has sent
+/// its last. What is handed over needs no bound, since the manager admits only so many entries.
 class FileRunner : public KivdRunner {
 public:
-    /// Queues the entries that a message has brought, under one lock, and wakes the runner. On the session's thread.
+    /// Hands over the entries that a message has brought, under one lock, and wakes the runner. From the session's
+    /// thread.
     void hand_over();
-    /// Nothing more will be queued.
+    /// Nothing more will be handed over.
     void mark_done();
 
 protected:
@@ -32,14 +34,17 @@ protected:
     KivdrrManager& manager_;
 
 private:
-    using Queue = KivdOperationFileQueue<KivdrrFile>;
-
     void on_finished_unannounced() final { manager_.check_all_stopped(); }
+    /// Takes the oldest of the handed over entries, as many as a step may handle, into `batch_`.
+    void take_batch();
 
     const char* source_;
-    Queue queue_{Queue::kUnlimited};
     /// The session thread's entries of the message that it is reading.
     std::vector<FilePointer> arrived_;
+    /// Handed over and not yet taken. Mostly the two threads swap whole vectors here, so that no entry is copied and
+    /// the vectors keep their room.
+    zelt::AdaptiveMutex handed_mutex_;
+    std::vector<FilePointer> handed_;
     std::vector<FilePointer> batch_;
     /// Of the step's entries, not yet offered.
     std::vector<ResponderLink::FileAnswer> answers_;

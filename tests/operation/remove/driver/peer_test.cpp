@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <future>
+#include <numeric>
+#include <span>
 #include <string>
 
 #include "tests/operation/remove/driver/remove_fixture.h"
@@ -87,6 +89,38 @@ TEST_F(Responder, CallsNothingRemovedThatThePeerDoesNotCallSo) {
 
     EXPECT_EQ(end(), 0xAFFF);
     EXPECT_THAT(lines(), ElementsAre("NG AFFF FR not removed"));
+}
+
+TEST_F(Responder, AnswersAndRecordsTheEntriesOfALongMessageInTheirOrder) {
+    // More than a runner takes in one step, handed over before it starts and then at once.
+    constexpr FileId kCount = 1300;
+    const auto ids_of = [](std::span<const FileResponse> answers) {
+        std::vector<FileId> ids;
+        for (const FileResponse& answer : answers)
+            ids.push_back(answer.reason == 0 ? answer.file_id : 0);
+        return ids;
+    };
+    std::vector<FileId> in_order(kCount);
+    std::iota(in_order.begin(), in_order.end(), FileId{1});
+    begin();
+    for (FileId id = 1; id <= kCount; ++id) {
+        client_->on_file_request({Kind::kConfirmation, 0, id, "f" + std::to_string(id)});
+        if (id % (kCount / 2) == 0)
+            client_->on_file_message_end();
+    }
+    client_->start();
+    EXPECT_EQ(ids_of(await_answers(kCount)), in_order);
+
+    for (FileId id = 1; id <= kCount; ++id)
+        client_->on_file_request({Kind::kNotification, 0, id, "", {}, {.deleted = true}});
+    client_->on_file_message_end();
+    const std::vector<FileResponse> answers = await_answers(2 * kCount);
+    EXPECT_EQ(ids_of(std::span(answers).subspan(kCount)), in_order);
+    EXPECT_EQ(end(), 0);
+    const Lines recorded = lines();
+    ASSERT_EQ(recorded.size(), kCount);
+    for (FileId id = 1; id <= kCount; ++id)
+        EXPECT_EQ(recorded[id - 1], "OK 0000 FR f" + std::to_string(id));
 }
 
 TEST_F(Responder, AbortsOnAnEntryFromOutsideTheDirectoryThatWasEntered) {
