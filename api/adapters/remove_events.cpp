@@ -16,16 +16,19 @@ void KivdrRemoveOutputListenerAPI::on_target(std::uint32_t target_index, const s
         target_->on_target(target_index, host, port, path);
 }
 
-void KivdrRemoveOutputListenerAPI::write_completed(const responder::ResultRecord& record) {
+bool KivdrRemoveOutputListenerAPI::write_completed(const responder::ResultRecord& record) {
     write(record, &Listener::on_enter_completed, &Listener::on_leave_completed, &Listener::on_file_completed);
+    return true;
 }
 
-void KivdrRemoveOutputListenerAPI::write_failed(const responder::ResultRecord& record) {
+bool KivdrRemoveOutputListenerAPI::write_failed(const responder::ResultRecord& record) {
     write(record, &Listener::on_enter_failed, &Listener::on_leave_failed, &Listener::on_file_failed);
+    return true;
 }
 
-void KivdrRemoveOutputListenerAPI::write_error(const responder::ResultRecord& record) {
+bool KivdrRemoveOutputListenerAPI::write_error(const responder::ResultRecord& record) {
     write(record, &Listener::on_enter_error, &Listener::on_leave_error, &Listener::on_file_error);
+    return true;
 }
 
 void KivdrRemoveOutputListenerAPI::write(const responder::ResultRecord& record, Operation for_entering,

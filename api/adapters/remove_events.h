@@ -61,9 +61,10 @@ public:
 
     void on_target(std::uint32_t target_index, const std::string& host, std::uint16_t port,
                    const std::string& path) override;
-    void write_completed(const responder::ResultRecord& record) override;
-    void write_failed(const responder::ResultRecord& record) override;
-    void write_error(const responder::ResultRecord& record) override;
+    // The records go to the listener, and none to a file.
+    bool write_completed(const responder::ResultRecord& record) override;
+    bool write_failed(const responder::ResultRecord& record) override;
+    bool write_error(const responder::ResultRecord& record) override;
 
 private:
     using Listener = output::KivRemoveOutputListener;

@@ -85,29 +85,29 @@ void KivdrrManager::on_file_notifying(KivdrrFile& file) {
 void KivdrrManager::on_file_completed(KivdrrFile& file) {
     file.set_file_state(FileState::kCompleted);
     count(file);
-    output_listener_.load()->write_completed(record_of(file, "OK", reason::kNone));
-    stop_if_record_lost();
+    if (!output_listener_.load()->write_completed(record_of(file, "OK", reason::kNone)))
+        stop_if_record_lost();
     get_event_listener().file_on_completed(event_of(file));
 }
 
 void KivdrrManager::on_file_failed(KivdrrFile& file, Reason reason) {
     end(file, FileState::kRejected, reason);
-    if (reason != reason::kFileSkipped)
-        output_listener_.load()->write_failed(record_of(file, reason::is_error(reason) ? "NG" : "OK", reason));
-    stop_if_record_lost();
+    if (reason != reason::kFileSkipped &&
+        !output_listener_.load()->write_failed(record_of(file, reason::is_error(reason) ? "NG" : "OK", reason)))
+        stop_if_record_lost();
     get_event_listener().file_on_rejected(event_of(file));
 }
 
 void KivdrrManager::on_file_error(KivdrrFile& file, Reason reason) {
     end(file, FileState::kError, reason);
-    if (reason != reason::kFileSkipped)
-        output_listener_.load()->write_error(record_of(file, "NG", reason));
-    stop_if_record_lost();
+    if (reason != reason::kFileSkipped && !output_listener_.load()->write_error(record_of(file, "NG", reason)))
+        stop_if_record_lost();
     get_event_listener().file_on_error(event_of(file));
 }
 
 void KivdrrManager::stop_if_record_lost() {
-    // The record can no longer tell what becomes of further entries, so the peer may remove none of them.
+    // The record can no longer tell what becomes of further entries, so the peer may remove none of them. A line that
+    // only the console has refused takes nothing from the record.
     if (!is_aborted() && zelt_output_has_failed(get_properties().get_outlog_handler()))
         abort(reason::kApplicationAborted);
 }

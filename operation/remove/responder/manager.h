@@ -71,7 +71,8 @@ private:
     void on_peer_failed(Reason reason) override;
     void on_all_stopped() override;
     void end(KivdrrFile& file, FileState state, Reason reason);
-    /// Aborts the operation once the result file has lost a line.
+    /// For a line that has not been written: aborts the operation if the result file has lost it. A lost line fails
+    /// its own write, and every later one fails too.
     void stop_if_record_lost();
 
     ResponderLink* link_ = nullptr;

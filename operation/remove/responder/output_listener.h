@@ -21,7 +21,8 @@ struct ResultRecord {
     bool leaving_directory;
 };
 
-/// Takes one record for each finished entry, from several threads at once.
+/// Takes one record for each finished entry, from several threads at once. Each record answers false when its line has
+/// not reached a file whole, now or since an earlier failure.
 class KivdrRemoveOutputListener {
 public:
     virtual ~KivdrRemoveOutputListener() = default;
@@ -30,11 +31,11 @@ public:
     virtual void on_target(std::uint32_t target_index, const std::string& host, std::uint16_t port,
                            const std::string& path) = 0;
 
-    virtual void write_completed(const ResultRecord& record) = 0;
+    virtual bool write_completed(const ResultRecord& record) = 0;
     /// Declined here, or given up by the peer before it asked.
-    virtual void write_failed(const ResultRecord& record) = 0;
+    virtual bool write_failed(const ResultRecord& record) = 0;
     /// Allowed, but not removed.
-    virtual void write_error(const ResultRecord& record) = 0;
+    virtual bool write_error(const ResultRecord& record) = 0;
 };
 
 /// Writes each record as one line of the result file.
@@ -47,12 +48,12 @@ public:
     }
 
     void on_target(std::uint32_t, const std::string&, std::uint16_t, const std::string&) override {}
-    void write_completed(const ResultRecord& record) override { write_line(record); }
-    void write_failed(const ResultRecord& record) override { write_line(record); }
-    void write_error(const ResultRecord& record) override { write_line(record); }
+    bool write_completed(const ResultRecord& record) override { return write_line(record); }
+    bool write_failed(const ResultRecord& record) override { return write_line(record); }
+    bool write_error(const ResultRecord& record) override { return write_line(record); }
 
 private:
-    void write_line(const ResultRecord& record) const;
+    bool write_line(const ResultRecord& record) const;
 
     std::size_t target_count_ = 0;
     const zelt_output_target* output_ = nullptr;

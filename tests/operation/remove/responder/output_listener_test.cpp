@@ -45,5 +45,23 @@ TEST_F(ResultLines, NameTheTargetOnceThereAreTwo) {
                 ElementsAre("OK 2C03 DE 00000010 TARGET2 ./sub/", "OK 2C03 DX 00000011 TARGET2 ./sub/"));
 }
 
+TEST_F(ResultLines, TellWhetherTheyReachedTheirFile) {
+    const ResultRecord record{.target_index = 0,
+                              .file_id = 1,
+                              .status = "NG",
+                              .reason = 0xA001,
+                              .path = path,
+                              .entering_directory = false,
+                              .leaving_directory = false};
+    listener.configure(1, output.get());
+    EXPECT_TRUE(listener.write_error(record));
+    const auto full = zelt_log_handler_new("/dev/full");
+    ASSERT_NE(full, nullptr);
+    listener.configure(1, full.get());
+    EXPECT_FALSE(listener.write_completed(record));
+    EXPECT_FALSE(listener.write_failed(record));
+    EXPECT_FALSE(listener.write_error(record));
+}
+
 }  // namespace
 }  // namespace _kiv::driver::remove::responder
