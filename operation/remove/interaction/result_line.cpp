@@ -1,5 +1,6 @@
 #include "operation/remove/interaction/result_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <concepts>
 #include <limits>
@@ -9,42 +10,49 @@
 namespace _kiv::driver::remove::interaction {
 namespace {
 
-/// "OK 0000 FR 00000000 TARGET4294967295 " is the longest part before the name.
-constexpr std::size_t kLongestHead = 38;
+constexpr std::string_view kTarget = "TARGET";
+/// Those of the reason and of the id, every one that their types hold.
+constexpr std::size_t kHexDigits = (std::numeric_limits<Reason>::digits + std::numeric_limits<FileId>::digits) / 4;
+/// After the status, the reason, the kind and the id.
+constexpr std::size_t kSpaces = 4;
 
-/// Every hexadecimal digit that the type holds: four for a reason, eight for an id.
-template <std::unsigned_integral Number>
-void append_hex(std::pmr::string& text, Number value) {
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    constexpr std::size_t kCount = std::numeric_limits<Number>::digits / 4;
-    // Put together apart: a character added to the string would make it look at its own end again.
-    std::array<char, kCount> digits;
-    for (std::size_t at = 0; at < kCount; ++at)
-        digits[at] = kDigits[(value >> (4 * (kCount - 1 - at))) & 0xF];
-    text.append(digits.data(), kCount);
+/// Writes the word and a space at `at`, and returns where they end.
+char* put_word(char* at, std::string_view word) {
+    at = std::ranges::copy(word, at).out;
+    *at = ' ';
+    return at + 1;
 }
 
-void append_decimal(std::pmr::string& text, std::uint32_t value) {
-    std::array<char, std::numeric_limits<std::uint32_t>::digits10 + 1> digits;
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    text.append(digits.data(), end);
+/// The same for the value in upper-case hexadecimal, with every digit that its type holds.
+template <std::unsigned_integral Number>
+char* put_hex(char* at, Number value) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    constexpr int kCount = std::numeric_limits<Number>::digits / 4;
+    for (int shift = 4 * (kCount - 1); shift >= 0; shift -= 4)
+        *at++ = kDigits[(value >> shift) & 0xF];
+    *at = ' ';
+    return at + 1;
 }
 
 }  // namespace
 
 ResultLine::ResultLine(std::string_view status, Reason reason, std::string_view kind, FileId file_id,
                        std::optional<std::uint32_t> target_index, std::string_view path) {
-    text_.reserve(kLongestHead + path.size() + 1);
-    text_.append(status) += ' ';
-    append_hex(text_, reason);
-    text_.append(" ").append(kind) += ' ';
-    append_hex(text_, file_id);
-    text_ += ' ';
-    if (target_index) {
-        text_.append("TARGET");
-        append_decimal(text_, *target_index);
-        text_ += ' ';
-    }
+    std::array<char, std::numeric_limits<std::uint32_t>::digits10 + 1> digits;
+    const std::string_view target(
+        digits.data(),
+        target_index ? std::to_chars(digits.data(), digits.data() + digits.size(), *target_index).ptr : digits.data());
+    // What comes before the name is written in place, with no look at the room for each field.
+    const std::size_t head_size =
+        status.size() + kind.size() + kHexDigits + kSpaces + (target_index ? kTarget.size() + target.size() + 1 : 0);
+    text_.reserve(head_size + path.size() + 1);
+    text_.resize(head_size);
+    char* at = put_word(text_.data(), status);
+    at = put_hex(at, reason);
+    at = put_word(at, kind);
+    at = put_hex(at, file_id);
+    if (target_index)
+        put_word(std::ranges::copy(kTarget, at).out, target);
     append_printable(text_, path);
     text_ += '\n';
 }
