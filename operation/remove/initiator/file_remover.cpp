@@ -9,6 +9,7 @@
 #include "operation/remove/initiator/file_requester.h"
 #include "operation/remove/initiator/manager.h"
 #include "operation/remove/initiator/tree/unlinker.h"
+#include "runtime/core/cache_line.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver::remove::initiator {
@@ -41,6 +42,16 @@ Reason report_failure(const std::string& path, int error) {
     if (error == EACCES || error == EPERM || error == EROFS)
         return reason::kPermissionDenied;
     return error == ENOENT ? reason::kFileNotFound : reason::kUnexpectedError;
+}
+
+/// Asks for the memory of an entry that the thread of the peer's answers has written last, and whose lines therefore
+/// lie on another processor. Asked for while the entry before it is removed, they arrive during that system call,
+/// where the first look at the entry would otherwise wait for them.
+void fetch_ahead(const KivdriFile& file) noexcept {
+    const auto* const first = reinterpret_cast<const char*>(&file);
+    for (const char* line = first; line < first + sizeof file; line += zelt::kCacheLineSize)
+        __builtin_prefetch(line, 1);
+    __builtin_prefetch(first + sizeof file - 1, 1);
 }
 
 /// The way to a directory can lead through what it held, as in "d/sub/..", and so go before it does.
@@ -81,7 +92,11 @@ bool KivdriFileRemover::has_accepted() {
 }
 
 FilePointer KivdriFileRemover::take_accepted() {
-    return std::move(accepted_[next_accepted_++]);
+    FilePointer file = std::move(accepted_[next_accepted_++]);
+    // The next one arrives while this one is removed.
+    if (next_accepted_ < accepted_.size())
+        fetch_ahead(*accepted_[next_accepted_]);
+    return file;
 }
 
 void KivdriFileRemover::remove_file(FilePointer file, Unlinker& unlinker) {
