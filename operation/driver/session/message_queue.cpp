@@ -83,11 +83,18 @@ bool KivdRequestMessageQueue::offer_request(std::uint8_t module_number) {
 void KivdBundlingSupportedMessageQueue::set_maxnum_msg_once(std::uint32_t count) {
     max_count_ = count;
     zelt_log_debug(kBundlingSource, "set_maxnum_msg_once %u", count);
+    flush_if_full();
 }
 
 void KivdBundlingSupportedMessageQueue::set_maxsize_msg_once(std::uint64_t bytes) {
     max_size_ = bytes;
     zelt_log_debug(kBundlingSource, "set_maxsize_msg_once %" PRIu64, bytes);
+    flush_if_full();
+}
+
+void KivdBundlingSupportedMessageQueue::flush_if_full() {
+    if (bundle_ && is_bundle_full())
+        flush_buffered();
 }
 
 void KivdBundlingSupportedMessageQueue::flush_buffered() {

@@ -66,8 +66,8 @@ public:
     bool offer_request(std::uint8_t module_number);
 };
 
-/// Gathers entries into one message, which joins the queue when it reaches either limit or is flushed. The limits
-/// are 0 until they are set, and then every entry goes alone.
+/// Gathers entries into one message, which joins the queue when it reaches either limit or is flushed, so that the
+/// open one is never full. The limits are 0 until they are set, and then every entry goes alone.
 class KivdBundlingSupportedMessageQueue : public KivdMessageQueue {
 public:
     void set_maxnum_msg_once(std::uint32_t count);
@@ -87,8 +87,6 @@ protected:
     bool add_entry(Append&& append) {
         if (is_over_threshold())
             return false;
-        if (bundle_ && is_bundle_full())
-            flush_buffered();
         if (!bundle_) {
             auto bundle = create<Bundle>();
             bundle->reserve(std::min<std::size_t>(max_count_, kMostEntriesReserved));
@@ -108,6 +106,8 @@ private:
     bool is_bundle_full() const {
         return bundle_->get_count() >= max_count_ || bundle_->get_encoded_length() >= max_size_;
     }
+    /// For limits that have come down below what the open bundle holds.
+    void flush_if_full();
 
     Message bundle_;
     std::uint32_t max_count_ = 0;

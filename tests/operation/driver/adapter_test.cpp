@@ -162,6 +162,37 @@ TEST(MessageQueue, RefusesOnlyWhenMessagesAndBytesAreBothMany) {
     EXPECT_TRUE(large.create_resp_msg(1, 0));
 }
 
+TEST(MessageQueue, ALimitThatComesDownClosesTheBundleThatItFills) {
+    const struct {
+        const char* name;
+        void (*lower)(Answers&);
+        const char* sent;
+    } cases[] = {
+        {"count", [](Answers& queue) { queue.set_maxnum_msg_once(2); }, "123 4 "},
+        {"size", [](Answers& queue) { queue.set_maxsize_msg_once(40); }, "123 4 "},
+        {"neither", [](Answers& queue) { queue.set_maxnum_msg_once(8); }, "1234 "},
+    };
+    for (const auto& tested : cases) {
+        SCOPED_TRACE(tested.name);
+        Answers queue;
+        queue.set_maxnum_msg_once(10);
+        queue.set_maxsize_msg_once(1000);
+        for (std::uint32_t id = 1; id <= 3; ++id)
+            ASSERT_TRUE(queue.create_resp_msg(id, 0));
+        tested.lower(queue);
+        ASSERT_TRUE(queue.create_resp_msg(4, 0));
+        queue.flush();
+
+        std::string sent;
+        while (const auto bundle = message_cast<KivpMultipleFileResponseMessage>(queue.poll())) {
+            for (const auto& entry : *bundle)
+                sent += std::to_string(entry.get_file_indicator_file_index());
+            sent += " ";
+        }
+        EXPECT_EQ(sent, tested.sent);
+    }
+}
+
 TEST(MessageQueue, AnUrgentAnswerGoesAloneOrClosesItsBundle) {
     Answers queue;
     queue.set_maxnum_msg_once(10);
