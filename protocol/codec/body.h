@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <optional>
 #include <string>
 
@@ -107,8 +108,12 @@ public:
     std::uint8_t get_pad_count() const noexcept { return pad_count_; }
 
     void write(IOFilter& filter) const final;
-    void write(StructWriter& writer) const;
+    void write(StructWriter& writer) const { write_body(*this, writer); }
     std::size_t read(IOFilter& filter) final;
+
+    /// Writes `body` as `Member`: of a body's own type, which is final, it calls its format, size and fields directly.
+    template <std::derived_from<KivpStructExtensionBody> Member>
+    friend void write_body(const Member& body, StructWriter& writer);
 
 protected:
     virtual const BodyFormat& format() const noexcept = 0;
@@ -149,23 +154,24 @@ private:
     std::uint16_t length_units_ = 0;
 };
 
-// Inline, so that a bundle that writes its members as their own types calls their format, size and fields directly.
-inline void KivpStructExtensionBody::write(StructWriter& writer) const {
-    const BodyFormat& rules = format();
+template <std::derived_from<KivpStructExtensionBody> Member>
+void write_body(const Member& member, StructWriter& writer) {
+    const KivpStructExtensionBody& body = member;
+    const BodyFormat& rules = body.format();
     // The header is worked out afresh, so it always describes the bytes that follow it.
-    const std::size_t content_size = get_content_size();
-    require_sendable(content_size);
-    const auto pad_count = static_cast<std::uint8_t>(padding_for(content_size));
-    const std::uint16_t length_units = units_for(content_size);
+    const std::size_t content_size = body.get_content_size();
+    body.require_sendable(content_size);
+    const auto pad_count = static_cast<std::uint8_t>(KivpStructExtensionBody::padding_for(content_size));
+    const std::uint16_t length_units = KivpStructExtensionBody::units_for(content_size);
 
-    std::array<std::uint8_t, kHeaderSize> header{chain_, pad_count};
+    std::array<std::uint8_t, KivpStructExtensionBody::kHeaderSize> header{body.chain_, pad_count};
     zelt::store_big_endian(&header[2], length_units);
     writer.write(header);
     Fields io(rules.source, writer);
-    for_output(*this).code(io);
+    for_output(body).code(io);
     writer.write_zeros(pad_count);
     if (is_tracing())
-        trace(Direction::kWritten, length_units, pad_count);
+        body.trace(Direction::kWritten, length_units, pad_count);
 }
 
 /// Base of the class `KivpStruct<Name>ExtensionBody`: states how it is announced, checked and logged.

@@ -126,23 +126,17 @@ public:
         return size;
     }
 
-    void write(IOFilter& filter) const override {
-        // Each member is linked to the next as it is written, and the last to whatever follows the bundle, which may be
-        // set before or after `prepare`.
+    void write(IOFilter& filter) const final {
         StructWriter writer(filter);
-        KivpStructExtensionBody* previous = nullptr;
-        const auto write_previous = [&](std::uint8_t next_type) {
-            previous->set_next_type(next_type);
-            previous->write(writer);
-        };
-        for_each_member(for_output(self()), [&](auto& member) {
-            if (previous)
-                write_previous(member.get_type());
-            previous = &member;
-        });
-        if (previous)
-            write_previous(get_next_type());
+        self().write(writer);
         writer.flush();
+    }
+
+    /// Links each member to the next, and the last to whatever follows the bundle, which may be set before or after
+    /// `prepare`; then writes them, each as its own type.
+    void write(StructWriter& writer) const {
+        link_members();
+        for_each_member(for_output(self()), [&](const auto& member) { write_body(member, writer); });
     }
 
 private:
@@ -150,6 +144,17 @@ private:
     static void for_each_member(Self& bundle, Action action) {
         MemberVisitor<Action> visit(action);
         bundle.list_members(visit);
+    }
+
+    void link_members() const {
+        KivpStructExtensionBody* previous = nullptr;
+        for_each_member(for_output(self()), [&](auto& member) {
+            if (previous)
+                previous->set_next_type(member.get_type());
+            previous = &member;
+        });
+        if (previous)
+            previous->set_next_type(get_next_type());
     }
 
     Self& self() noexcept { return static_cast<Self&>(*this); }

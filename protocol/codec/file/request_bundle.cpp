@@ -15,10 +15,10 @@ std::size_t KivpStructFileRequestExtensionBundle::prepare() {
     return Bundle::prepare();
 }
 
-void KivpStructFileRequestExtensionBundle::write(IOFilter& filter) const {
+void KivpStructFileRequestExtensionBundle::write(StructWriter& writer) const {
     if (!request_body())
         throw KivpStructException(kSource);
-    Bundle::write(filter);
+    Bundle::write(writer);
 }
 
 void KivpStructFileRequestExtensionBundle::read_members(MemberReader& reader) {

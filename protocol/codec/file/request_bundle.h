@@ -31,7 +31,8 @@ public:
     KivpStructFileRequestExtensionBundle() noexcept {}
 
     std::size_t prepare() override;
-    void write(IOFilter& filter) const override;
+    using Bundle::write;
+    void write(StructWriter& writer) const;
     void clear() { *this = {}; }
 
 private:
