@@ -50,20 +50,6 @@ void MessageLayout::read_preamble(zelt::MutableByteView bytes) {
     throw_end_of_stream(texts_.source, obtained, bytes.size());
 }
 
-void MessageLayout::visit(Element& element) {
-    if (pass_ == Pass::kSize) {
-        count(element.get_size());
-    } else if (pass_ == Pass::kLink) {
-        link(element.get_type());
-        count(element.prepare());
-        previous_ = &element;
-    } else if (element.get_type() == next_type_) {
-        // Only what was linked is written: the header's length knows nothing of a body added since.
-        element.write(*filter_);
-        next_type_ = element.get_next_type();
-    }
-}
-
 void MessageLayout::link(std::uint8_t type) {
     if (previous_)
         previous_->set_next_type(type);

@@ -122,7 +122,9 @@ private:
         if constexpr (requires { holder.for_each([](Element&) {}); }) {
             holder.for_each([&](Element& element) { visit(element); });
         } else if constexpr (_struct::ListMember<Holder>) {
-            for (Element& entry : holder)
+            if (is_writing())
+                return write_entries(holder);
+            for (auto& entry : holder)
                 visit(entry);
         } else if (holder && !is_empty_bundle(*holder)) {
             visit(*holder);
@@ -133,6 +135,35 @@ private:
     template <class Member>
     static bool is_empty_bundle(const Member& member) {
         return std::derived_from<Member, _struct::body::BundleBase> && member.get_size() == 0;
+    }
+
+    /// Links, sizes or writes one element, as its own type. Only what was linked is written: the header's length knows
+    /// nothing of a body added since.
+    template <class Member>
+    void visit(Member& element) {
+        if (pass_ == Pass::kSize) {
+            count(element.get_size());
+        } else if (pass_ == Pass::kLink) {
+            link(element.get_type());
+            count(element.prepare());
+            previous_ = &element;
+        } else if (element.get_type() == next_type_) {
+            element.write(*filter_);
+            next_type_ = element.get_next_type();
+        }
+    }
+
+    /// The same as visiting each entry while writing, with one writer that gathers them all.
+    template <class List>
+    void write_entries(List& list) {
+        _struct::StructWriter writer(*filter_);
+        for (const auto& entry : list) {
+            if (entry.get_type() != next_type_)
+                continue;
+            entry.write(writer);
+            next_type_ = entry.get_next_type();
+        }
+        writer.flush();
     }
 
     template <class Holder>
@@ -154,7 +185,6 @@ private:
     }
 
     void read_preamble(zelt::MutableByteView bytes);
-    void visit(Element& element);
     void link(std::uint8_t type);
     void end_chain();
     void read(Element& element);

@@ -16,7 +16,9 @@
 namespace _kiv::proto::msg::_struct {
 
 using test::from_hex;
+using test::InPlaceFilter;
 using test::MemoryFilter;
+using test::NarrowRoomFilter;
 using test::thrown_by;
 using test::to_hex;
 using testing::HasSubstr;
@@ -29,61 +31,6 @@ using zelt::_rt::ZeltIllegalStateException;
 inline std::string zeros(std::size_t count) {
     return " " + std::string(2 * count, '0') + " ";
 }
-
-/// A message that is held in memory, as an envelope holds it once opened: structures read their fields where they lie,
-/// and write them into the room that is left for the message.
-class InPlaceFilter : public MemoryFilter {
-public:
-    static constexpr std::size_t kRoom = 256 * 1024;
-
-    using MemoryFilter::MemoryFilter;
-
-    std::optional<zelt::ByteView> read_in_place(std::size_t count) override {
-        const zelt::ByteView taken = zelt::ByteView(bytes).subspan(position, std::min(count, unread()));
-        position += taken.size();
-        return taken;
-    }
-    std::optional<zelt::ByteView> peek_in_place() override { return zelt::ByteView(bytes).subspan(position); }
-
-    zelt::MutableByteView room() override {
-        space_.resize(kRoom);
-        return zelt::MutableByteView(space_).subspan(used_);
-    }
-    void commit(std::size_t count) override {
-        ASSERT_LE(count, kRoom - used_);
-        zelt::append(bytes, zelt::ByteView(space_).subspan(used_, count));
-        used_ += count;
-    }
-    void write(zelt::ByteView more) override {
-        ASSERT_LE(more.size(), room().size());
-        std::ranges::copy(more, room().begin());
-        commit(more.size());
-    }
-
-private:
-    zelt::Bytes space_;
-    std::size_t used_ = 0;
-};
-
-/// Room for a few bytes at a time, so that structures outgrow it and their fields fall across its end.
-class NarrowRoomFilter : public MemoryFilter {
-public:
-    static constexpr std::size_t kRoom = 5;
-
-    zelt::MutableByteView room() override {
-        space_.resize(used_ + kRoom);
-        return zelt::MutableByteView(space_).subspan(used_);
-    }
-    void commit(std::size_t count) override {
-        ASSERT_LE(count, kRoom);
-        zelt::append(bytes, zelt::ByteView(space_).subspan(used_, count));
-        used_ += count;
-    }
-
-private:
-    zelt::Bytes space_;
-    std::size_t used_ = 0;
-};
 
 /// The bytes of a structure, which are the same whether or not the filter has room for them.
 template <class Structure>

@@ -102,6 +102,55 @@ TEST(MultipleMessage, IsAsGoodAsNewOnceCleared) {
     EXPECT_EQ(text_of(blocks->next().get_text_block_text()), "new");
 }
 
+// A remove's messages as they go out: the entries follow each other through one writer, whatever room the filter
+// leaves for them, and each member of an entry announces the next.
+TEST(MultipleMessage, WritesTheEntriesOfARemoveWhateverRoomTheFilterHas) {
+    using Request = _struct::body::KivpStructRemoveFileRequestExtensionBody;
+    const auto requests = KivpMultipleFileRequestMessage::create();
+    requests->append_file_request([](KivpMultipleFileRequestMessage::Entry& request) {
+        request.set_file_indicator_file_index(7);
+        request.set_remove_file_request_kind(Request::kConfirmation);
+        request.set_remove_file_request_path('/', bytes_of("d/f"), Request::kNonDirectory);
+    });
+    requests->append_file_request([](KivpMultipleFileRequestMessage::Entry& request) {
+        request.set_file_indicator_file_index(8);
+        request.set_remove_file_request_kind(Request::kNotification);
+        request.add_remove_file_request_flags(Request::kRemoved);
+        request.set_abort_reason(0xA001);
+    });
+    const auto responses = KivpMultipleFileResponseMessage::create();
+    responses->set_file_index(7);
+    responses->add_file_response_flags(KivpFileResponseMessage::kSucceeded);
+    responses->append_file_response();
+    responses->set_file_index(8);
+    responses->add_file_response_flags(KivpFileResponseMessage::kFailed);
+    responses->set_error_code(0xA002);
+    responses->append_file_response();
+
+    const struct {
+        KivpMessage& message;
+        const char* body;
+    } cases[] = {
+        {*requests,
+         "44 00000000000000 | 4D 00 00 01 00000007 | 44 01 00 02 01 80 00 00 2F 00 00 03 64 2F 66 00 "
+         "| 4D 00 00 01 00000008 | 7E 04 00 02 02 02 00 00 00 00 00 00 00 00 00 00 | 00 00 00 01 A0 01 00 00"},
+        {*responses,
+         "44 00000000000000 | 45 00 00 01 00000007 | 44 04 00 03 00 01 000000000000 0000000000000000 00000000 "
+         "| 45 00 00 01 00000008 | 7F 04 00 03 00 02 000000000000 0000000000000000 00000000 | 00 00 00 01 A0 02 00 00"},
+    };
+    for (const auto& [message, body] : cases) {
+        SCOPED_TRACE(body);
+        message.prepare();
+        const auto written = [&](auto&& filter) {
+            message.write(filter);
+            return to_hex(ByteView(filter.bytes).subspan(message.get_header().get_header_length()));
+        };
+        EXPECT_EQ(written(MemoryFilter()), to_hex(from_hex(body)));
+        EXPECT_EQ(written(test::InPlaceFilter()), to_hex(from_hex(body)));
+        EXPECT_EQ(written(test::NarrowRoomFilter()), to_hex(from_hex(body)));
+    }
+}
+
 TEST(MultipleFileRequest, KeepsAbortsAndSizesWithTheirFiles) {
     const auto requests = sent(sample::multiple_file_request());
     requests->next();
