@@ -11,17 +11,6 @@ using zelt::_rt::throw_internal_error;
 
 constexpr char kSource[] = "_kiv::proto::msg::_struct::body::KivpStructExtensionBody";
 
-/// What to fetch first of a body: no body is shorter than one unit, so the header comes with the first fields; and one
-/// that lies whole in the filter's memory, as its header says, comes in one piece.
-std::size_t first_piece(IOFilter& filter) {
-    constexpr std::size_t kUnit = KivpStructExtensionBody::kUnit;
-    const std::optional<ByteView> unread = filter.peek_in_place();
-    if (!unread || unread->size() < KivpStructExtensionBody::kHeaderSize)
-        return kUnit;
-    const std::size_t stated = zelt::load_big_endian<std::uint16_t>(unread->data() + 2) * kUnit;
-    return stated <= unread->size() ? std::max(stated, kUnit) : kUnit;
-}
-
 }  // namespace
 
 void KivpStructExtensionBody::throw_unsendable(std::size_t content_size) const {
@@ -62,20 +51,15 @@ void KivpStructExtensionBody::write(IOFilter& filter) const {
 }
 
 std::size_t KivpStructExtensionBody::read(IOFilter& filter) {
-    const BodyFormat& rules = format();
-    StructReader reader(filter, rules.source);
-    // Only a body whose length is heeded and may pass one unit is worth the look ahead.
-    const bool sized = rules.length == Length::kOpen || rules.length == Length::kPadded;
-    reader.expect(sized ? first_piece(filter) : kUnit);
-    read_header(reader);
-    bound(rules, reader);
-    Fields io(rules.source, reader);
-    code(io);
-    if (rules.length != Length::kIgnored)
-        read_padding(rules, reader);
-    if (is_tracing())
-        trace(Direction::kRead, length_units_, pad_count_);
-    return reader.position();
+    return read_body(*this, filter);
+}
+
+std::size_t KivpStructExtensionBody::first_piece(IOFilter& filter) {
+    const std::optional<ByteView> unread = filter.peek_in_place();
+    if (!unread || unread->size() < kHeaderSize)
+        return kUnit;
+    const std::size_t stated = zelt::load_big_endian<std::uint16_t>(unread->data() + 2) * kUnit;
+    return stated <= unread->size() ? std::max(stated, kUnit) : kUnit;
 }
 
 void KivpStructExtensionBody::read_header(StructReader& reader) {

@@ -111,9 +111,11 @@ public:
     void write(StructWriter& writer) const { write_body(*this, writer); }
     std::size_t read(IOFilter& filter) final;
 
-    /// Writes `body` as `Member`: of a body's own type, which is final, it calls its format, size and fields directly.
+    // Of a body's own type, which is final, these call its format, size and fields directly.
     template <std::derived_from<KivpStructExtensionBody> Member>
     friend void write_body(const Member& body, StructWriter& writer);
+    template <std::derived_from<KivpStructExtensionBody> Member>
+    friend std::size_t read_body(Member& body, IOFilter& filter);
 
 protected:
     virtual const BodyFormat& format() const noexcept = 0;
@@ -145,6 +147,9 @@ private:
     [[noreturn]] void throw_unsendable(std::size_t content_size) const;
 
     const char* chain_source() const noexcept final;
+    /// What to fetch first of a body: no body is shorter than one unit, so the header comes with the first fields; and
+    /// one that lies whole in the filter's memory, as its header says, comes in one piece.
+    static std::size_t first_piece(IOFilter& filter);
     void read_header(StructReader& reader);
     void bound(const BodyFormat& rules, StructReader& reader) const;
     void read_padding(const BodyFormat& rules, StructReader& reader) const;
@@ -172,6 +177,25 @@ void write_body(const Member& member, StructWriter& writer) {
     writer.write_zeros(pad_count);
     if (is_tracing())
         body.trace(Direction::kWritten, length_units, pad_count);
+}
+
+template <std::derived_from<KivpStructExtensionBody> Member>
+std::size_t read_body(Member& member, IOFilter& filter) {
+    KivpStructExtensionBody& body = member;
+    const BodyFormat& rules = body.format();
+    StructReader reader(filter, rules.source);
+    // Only a body whose length is heeded and may pass one unit is worth the look ahead.
+    const bool sized = rules.length == Length::kOpen || rules.length == Length::kPadded;
+    reader.expect(sized ? KivpStructExtensionBody::first_piece(filter) : KivpStructExtensionBody::kUnit);
+    body.read_header(reader);
+    body.bound(rules, reader);
+    Fields io(rules.source, reader);
+    body.code(io);
+    if (rules.length != Length::kIgnored)
+        body.read_padding(rules, reader);
+    if (is_tracing())
+        body.trace(Direction::kRead, body.length_units_, body.pad_count_);
+    return reader.position();
 }
 
 /// Base of the class `KivpStruct<Name>ExtensionBody`: states how it is announced, checked and logged.

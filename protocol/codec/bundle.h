@@ -82,8 +82,9 @@ private:
         return true;
     }
 
-    void read(KivpStructExtensionBody& member) {
-        consumed_ += member.read(filter_);
+    template <class Member>
+    void read(Member& member) {
+        consumed_ += read_body(member, filter_);
         next_type_ = member.get_next_type();
     }
 
