@@ -62,40 +62,17 @@ std::size_t KivpStructExtensionBody::first_piece(IOFilter& filter) {
     return stated <= unread->size() ? std::max(stated, kUnit) : kUnit;
 }
 
-void KivpStructExtensionBody::read_header(StructReader& reader) {
-    std::array<std::uint8_t, kHeaderSize> header;
-    reader.read(header);
-    set_next_type(header[0]);
-    pad_count_ = header[1];
-    length_units_ = zelt::load_big_endian<std::uint16_t>(&header[2]);
+void KivpStructExtensionBody::refuse_length(const BodyFormat& rules) const {
+    if (rules.complaint == Complaint::kInternalError)
+        throw_internal_error<KivpStructException>(rules.source);
+    throw KivpStructException(rules.source);
 }
 
-void KivpStructExtensionBody::bound(const BodyFormat& rules, StructReader& reader) const {
-    if (rules.length == Length::kIgnored)
-        return reader.expect(kUnit - kHeaderSize);
-
-    if (rules.length == Length::kOneUnit && length_units_ != 1) {
-        if (rules.complaint == Complaint::kInternalError)
-            throw_internal_error<KivpStructException>(rules.source);
-        throw KivpStructException(rules.source);
-    }
-    const char* log_line =
-        rules.complaint == Complaint::kPadding ? "Unexpected padding in reading data chunk." : nullptr;
-    reader.set_limit(get_length_bytes(), {length_error_message(), log_line});
-    reader.expect(reader.remaining());
-}
-
-void KivpStructExtensionBody::read_padding(const BodyFormat& rules, StructReader& reader) const {
+void KivpStructExtensionBody::refuse_padding(const BodyFormat& rules, const StructReader& reader) const {
     const std::size_t rest = reader.remaining();
-    if (rules.length != Length::kOpen) {
-        const bool too_long = rest >= kUnit;
-        if (too_long && rules.complaint == Complaint::kSize)
-            zelt_log_info(rules.source, "Unexpected size to read (%zu < %zu).", rest, kUnit);
-        // Every writer counts the padding that it writes, so a pad count that says otherwise marks a malformed body.
-        if (too_long || rest != pad_count_)
-            reader.throw_length_error();
-    }
-    reader.skip(rest);
+    if (rest >= kUnit && rules.complaint == Complaint::kSize)
+        zelt_log_info(rules.source, "Unexpected size to read (%zu < %zu).", rest, kUnit);
+    reader.throw_length_error();
 }
 
 void KivpStructExtensionBody::trace(Direction direction, std::uint16_t length_units, std::uint8_t pad_count) const {

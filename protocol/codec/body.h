@@ -150,9 +150,13 @@ private:
     /// What to fetch first of a body: no body is shorter than one unit, so the header comes with the first fields; and
     /// one that lies whole in the filter's memory, as its header says, comes in one piece.
     static std::size_t first_piece(IOFilter& filter);
+    // The steps of reading, inline so that a body's own format decides them where it is known.
     void read_header(StructReader& reader);
     void bound(const BodyFormat& rules, StructReader& reader) const;
     void read_padding(const BodyFormat& rules, StructReader& reader) const;
+    [[noreturn]] void refuse_length(const BodyFormat& rules) const;
+    /// Logs, where the format asks for it, that too much is left behind the fields.
+    [[noreturn]] void refuse_padding(const BodyFormat& rules, const StructReader& reader) const;
     void trace(Direction direction, std::uint16_t length_units, std::uint8_t pad_count) const;
 
     std::uint8_t pad_count_ = 0;
@@ -177,6 +181,34 @@ void write_body(const Member& member, StructWriter& writer) {
     writer.write_zeros(pad_count);
     if (is_tracing())
         body.trace(Direction::kWritten, length_units, pad_count);
+}
+
+inline void KivpStructExtensionBody::read_header(StructReader& reader) {
+    std::array<std::uint8_t, kHeaderSize> header;
+    reader.read(header);
+    set_next_type(header[0]);
+    pad_count_ = header[1];
+    length_units_ = zelt::load_big_endian<std::uint16_t>(&header[2]);
+}
+
+inline void KivpStructExtensionBody::bound(const BodyFormat& rules, StructReader& reader) const {
+    if (rules.length == Length::kIgnored)
+        return reader.expect(kUnit - kHeaderSize);
+
+    if (rules.length == Length::kOneUnit && length_units_ != 1)
+        refuse_length(rules);
+    const char* log_line =
+        rules.complaint == Complaint::kPadding ? "Unexpected padding in reading data chunk." : nullptr;
+    reader.set_limit(get_length_bytes(), {length_error_message(), log_line});
+    reader.expect(reader.remaining());
+}
+
+inline void KivpStructExtensionBody::read_padding(const BodyFormat& rules, StructReader& reader) const {
+    const std::size_t rest = reader.remaining();
+    // Every writer counts the padding that it writes, so a pad count that says otherwise marks a malformed body.
+    if (rules.length != Length::kOpen && (rest >= kUnit || rest != pad_count_))
+        refuse_padding(rules, reader);
+    reader.skip(rest);
 }
 
 template <std::derived_from<KivpStructExtensionBody> Member>

@@ -25,13 +25,6 @@ void StructReader::wipe_storage() noexcept {
     explicit_bzero(storage_.data(), storage_used_);
 }
 
-void StructReader::set_limit(std::size_t size, LengthError error) {
-    length_error_ = error;
-    if (size < position_)
-        throw_length_error();
-    limit_ = size;
-}
-
 void StructReader::throw_length_error() const {
     if (length_error_.log_line)
         zelt_log_info(source_, "%s", length_error_.log_line);

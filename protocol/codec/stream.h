@@ -45,7 +45,12 @@ public:
     /// The next `count` bytes are the structure's, and may be fetched in one piece.
     void expect(std::size_t count) noexcept { known_end_ = std::max(known_end_, position_ + count); }
     /// The structure has at most `size` bytes, counted from its start.
-    void set_limit(std::size_t size, LengthError error);
+    void set_limit(std::size_t size, LengthError error) {
+        length_error_ = error;
+        if (size < position_)
+            throw_length_error();
+        limit_ = size;
+    }
     void set_limit(std::size_t size) { set_limit(size, {}); }
     /// Throws `KivpStructException` unless `count` more bytes are within the limit.
     void require(std::size_t count) const {
