@@ -37,13 +37,6 @@ void KivpStructExtensionBody::require_room(std::size_t added, std::size_t replac
     require_sendable(size - std::min(size, replaced) + added);
 }
 
-void KivpStructExtensionBody::update_length() {
-    const std::size_t content_size = get_content_size();
-    require_sendable(content_size);
-    pad_count_ = static_cast<std::uint8_t>(padding_for(content_size));
-    length_units_ = units_for(content_size);
-}
-
 void KivpStructExtensionBody::write(IOFilter& filter) const {
     StructWriter writer(filter);
     write(writer);

@@ -96,7 +96,12 @@ public:
     std::size_t get_size() const final { return round_up_to_8(get_content_size()); }
 
     /// Throws `KivpStructException` for a body above `kMaxSize`.
-    virtual void update_length();
+    virtual void update_length() {
+        const std::size_t content_size = get_content_size();
+        require_sendable(content_size);
+        pad_count_ = static_cast<std::uint8_t>(padding_for(content_size));
+        length_units_ = units_for(content_size);
+    }
     std::size_t prepare() final {
         update_length();
         return get_length_bytes();
