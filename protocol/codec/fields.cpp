@@ -9,8 +9,6 @@ namespace _kiv::proto::msg::_struct {
 
 using zelt::_rt::format_text;
 using zelt::_rt::Origin;
-using zelt::_std::LogChannel;
-using zelt::_std::LogLevel;
 
 void Fields::fail() const {
     throw KivpStructException(source_);
@@ -21,10 +19,6 @@ ByteView checked_string(Origin origin, ByteView string) {
         throw KivpStructException(origin,
                                   format_text("A field of %zu bytes is too long for its structure.", string.size()));
     return string;
-}
-
-bool is_tracing() noexcept {
-    return is_logged(LogChannel::kInvestigation, LogLevel::kDebug);
 }
 
 void append_trace_field(std::string& text, std::uint64_t value, std::size_t width) {

@@ -9,6 +9,7 @@
 
 #include "protocol/codec/stream.h"
 #include "runtime/core/exception.h"
+#include "runtime/core/std/log.h"
 
 namespace _kiv::proto::msg::_struct {
 
@@ -203,7 +204,9 @@ Structure& for_output(const Structure& structure) noexcept {
 ByteView checked_string(zelt::_rt::Origin origin, ByteView string);
 
 /// True when the investigation log wants a line for every structure.
-bool is_tracing() noexcept;
+inline bool is_tracing() noexcept {
+    return zelt::_std::is_logged(zelt::_std::LogChannel::kInvestigation, zelt::_std::LogLevel::kDebug);
+}
 
 void append_trace_field(std::string& text, std::uint64_t value, std::size_t width);
 
