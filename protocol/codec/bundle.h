@@ -96,9 +96,6 @@ private:
 /// Bodies that travel together. A bundle has no bytes of its own: its members are ordinary links of the chain, and
 /// the last of them announces whatever follows the bundle.
 class BundleBase : public KivpStructExtensionBodyChainElement {
-public:
-    std::size_t read(IOFilter& filter) final;
-
 protected:
     /// The grammar that is accepted, which may be wider than what `list_members` sends.
     virtual void read_members(MemberReader& reader) = 0;
@@ -119,6 +116,13 @@ public:
         std::size_t size = 0;
         for_each_member(self(), [&](auto& member) { size += member.prepare(); });
         return size;
+    }
+
+    std::size_t read(IOFilter& filter) final {
+        MemberReader reader(filter, Type);
+        self().read_members(reader);
+        this->set_next_type_unchecked(reader.next_type());
+        return reader.consumed();
     }
 
     std::size_t get_size() const final {

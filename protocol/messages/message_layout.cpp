@@ -64,9 +64,4 @@ void MessageLayout::end_chain() {
         throw KivpMessageException(texts_.source);
 }
 
-void MessageLayout::read(Element& element) {
-    count(element.read(*filter_));
-    next_type_ = element.get_next_type();
-}
-
 }  // namespace _kiv::proto::msg

@@ -187,7 +187,12 @@ private:
     void read_preamble(zelt::MutableByteView bytes);
     void link(std::uint8_t type);
     void end_chain();
-    void read(Element& element);
+
+    template <class Member>
+    void read(Member& element) {
+        count(element.read(*filter_));
+        next_type_ = element.get_next_type();
+    }
 
     Pass pass_;
     const MessageTexts& texts_;
