@@ -15,16 +15,8 @@ std::size_t InnerMessageReader::read(zelt::MutableByteView buffer, ReadPosition 
     return buffer.size();
 }
 
-std::optional<zelt::ByteView> InnerMessageReader::read_in_place(std::size_t count) {
-    return take(count);
-}
-
-zelt::ByteView InnerMessageReader::take(std::size_t count) {
-    if (count > unread_.size())
-        throw ZeltIllegalStateException(source_);
-    const zelt::ByteView taken = unread_.first(count);
-    unread_ = unread_.subspan(count);
-    return taken;
+void InnerMessageReader::throw_overrun() const {
+    throw ZeltIllegalStateException(source_);
 }
 
 void InnerMessageReader::write(zelt::ByteView) {

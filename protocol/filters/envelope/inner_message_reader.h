@@ -11,7 +11,7 @@ public:
     /// `ZeltIllegalStateException`.
     std::size_t read(zelt::MutableByteView buffer, ReadPosition position) final;
     /// As `read` inside the message, without the copy.
-    std::optional<zelt::ByteView> read_in_place(std::size_t count) final;
+    std::optional<zelt::ByteView> read_in_place(std::size_t count) final { return take(count); }
     std::optional<zelt::ByteView> peek_in_place() final { return unread_; }
     /// An internal error.
     void write(zelt::ByteView bytes) final;
@@ -24,7 +24,14 @@ protected:
 
 private:
     /// Consumes the next `count` bytes, which must be there.
-    zelt::ByteView take(std::size_t count);
+    zelt::ByteView take(std::size_t count) {
+        if (count > unread_.size())
+            throw_overrun();
+        const zelt::ByteView taken = unread_.first(count);
+        unread_ = unread_.subspan(count);
+        return taken;
+    }
+    [[noreturn]] void throw_overrun() const;
 
     const char* source_;
 };
