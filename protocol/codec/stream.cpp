@@ -60,22 +60,6 @@ void StructReader::skip_beyond_window(std::size_t count) {
     drop_from_window(count);
 }
 
-std::size_t StructReader::to_fetch(std::size_t count) const noexcept {
-    const std::size_t known = known_end_ > position_ ? known_end_ - position_ : 0;
-    return std::max(count, std::min(known, storage_.size()));
-}
-
-bool StructReader::fetch_in_place(std::size_t count, const char* end_text) {
-    const std::size_t asked = to_fetch(count);
-    const std::optional<ByteView> bytes = filter_.read_in_place(asked);
-    if (!bytes)
-        return false;
-    check_obtained(bytes->size(), count, asked, end_text);
-    // Half by half, as the filter stored them: a load of both at once would wait for those stores to drain.
-    window_ = ByteView(bytes->data(), bytes->size());
-    return true;
-}
-
 void StructReader::fetch_into_storage(std::size_t count, const char* end_text) {
     const std::size_t asked = to_fetch(count);
     storage_used_ = std::max(storage_used_, asked);

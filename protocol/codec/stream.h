@@ -106,9 +106,21 @@ private:
     void skip_beyond_window(std::size_t count);
     /// What is fetched when the next `count` bytes are needed: they, and the known ones behind them as far as the
     /// storage goes.
-    std::size_t to_fetch(std::size_t count) const noexcept;
+    std::size_t to_fetch(std::size_t count) const noexcept {
+        const std::size_t known = known_end_ > position_ ? known_end_ - position_ : 0;
+        return std::max(count, std::min(known, storage_.size()));
+    }
     // Both fill the empty window with what `to_fetch` says. The first returns false from a filter that streams.
-    bool fetch_in_place(std::size_t count, const char* end_text);
+    bool fetch_in_place(std::size_t count, const char* end_text) {
+        const std::size_t asked = to_fetch(count);
+        const std::optional<ByteView> bytes = filter_.read_in_place(asked);
+        if (!bytes)
+            return false;
+        check_obtained(bytes->size(), count, asked, end_text);
+        // Half by half, as the filter stored them: a load of both at once would wait for those stores to drain.
+        window_ = ByteView(bytes->data(), bytes->size());
+        return true;
+    }
     void fetch_into_storage(std::size_t count, const char* end_text);
     void check_obtained(std::size_t obtained, std::size_t count, std::size_t asked, const char* end_text) const;
     void wipe_storage() noexcept;
