@@ -47,14 +47,6 @@ std::size_t KivpStructExtensionBody::read(IOFilter& filter) {
     return read_body(*this, filter);
 }
 
-std::size_t KivpStructExtensionBody::first_piece(IOFilter& filter) {
-    const std::optional<ByteView> unread = filter.peek_in_place();
-    if (!unread || unread->size() < kHeaderSize)
-        return kUnit;
-    const std::size_t stated = zelt::load_big_endian<std::uint16_t>(unread->data() + 2) * kUnit;
-    return stated <= unread->size() ? std::max(stated, kUnit) : kUnit;
-}
-
 void KivpStructExtensionBody::refuse_length(const BodyFormat& rules) const {
     if (rules.complaint == Complaint::kInternalError)
         throw_internal_error<KivpStructException>(rules.source);

@@ -154,7 +154,13 @@ private:
     const char* chain_source() const noexcept final;
     /// What to fetch first of a body: no body is shorter than one unit, so the header comes with the first fields; and
     /// one that lies whole in the filter's memory, as its header says, comes in one piece.
-    static std::size_t first_piece(IOFilter& filter);
+    static std::size_t first_piece(IOFilter& filter) {
+        const std::optional<ByteView> unread = filter.peek_in_place();
+        if (!unread || unread->size() < kHeaderSize)
+            return kUnit;
+        const std::size_t stated = zelt::load_big_endian<std::uint16_t>(unread->data() + 2) * kUnit;
+        return stated <= unread->size() ? std::max(stated, kUnit) : kUnit;
+    }
     // The steps of reading, inline so that a body's own format decides them where it is known.
     void read_header(StructReader& reader);
     void bound(const BodyFormat& rules, StructReader& reader) const;
