@@ -32,33 +32,37 @@ void FileRunner::hand_over() {
     wake();
 }
 
-void FileRunner::take_batch() {
-    // The last step's entries are released here, not under the lock.
-    batch_.clear();
-    const std::lock_guard lock(handed_mutex_);
-    if (handed_.size() <= kEntriesPerStep) {
-        batch_.swap(handed_);
-        return;
+std::span<FilePointer> FileRunner::next_batch() {
+    if (next_ == taken_.size()) {
+        // What is left of the entries that were taken is released here, not under the lock.
+        taken_.clear();
+        next_ = 0;
+        const std::lock_guard lock(handed_mutex_);
+        taken_.swap(handed_);
     }
-    const auto taken = handed_.begin() + kEntriesPerStep;
-    batch_.assign(std::make_move_iterator(handed_.begin()), std::make_move_iterator(taken));
-    handed_.erase(handed_.begin(), taken);
+    const std::size_t count = std::min(kEntriesPerStep, taken_.size() - next_);
+    const std::span<FilePointer> batch = std::span(taken_).subspan(next_, count);
+    next_ += count;
+    return batch;
 }
 
 PerformCode FileRunner::step() {
     // Read before the entries, which are handed over before the mark is set.
     const bool done = done_;
-    take_batch();
-    if (batch_.empty()) {
+    const std::span<FilePointer> batch = next_batch();
+    if (batch.empty()) {
         manager_.get_link().flush_file_responses();
         return done ? finish() : PerformCode::kIdle;
     }
 
     try {
-        for (const FilePointer& file : batch_) {
+        for (FilePointer& file : batch) {
             if (is_aborted() || is_stop_requested())
                 break;
             handle(*file);
+            // Released once handled, not with the rest of `taken_`: the entry map is left holding it, and the
+            // thread that made it frees it.
+            file.reset();
         }
     } catch (...) {
         // What was answered before the failure goes out ahead of its abort, as far as there is room.

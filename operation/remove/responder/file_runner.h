@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <span>
 #include <vector>
 
 #include "operation/driver/runner.h"
@@ -35,8 +37,9 @@ protected:
 
 private:
     void on_finished_unannounced() final { manager_.check_all_stopped(); }
-    /// Takes the oldest of the handed over entries, as many as a step may handle, into `batch_`.
-    void take_batch();
+    /// The oldest of the entries not yet handled, as many as a step may handle. Once `taken_` is worked through, it
+    /// takes whatever has been handed over since.
+    std::span<FilePointer> next_batch();
 
     const char* source_;
     /// The session thread's entries of the message that it is reading.
@@ -45,7 +48,9 @@ private:
     /// the vectors keep their room.
     zelt::AdaptiveMutex handed_mutex_;
     std::vector<FilePointer> handed_;
-    std::vector<FilePointer> batch_;
+    /// Taken from `handed_` whole, and worked through from `next_` on, a step at a time.
+    std::vector<FilePointer> taken_;
+    std::size_t next_ = 0;
     /// Of the step's entries, not yet offered.
     std::vector<ResponderLink::FileAnswer> answers_;
     std::atomic<bool> done_ = false;
