@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/un.h>
 
 #include <array>
@@ -62,6 +63,13 @@ std::optional<Cipher> cipher_of(lws* link) {
     std::string description = buffer.data();
     zelt::_rt::zelt_chomp(description);
     return Cipher{SSL_CIPHER_get_name(cipher), std::move(description)};
+}
+
+/// Whether the peer has reset the connection or it has failed otherwise; one that has only been closed can still take
+/// what is sent.
+bool has_failed(int connection) {
+    pollfd state{.fd = connection, .events = 0, .revents = 0};
+    return poll(&state, 1, 0) != 0 && (state.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
 }
 
 /// Something for the library to connect to.
@@ -189,6 +197,10 @@ bool Link::run() {
 }
 
 int Link::dispatch(lws* link, lws_callback_reasons reason, void* /*user*/, void* data, std::size_t size) noexcept {
+    // When the handshake that the library sends as a client connects fails, it frees the link and then still tells of
+    // it with this reason, which is of no interest here.
+    if (reason == LWS_CALLBACK_SERVER_NEW_CLIENT_INSTANTIATED)
+        return 0;
     // The library asks a few things outside any connection.
     lws_context* const context = link ? lws_get_context(link) : nullptr;
     if (!context)
@@ -233,7 +245,9 @@ bool Link::handle(lws* link, lws_callback_reasons reason, const void* data, std:
 }
 
 bool Link::replace_decoy(lws* link) {
-    if (dup3(ends_.connection, lws_get_socket_fd(link), O_CLOEXEC) < 0)
+    // The library sends its handshake before it returns from connecting, and cannot take its failure there; so a
+    // connection that has failed already is left out, and the handshake goes to the decoy while the link ends.
+    if (has_failed(ends_.connection) || dup3(ends_.connection, lws_get_socket_fd(link), O_CLOEXEC) < 0)
         end();
     return !ended_;
 }

@@ -214,6 +214,23 @@ TEST(WsSocket, AConnectionThatIsNotMadeSaysWhy) {
     EXPECT_EQ(error_of(ws_socket_connect(client, "127.0.0.1", listener.port, {})), EPROTO);
 }
 
+// The library sends its handshake before it hands the connection back, and a peer that has hung up by then must make
+// the connection fail, not the client.
+TEST(WsSocket, AConnectionResetBeforeTheHandshakeIsNotMade) {
+    const WsClientOptions direct{.route = {.direct = true}};
+    const test::ListeningSocket listener;
+    for (int round = 0; round < 20; ++round) {
+        auto reset = std::async(std::launch::async, [&] {
+            const zelt::Descriptor connection = listener.accept();
+            const linger abrupt{.l_onoff = 1, .l_linger = 0};
+            setsockopt(connection.get(), SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
+        });
+        const WsHandle client(ws_socket_new(direct));
+        EXPECT_NE(ws_socket_connect(client, "127.0.0.1", listener.port, {}), 0);
+        reset.get();
+    }
+}
+
 TEST(WsSocket, AcceptGivesUpOnAClientThatIsSilentOrWantsSomethingElse) {
     const test::ListeningSocket listener;
     const std::string connect = "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(listener.port) + "; ";
