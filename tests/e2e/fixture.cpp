@@ -107,7 +107,10 @@ Outcome EndToEnd::kdel(const Words& arguments, std::string_view typed) {
 Words EndToEnd::entries() const {
     constexpr std::size_t kIdAt = std::string_view("OK 0000 FR ").size();
     constexpr std::size_t kIdSize = std::string_view("00000001 ").size();
-    Words lines = results();
+    // A running kdel may be in the middle of a line, which a page boundary has cut: only whole lines count.
+    std::string text = work.read(".kiv.out");
+    text.erase(text.find_last_of('\n') + 1);
+    Words lines = lines_of(text);
     std::erase_if(lines, [](const std::string& line) { return !line.starts_with("OK ") && !line.starts_with("NG "); });
     for (std::string& line : lines)
         line.erase(kIdAt, kIdSize);
