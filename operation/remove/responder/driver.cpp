@@ -41,7 +41,7 @@ void KivdrResponder::get_statistics(KivdrResponderStatistics& statistics) const 
     statistics.counts = manager_.get_counts();
 }
 
-void KivdrResponder::on_file_request(FileRequest request) {
+void KivdrResponder::on_file_request(FileRequest&& request) {
     if (request.kind == FileRequest::Kind::kUnknown)
         throw KivdException(kSource);
     if (!await_wiring())
@@ -52,7 +52,7 @@ void KivdrResponder::on_file_request(FileRequest request) {
         on_notification(request);
 }
 
-void KivdrResponder::on_confirmation_request(FileRequest request) {
+void KivdrResponder::on_confirmation_request(FileRequest&& request) {
     const FileId file_id = request.file_id;
     auto [outcome, file] = manager_.create_file(request.source_index, file_id, std::move(request.path), request.traits);
     switch (outcome) {

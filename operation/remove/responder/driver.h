@@ -28,7 +28,7 @@ public:
     }
     void get_statistics(KivdrResponderStatistics& statistics) const;
 
-    void on_file_request(FileRequest request) override;
+    void on_file_request(FileRequest&& request) override;
     void on_file_message_end() override;
     void notify_req_module_finished(std::uint8_t module_number) override;
     void on_req_received(bool fin) override;
@@ -39,7 +39,7 @@ private:
     KivdrResponder(std::unique_ptr<RemoveSession> session, const KivdStringConverter& converter);
     void wire(const DriverSettings& settings, const KivdStringConverter& converter);
 
-    void on_confirmation_request(FileRequest request);
+    void on_confirmation_request(FileRequest&& request);
     void on_notification(const FileRequest& notification);
     void refuse(FileId file_id, Reason reason);
     void mark_done();

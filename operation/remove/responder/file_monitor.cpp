@@ -10,7 +10,7 @@ constexpr KivdRunner::Module kModule{"_kiv::driver::remove::responder::KivdrrFil
 
 KivdrrFileMonitor::KivdrrFileMonitor(KivdrrManager& manager) : FileRunner(manager, kModule) {}
 
-void KivdrrFileMonitor::offer_notification(FilePointer file, Reason reason) {
+void KivdrrFileMonitor::offer_notification(FilePointer&& file, Reason reason) {
     if (reason != reason::kNone)
         return manager_.on_file_error(*file, reason);
     manager_.on_file_notifying(*file);

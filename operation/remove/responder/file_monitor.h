@@ -12,7 +12,7 @@ public:
     explicit KivdrrFileMonitor(KivdrrManager& manager);
 
     /// From the session's thread. With a reason the entry ends at once, unacknowledged.
-    void offer_notification(FilePointer file, Reason reason);
+    void offer_notification(FilePointer&& file, Reason reason);
 
 private:
     PerformCode step() override;

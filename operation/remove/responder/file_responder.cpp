@@ -19,7 +19,7 @@ constexpr KivdRunner::Module kModule{
 
 KivdrrFileResponder::KivdrrFileResponder(KivdrrManager& manager) : FileRunner(manager, kModule), block_size_(kSource) {}
 
-void KivdrrFileResponder::offer_request(FilePointer file, Reason reason) {
+void KivdrrFileResponder::offer_request(FilePointer&& file, Reason reason) {
     if (reason != reason::kNone)
         return manager_.on_file_failed(*file, reason);
     manager_.on_file_confirming(*file);

@@ -17,7 +17,7 @@ public:
 
     // From the session's thread.
     /// With a reason the entry ends at once, unanswered.
-    void offer_request(FilePointer file, Reason reason);
+    void offer_request(FilePointer&& file, Reason reason);
     void notify_block_size(std::uint32_t size) { block_size_.notify(size); }
 
 private:

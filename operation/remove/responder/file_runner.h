@@ -26,7 +26,7 @@ protected:
         : KivdRunner(manager, module), manager_(manager), source_(module.name) {}
 
     /// On the session's thread. The entry waits for `hand_over`, which the driver calls once a message.
-    void enqueue(FilePointer file) { arrived_.push_back(std::move(file)); }
+    void enqueue(FilePointer&& file) { arrived_.push_back(std::move(file)); }
     virtual void handle(KivdrrFile& file) = 0;
     /// The answer goes with those of the step's other entries, once all are handled or at `send_answers`.
     void answer(const KivdrrFile& file, Reason reason) { answers_.push_back({file.get_file_id(), reason}); }
