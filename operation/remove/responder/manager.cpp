@@ -14,7 +14,7 @@ using interaction::KivdrRemoveConfirmationEventResponse;
 
 constexpr char kSource[] = "_kiv::driver::remove::responder::KivdrrManager";
 
-ResultRecord record_of(const KivdrrFile& file, const char* status, Reason reason) noexcept {
+ResultRecord record_of(const KivdrrFile& file, std::string_view status, Reason reason) noexcept {
     return {.target_index = file.get_target_index(),
             .file_id = file.get_file_id(),
             .status = status,

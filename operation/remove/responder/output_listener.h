@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "operation/remove/driver/entry.h"
 
@@ -14,7 +15,7 @@ namespace _kiv::driver::remove::responder {
 struct ResultRecord {
     std::uint32_t target_index;
     FileId file_id;
-    const char* status;  ///< "OK" or "NG".
+    std::string_view status;  ///< "OK" or "NG".
     Reason reason;
     const std::string& path;  ///< As the peer sent it, control characters and all.
     bool entering_directory;
