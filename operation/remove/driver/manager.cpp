@@ -45,10 +45,6 @@ void KivdrManager::count(const KivdrFile& file) {
     }
 }
 
-FileEvent KivdrManager::event_of(const KivdrFile& file) noexcept {
-    return {file.get_file_id(), file.get_relative_path(), file.get_outcome(), file.get_reason()};
-}
-
 void KivdrManager::notify_fin_received() {
     zelt_log_debug(side_.source, "notify_fin_received ...");
     KivdManager::notify_fin_received();

@@ -50,7 +50,9 @@ protected:
 
     /// Counts an entry by the state that it has ended in.
     void count(const KivdrFile& file);
-    static FileEvent event_of(const KivdrFile& file) noexcept;
+    static FileEvent event_of(const KivdrFile& file) noexcept {
+        return {file.get_file_id(), file.get_relative_path(), file.get_outcome(), file.get_reason()};
+    }
 
     virtual KivdrEventListener& get_event_listener() const noexcept = 0;
     /// The peer has ended the operation for this reason.
