@@ -116,16 +116,25 @@ public:
         const auto found = files_.find(file_id);
         return found == files_.end() ? nullptr : found->second;
     }
-    /// Appends the entry under the id of each item, or null for an unknown one, all under one lock.
-    template <std::ranges::input_range Items, class Projection = std::identity>
-    void find_all(const Items& items, std::vector<Ref>& into, Projection id_of = {}) const {
+    /// Appends the entry under the id of each item, or null for an unknown one, and takes out those that `ends(item,
+    /// entry)` says the item ends, all under one lock. A later item with the id of one taken out finds nothing. As with
+    /// `remove`, a later `insert` releases what the map held of them.
+    template <std::ranges::input_range Items, class Projection, class Ends>
+    void find_all(const Items& items, std::vector<Ref>& into, Projection id_of, Ends ends) {
         const std::lock_guard lock(mutex_);
+        const std::size_t count = files_.size();
         for (const auto& item : items) {
-            if (const auto found = files_.find(std::invoke(id_of, item)); found != files_.end())
-                into.push_back(found->second);
-            else
+            const auto found = files_.find(std::invoke(id_of, item));
+            if (found == files_.end()) {
                 into.emplace_back();
+                continue;
+            }
+            into.push_back(found->second);
+            if (ends(item, std::as_const(*found->second)))
+                retired_.push_back(files_.extract(found));
         }
+        if (files_.size() != count)
+            made_room();
     }
     /// False for an unknown id. The entry is released by a later `insert`, not here.
     bool remove(std::uint32_t file_id) {

@@ -68,6 +68,10 @@ private:
         FileId file_id;
         Reason reason;
     };
+    /// Whether the answer ends the entry as done: it accepts a notification.
+    static bool completes(const Answer& answer, const KivdriFile& file) noexcept {
+        return answer.reason == reason::kNone && file.get_file_state() == FileState::kNotifying;
+    }
     /// The file is null when nothing is under way with the answer's id.
     void apply(const Answer& answer, FilePointer file);
 
@@ -90,7 +94,6 @@ private:
     std::vector<FilePointer> answered_files_;
     Answered answered_;
     std::vector<FilePointer> newly_accepted_;
-    std::vector<FilePointer> completed_;
     BlockSizeNotice block_size_;
 };
 

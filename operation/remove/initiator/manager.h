@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <span>
 #include <vector>
 
 #include "operation/remove/driver/manager.h"
@@ -44,10 +43,12 @@ public:
     }
     /// Null for an entry that is not under way.
     FilePointer find_file(FileId file_id) const { return files_.find(file_id); }
-    /// Appends the entry under the id of each item, or null, with one look into the map for all.
-    template <class Items, class Projection>
-    void find_files(const Items& items, std::vector<FilePointer>& into, Projection id_of) const {
-        files_.find_all(items, into, id_of);
+    /// Appends the entry under the id of each item, or null, with one look into the map for all. Those that
+    /// `completes(item, entry)` says the item completes leave the map in the same look, which is all that
+    /// `notify_file_completed` leaves to do.
+    template <class Items, class Projection, class Completes>
+    void find_files(const Items& items, std::vector<FilePointer>& into, Projection id_of, Completes completes) {
+        files_.find_all(items, into, id_of, completes);
     }
 
     void notify_file_waiting(KivdriFile& file);
@@ -57,13 +58,10 @@ public:
     void notify_file_deleted(KivdriFile& file);
     void notify_file_notifying(KivdriFile& file);
     // These end the entry. The caller keeps it alive meanwhile.
-    /// All but taking it out of the map, which `release_files` does for many at once; until then an answer for it
-    /// finds it ended.
+    /// All but taking it out of the map, which `find_files` has done.
     void notify_file_completed(KivdriFile& file);
     void notify_file_rejected(KivdriFile& file, Reason reason);
     void notify_file_error(KivdriFile& file, Reason reason);
-    /// Takes completed entries out of the map, under one lock.
-    void release_files(std::span<const FilePointer> files) { files_.remove_all(files, &KivdriFile::get_file_id); }
 
 private:
     KivdriEventListener& get_event_listener() const noexcept override { return *event_listener_; }

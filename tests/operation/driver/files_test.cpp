@@ -100,6 +100,30 @@ TEST(FileMap, RefusesAnIdThatIsUnderWayAndKeepsTheEntryThatHasIt) {
     EXPECT_EQ(second.use_count(), 1);
 }
 
+TEST(FileMap, FindsAllItemsAndTakesOutThoseThatEndTheirEntryInOneLook) {
+    zelt::Wakeup producer;
+    KivdOperationFileMap<Entry> map(2, &producer);
+    const auto kept = std::make_shared<Entry>(1);
+    const auto ended = std::make_shared<Entry>(2);
+    ASSERT_EQ(map.insert(1, kept), KivdOperationFileMap<Entry>::Insertion::kInserted);
+    ASSERT_EQ(map.insert(2, ended), KivdOperationFileMap<Entry>::Insertion::kInserted);
+
+    // The second item for 2 comes after the first has ended it, and 9 is not under way.
+    const std::vector<std::uint32_t> items{2, 1, 2, 9};
+    std::vector<std::shared_ptr<Entry>> found;
+    map.find_all(items, found, std::identity{}, [](std::uint32_t, const Entry& entry) { return entry.id == 2; });
+
+    EXPECT_THAT(found, testing::ElementsAre(ended, kept, nullptr, nullptr));
+    EXPECT_EQ(map.find(2), nullptr);
+    EXPECT_EQ(map.find(1), kept);
+    EXPECT_TRUE(producer.wait_for(0s));
+    // What the map held of the ended entry stays until a later insert takes its place.
+    EXPECT_EQ(ended.use_count(), 3);
+    found.clear();
+    ASSERT_EQ(map.insert(3, std::make_shared<Entry>(3)), KivdOperationFileMap<Entry>::Insertion::kInserted);
+    EXPECT_EQ(ended.use_count(), 1);
+}
+
 /// Draws four numbers from a copy, so that each case starts afresh.
 template <class Generator>
 std::vector<std::uint32_t> first_four(Generator generator) {
