@@ -1,10 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <ranges>
 #include <string_view>
 #include <unordered_map>
@@ -14,8 +19,8 @@
 #include "product/services/util/sequence_generator.h"
 #include "protocol/base/reason.h"
 #include "runtime/core/adaptive_mutex.h"
-#include "runtime/core/bounded_queue.h"
 #include "runtime/core/cache_line.h"
+#include "runtime/core/wakeup.h"
 
 namespace _kiv::driver {
 
@@ -55,9 +60,64 @@ private:
     std::atomic<Reason> reason_ = reason::kNone;
 };
 
-/// The hand-over from one stage to the next.
+/// The hand-over of entries from one stage to the next, in their order, under one lock for many. It needs no bound,
+/// since the map bounds what is under way. While the taker keeps up, the two sides swap whole vectors, so that no
+/// entry is moved on its own and both vectors keep their room.
 template <class File>
-using KivdOperationFileQueue = zelt::BoundedQueue<std::shared_ptr<File>>;
+class KivdOperationFileHandover {
+public:
+    using Ref = std::shared_ptr<File>;
+
+    /// The consumer, if given, is woken by every hand-over.
+    explicit KivdOperationFileHandover(zelt::Wakeup* consumer = nullptr) noexcept : consumer_(consumer) {}
+
+    /// Takes all of `files`, and leaves it empty.
+    void offer_all(std::vector<Ref>& files) {
+        if (files.empty())
+            return;
+        {
+            const std::lock_guard lock(mutex_);
+            if (handed_.empty())
+                handed_.swap(files);
+            else
+                handed_.insert(handed_.end(), std::make_move_iterator(files.begin()),
+                               std::make_move_iterator(files.end()));
+        }
+        files.clear();
+        if (consumer_)
+            consumer_->notify();
+    }
+
+    /// Replaces what `into` holds with the oldest of the entries, at most `limit` of them, and answers how many.
+    std::size_t take(std::vector<Ref>& into, std::size_t limit) {
+        into.clear();
+        const std::lock_guard lock(mutex_);
+        const std::size_t left = handed_.size() - next_;
+        if (next_ == 0 && left <= limit) {
+            into.swap(handed_);
+            return into.size();
+        }
+        const auto first = handed_.begin() + static_cast<std::ptrdiff_t>(next_);
+        const std::size_t count = std::min(left, limit);
+        into.assign(std::make_move_iterator(first),
+                    std::make_move_iterator(first + static_cast<std::ptrdiff_t>(count)));
+        next_ += count;
+        // The taken ones go once they are as many as those left, so that each entry is moved out of the way once at
+        // most, and the vector holds no more than twice what is under way.
+        if (next_ >= handed_.size() - next_) {
+            handed_.erase(handed_.begin(), handed_.begin() + static_cast<std::ptrdiff_t>(next_));
+            next_ = 0;
+        }
+        return count;
+    }
+
+private:
+    zelt::AdaptiveMutex mutex_;
+    std::vector<Ref> handed_;
+    /// Where those that are still to be taken begin; the ones before it have been moved out.
+    std::size_t next_ = 0;
+    zelt::Wakeup* const consumer_;
+};
 
 /// The entries that are under way, by file id. Its capacity bounds the memory of the operation. Any thread may use it,
 /// and the producer and the thread that ends the entries both change it for every file, so it shares no cache line

@@ -84,7 +84,6 @@ PerformCode KivdriFileRemover::step() {
 
 bool KivdriFileRemover::has_accepted() {
     if (next_accepted_ == accepted_.size()) {
-        accepted_.clear();
         next_accepted_ = 0;
         requester_->take_accepted(accepted_, kEntriesPerTake);
     }

@@ -1,7 +1,5 @@
 #include "operation/remove/initiator/file_requester.h"
 
-#include <tuple>
-
 #include "operation/remove/driver/offer.h"
 #include "operation/remove/initiator/manager.h"
 #include "runtime/core/scope_exit.h"
@@ -28,11 +26,11 @@ void KivdriFileRequester::connect(const KivdModuleState& finder, const KivdModul
 }
 
 void KivdriFileRequester::offer_found(std::vector<FilePointer>& files) {
-    std::ignore = found_.offer_all(files);
+    found_.offer_all(files);
 }
 
 void KivdriFileRequester::offer_removed(std::vector<FilePointer>& files) {
-    std::ignore = removed_.offer_all(files);
+    removed_.offer_all(files);
     // Also for none: the remover tells of failures itself, and leaves their bundle open.
     wake();
 }
@@ -69,8 +67,8 @@ void KivdriFileRequester::on_finished_unannounced() {
     manager_.get_link().finish();
 }
 
-bool KivdriFileRequester::drain(Queue& queue, void (KivdriFileRequester::*send)()) {
-    if (queue.poll_all(batch_, kEntriesPerStep) == 0)
+bool KivdriFileRequester::drain(Handover& handover, void (KivdriFileRequester::*send)()) {
+    if (handover.take(batch_, kEntriesPerStep) == 0)
         return false;
     const zelt::ScopeExit clear([this] {
         batch_.clear();
@@ -141,9 +139,7 @@ KivdriFileRequester::Answered KivdriFileRequester::take_answered() {
     }
 
     if (const std::size_t count = newly_accepted_.size(); count != 0) {
-        // A closed queue keeps none, and they count out of the open requests all the same.
-        std::ignore = accepted_.offer_all(newly_accepted_);
-        newly_accepted_.clear();
+        accepted_.offer_all(newly_accepted_);
         answered_.accepted = true;
         // Only now: with no request open and none accepted, the remover would take its work for done.
         if ((open_requests_ -= count) == 0)

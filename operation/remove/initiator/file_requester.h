@@ -17,7 +17,6 @@ namespace _kiv::driver::remove::initiator {
 class KivdriManager;
 
 /// Talks to the peer about every entry: asks whether it may go, passes it to the remover if so, and tells the outcome.
-/// Its queues need no bound, since the manager admits only so many entries.
 class KivdriFileRequester final : public KivdRunner {
 public:
     static constexpr std::uint8_t kModuleNumber = kFileRequesterModule;
@@ -29,10 +28,8 @@ public:
     // From the finder and the remover. The offers take all the entries out of the vector.
     void offer_found(std::vector<FilePointer>& files);
     void offer_removed(std::vector<FilePointer>& files);
-    /// Appends at most `limit` of the accepted entries to `into`, under one lock, and answers how many.
-    std::size_t take_accepted(std::vector<FilePointer>& into, std::size_t limit) {
-        return accepted_.poll_all(into, limit);
-    }
+    /// Replaces what `into` holds with at most `limit` of the accepted entries, under one lock, and answers how many.
+    std::size_t take_accepted(std::vector<FilePointer>& into, std::size_t limit) { return accepted_.take(into, limit); }
     /// Every entry has been asked about and answered, so that nothing more will be accepted.
     bool is_request_stream_stopped() const noexcept { return request_stream_stopped_; }
     /// Tells the peer of an entry that stays, without asking, and ends it. The peer must be one that understands.
@@ -53,13 +50,13 @@ public:
     void notify_block_size(std::uint32_t size) { block_size_.notify(size); }
 
 private:
-    using Queue = KivdOperationFileQueue<KivdriFile>;
+    using Handover = KivdOperationFileHandover<KivdriFile>;
 
     PerformCode step() override;
     void on_finished_unannounced() override;
 
-    /// Has `send` tell the peer of the next entries of `queue`, which it finds in `batch_`, all in one offer.
-    bool drain(Queue& queue, void (KivdriFileRequester::*send)());
+    /// Has `send` tell the peer of the next entries of `handover`, which it finds in `batch_`, all in one offer.
+    bool drain(Handover& handover, void (KivdriFileRequester::*send)());
     void request_files();
     void notify_files();
     void offer_requests(std::span<const InitiatorLink::FileOffer> offers);
@@ -79,9 +76,9 @@ private:
     const KivdModuleState* finder_state_ = nullptr;
     const KivdModuleState* remover_state_ = nullptr;
 
-    Queue found_{Queue::kUnlimited, &get_wakeup()};
-    Queue accepted_{Queue::kUnlimited};
-    Queue removed_{Queue::kUnlimited, &get_wakeup()};
+    Handover found_{&get_wakeup()};
+    Handover accepted_;
+    Handover removed_{&get_wakeup()};
     std::vector<FilePointer> batch_;
     std::vector<InitiatorLink::FileOffer> offers_;
 

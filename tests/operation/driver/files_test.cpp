@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <numeric>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -26,28 +27,65 @@ struct Entry : KivdOperationFile {
     std::uint32_t id;
 };
 
-TEST(FileQueue, HandsEveryEntryOverInOrderWithinItsBound) {
+std::vector<std::shared_ptr<Entry>> entries(std::uint32_t first, std::uint32_t last) {
+    std::vector<std::shared_ptr<Entry>> made;
+    for (std::uint32_t id = first; id <= last; ++id)
+        made.push_back(std::make_shared<Entry>(id));
+    return made;
+}
+
+std::vector<std::uint32_t> ids_of(const std::vector<std::shared_ptr<Entry>>& files) {
+    std::vector<std::uint32_t> ids;
+    for (const auto& file : files)
+        ids.push_back(file->id);
+    return ids;
+}
+
+TEST(FileHandover, HandsEntriesOverInOrderAtMostTheLimitAtATime) {
+    KivdOperationFileHandover<Entry> handover;
+    std::vector<std::shared_ptr<Entry>> offered = entries(1, 10);
+    handover.offer_all(offered);
+    EXPECT_TRUE(offered.empty());
+
+    std::vector<std::shared_ptr<Entry>> taken = entries(90, 91);
+    EXPECT_EQ(handover.take(taken, 3), 3U);
+    EXPECT_THAT(ids_of(taken), testing::ElementsAre(1, 2, 3));
+    EXPECT_EQ(handover.take(taken, 3), 3U);
+    EXPECT_THAT(ids_of(taken), testing::ElementsAre(4, 5, 6));
+    // Behind those that are left, after the taken ones have made way.
+    offered = entries(11, 12);
+    handover.offer_all(offered);
+    EXPECT_EQ(handover.take(taken, 5), 5U);
+    EXPECT_THAT(ids_of(taken), testing::ElementsAre(7, 8, 9, 10, 11));
+    EXPECT_EQ(handover.take(taken, 5), 1U);
+    EXPECT_THAT(ids_of(taken), testing::ElementsAre(12));
+    EXPECT_EQ(handover.take(taken, 5), 0U);
+    EXPECT_TRUE(taken.empty());
+}
+
+TEST(FileHandover, HandsEveryEntryOverInOrderAcrossThreads) {
     constexpr std::uint32_t kCount = 20'000;
     zelt::Wakeup consumer;
-    KivdOperationFileQueue<Entry> queue({.count = 100}, &consumer);
+    KivdOperationFileHandover<Entry> handover(&consumer);
     const std::jthread producer([&] {
-        std::vector<std::shared_ptr<Entry>> batch;
-        for (std::uint32_t id = 1; id <= kCount; ++id) {
-            batch.push_back(std::make_shared<Entry>(id));
-            while (id % 250 == 0 && !queue.offer_all(batch))
-                queue.wait_for_room(1h);
+        for (std::uint32_t first = 1, size = 1; first <= kCount; first += size, size = size % 300 + 7) {
+            std::vector<std::shared_ptr<Entry>> batch = entries(first, std::min(first + size - 1, kCount));
+            handover.offer_all(batch);
         }
     });
 
-    std::vector<std::shared_ptr<Entry>> taken;
+    std::vector<std::uint32_t> taken;
+    std::vector<std::shared_ptr<Entry>> batch;
     while (taken.size() < kCount) {
-        const std::size_t count = queue.poll_all(taken);
+        const std::size_t count = handover.take(batch, 100);
         EXPECT_LE(count, 100U);
+        std::ranges::copy(ids_of(batch), std::back_inserter(taken));
         if (count == 0)
             consumer.wait_for(1h);
     }
-    EXPECT_TRUE(std::ranges::is_sorted(taken, std::less_equal{}, [](const auto& entry) { return entry->id; }));
-    EXPECT_EQ(queue.poll(), nullptr);
+    std::vector<std::uint32_t> in_order(kCount);
+    std::iota(in_order.begin(), in_order.end(), 1U);
+    EXPECT_EQ(taken, in_order);
 }
 
 TEST(FileMap, IsBoundedAndWakesItsProducerWhenHalfEmpty) {
