@@ -79,6 +79,8 @@ struct BodyFormat {
     Complaint complaint;
 };
 
+class InPlaceBodies;
+
 /// The frame of every body: chain byte, pad count and 16-bit length in units of 8 bytes, then the fields, then zeros
 /// up to a multiple of 8.
 class KivpStructExtensionBody : public KivpStructExtensionBodyChainElement {
@@ -90,6 +92,15 @@ public:
 
     static constexpr std::size_t padding_for(std::size_t size) noexcept { return (kUnit - size % kUnit) % kUnit; }
     static constexpr std::size_t round_up_to_8(std::size_t size) noexcept { return size + padding_for(size); }
+    /// The bytes of the body at the start of `unread`, as its header states them and one unit at least, when they all
+    /// lie there.
+    static std::optional<ByteView> whole_body(ByteView unread) noexcept {
+        if (unread.size() < kUnit)
+            return std::nullopt;
+        const std::size_t stated = zelt::load_big_endian<std::uint16_t>(unread.data() + 2) * kUnit;
+        const std::size_t size = std::max(stated, kUnit);
+        return size <= unread.size() ? std::optional(unread.first(size)) : std::nullopt;
+    }
 
     /// Header and fields, without the padding.
     virtual std::size_t get_content_size() const;
@@ -121,6 +132,8 @@ public:
     friend void write_body(const Member& body, StructWriter& writer);
     template <std::derived_from<KivpStructExtensionBody> Member>
     friend std::size_t read_body(Member& body, IOFilter& filter);
+    template <std::derived_from<KivpStructExtensionBody> Member>
+    friend std::size_t read_body(Member& body, InPlaceBodies& bodies);
 
 protected:
     virtual const BodyFormat& format() const noexcept = 0;
@@ -156,12 +169,12 @@ private:
     /// one that lies whole in the filter's memory, as its header says, comes in one piece.
     static std::size_t first_piece(IOFilter& filter) {
         const std::optional<ByteView> unread = filter.peek_in_place();
-        if (!unread || unread->size() < kHeaderSize)
-            return kUnit;
-        const std::size_t stated = zelt::load_big_endian<std::uint16_t>(unread->data() + 2) * kUnit;
-        return stated <= unread->size() ? std::max(stated, kUnit) : kUnit;
+        const std::optional<ByteView> whole = unread ? whole_body(*unread) : std::nullopt;
+        return whole ? whole->size() : kUnit;
     }
     // The steps of reading, inline so that a body's own format decides them where it is known.
+    template <class Member>
+    static std::size_t read_framed(Member& member, StructReader& reader);
     void read_header(StructReader& reader);
     void bound(const BodyFormat& rules, StructReader& reader) const;
     void read_padding(const BodyFormat& rules, StructReader& reader) const;
@@ -172,6 +185,45 @@ private:
 
     std::uint8_t pad_count_ = 0;
     std::uint16_t length_units_ = 0;
+};
+
+/// The rest of a message that the filter holds whole in memory, so that a run of bodies is read where it lies with no
+/// call to the filter for each. What they take is consumed from the filter in one piece, by `settle`, before anything
+/// else reads from it. From a filter that streams, each body is read from the filter.
+class InPlaceBodies {
+public:
+    explicit InPlaceBodies(IOFilter& filter) : filter_(filter), unread_(filter.peek_in_place()) {}
+    InPlaceBodies(const InPlaceBodies&) = delete;
+    InPlaceBodies& operator=(const InPlaceBodies&) = delete;
+
+    IOFilter& filter() const noexcept { return filter_; }
+    /// The next body, when it lies here whole as its header states.
+    std::optional<ByteView> next_body() const noexcept {
+        return unread_ ? KivpStructExtensionBody::whole_body(*unread_) : std::nullopt;
+    }
+    /// The next `count` bytes are read.
+    void take(std::size_t count) noexcept {
+        unread_ = unread_->subspan(count);
+        taken_ += count;
+    }
+    /// Has `read` take what follows from the filter itself.
+    template <class Read>
+    std::size_t read_from_filter(Read&& read) {
+        settle();
+        const std::size_t consumed = read(filter_);
+        unread_ = filter_.peek_in_place();
+        return consumed;
+    }
+    /// Consumes from the filter what was taken here.
+    void settle() {
+        if (taken_ != 0)
+            filter_.read_in_place(std::exchange(taken_, 0));
+    }
+
+private:
+    IOFilter& filter_;
+    std::optional<ByteView> unread_;
+    std::size_t taken_ = 0;
 };
 
 template <std::derived_from<KivpStructExtensionBody> Member>
@@ -224,12 +276,32 @@ inline void KivpStructExtensionBody::read_padding(const BodyFormat& rules, Struc
 
 template <std::derived_from<KivpStructExtensionBody> Member>
 std::size_t read_body(Member& member, IOFilter& filter) {
-    KivpStructExtensionBody& body = member;
-    const BodyFormat& rules = body.format();
+    const BodyFormat& rules = static_cast<KivpStructExtensionBody&>(member).format();
     StructReader reader(filter, rules.source);
     // Only a body whose length is heeded and may pass one unit is worth the look ahead.
     const bool sized = rules.length == Length::kOpen || rules.length == Length::kPadded;
     reader.expect(sized ? KivpStructExtensionBody::first_piece(filter) : KivpStructExtensionBody::kUnit);
+    return KivpStructExtensionBody::read_framed(member, reader);
+}
+
+/// The same, from the bytes of the message where the body lies whole; only a body whose fields alone say where it ends
+/// is read from the filter.
+template <std::derived_from<KivpStructExtensionBody> Member>
+std::size_t read_body(Member& member, InPlaceBodies& bodies) {
+    const BodyFormat& rules = static_cast<KivpStructExtensionBody&>(member).format();
+    const std::optional<ByteView> piece = rules.length == Length::kIgnored ? std::nullopt : bodies.next_body();
+    if (!piece)
+        return bodies.read_from_filter([&](IOFilter& filter) { return read_body(member, filter); });
+    StructReader reader(bodies.filter(), rules.source, *piece);
+    const std::size_t consumed = KivpStructExtensionBody::read_framed(member, reader);
+    bodies.take(consumed);
+    return consumed;
+}
+
+template <class Member>
+std::size_t KivpStructExtensionBody::read_framed(Member& member, StructReader& reader) {
+    KivpStructExtensionBody& body = member;
+    const BodyFormat& rules = body.format();
     body.read_header(reader);
     body.bound(rules, reader);
     Fields io(rules.source, reader);

@@ -48,7 +48,7 @@ private:
 class MemberReader {
 public:
     /// `first` is the code by which the bundle was announced.
-    MemberReader(IOFilter& filter, std::uint8_t first) noexcept : filter_(filter), next_type_(first) {}
+    MemberReader(InPlaceBodies& bodies, std::uint8_t first) noexcept : bodies_(bodies), next_type_(first) {}
 
     /// Reads whichever of these members is announced next, and tells whether one was. It replaces an optional member
     /// and is added to a list.
@@ -84,11 +84,11 @@ private:
 
     template <class Member>
     void read(Member& member) {
-        consumed_ += read_body(member, filter_);
+        consumed_ += read_body(member, bodies_);
         next_type_ = member.get_next_type();
     }
 
-    IOFilter& filter_;
+    InPlaceBodies& bodies_;
     std::uint8_t next_type_;
     std::size_t consumed_ = 0;
 };
@@ -119,7 +119,14 @@ public:
     }
 
     std::size_t read(IOFilter& filter) final {
-        MemberReader reader(filter, Type);
+        InPlaceBodies bodies(filter);
+        const std::size_t consumed = read(bodies);
+        bodies.settle();
+        return consumed;
+    }
+    /// Reads the bundle from where the bodies before it ended.
+    std::size_t read(InPlaceBodies& bodies) {
+        MemberReader reader(bodies, Type);
         self().read_members(reader);
         this->set_next_type_unchecked(reader.next_type());
         return reader.consumed();

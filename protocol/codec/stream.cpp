@@ -33,6 +33,8 @@ void StructReader::throw_length_error() const {
 
 void StructReader::read_beyond_window(MutableByteView target, const char* end_text) {
     const std::size_t buffered = window_.size();
+    if (whole_)
+        check_obtained(buffered, target.size(), target.size(), end_text);
     take_from_window(target.first(buffered));
     target = target.subspan(buffered);
 
@@ -50,6 +52,8 @@ void StructReader::read_beyond_window(MutableByteView target, const char* end_te
 }
 
 void StructReader::skip_beyond_window(std::size_t count) {
+    if (whole_)
+        check_obtained(window_.size(), count, count, nullptr);
     while (count > window_.size()) {
         count -= window_.size();
         drop_from_window(window_.size());

@@ -34,6 +34,10 @@ public:
     };
 
     StructReader(IOFilter& filter, const char* source) noexcept : filter_(filter), source_(source) {}
+    /// Reads a structure that lies whole in `piece`, bytes of the filter's memory that the caller consumes. It never
+    /// reads from the filter: the piece ends the stream.
+    StructReader(IOFilter& filter, const char* source, ByteView piece) noexcept
+        : filter_(filter), source_(source), known_end_(piece.size()), window_(piece), whole_(true) {}
     StructReader(const StructReader&) = delete;
     StructReader& operator=(const StructReader&) = delete;
     ~StructReader() {
@@ -133,6 +137,8 @@ private:
     std::size_t limit_ = std::numeric_limits<std::size_t>::max();
     /// The bytes fetched and not yet taken: in the storage, or in the filter's memory.
     ByteView window_;
+    /// Whether the window is all there is of the structure.
+    bool whole_ = false;
     std::size_t storage_used_ = 0;
     std::array<std::uint8_t, 256> storage_;
 };

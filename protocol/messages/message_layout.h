@@ -84,10 +84,12 @@ public:
     void chain(Holder&... holders) {
         next_type_ = first_body_type_;
         if (is_reading()) {
+            _struct::body::InPlaceBodies bodies(*filter_);
             while (next_type_ != _struct::body::body_type::kEnd) {
-                if (!(accept(holders) || ...))
+                if (!(accept(holders, bodies) || ...))
                     throw KivpMessageException(texts_.source, texts_.unknown_body);
             }
+            bodies.settle();
         } else {
             (visit_holder(holders), ...);
             end_chain();
@@ -167,19 +169,19 @@ private:
     }
 
     template <class Holder>
-    bool accept(Holder& holder) {
+    bool accept(Holder& holder, _struct::body::InPlaceBodies& bodies) {
         if constexpr (_struct::ListMember<Holder>) {
             if (next_type_ != std::remove_reference_t<decltype(holder.back())>::kType)
                 return false;
-            read(holder.add());
+            read(holder.add(), bodies);
         } else if constexpr (_struct::OptionalMember<Holder>) {
             if (next_type_ != std::remove_reference_t<decltype(*holder)>::kType)
                 return false;
-            read(holder.emplace());
+            read(holder.emplace(), bodies);
         } else {
             if (next_type_ != Holder::kType)
                 return false;
-            read(holder.add_received(texts_.source));
+            read(holder.add_received(texts_.source), bodies);
         }
         return true;
     }
@@ -188,9 +190,15 @@ private:
     void link(std::uint8_t type);
     void end_chain();
 
+    /// Bodies and bundles are read where they lie; any other element from the filter.
     template <class Member>
-    void read(Member& element) {
-        count(element.read(*filter_));
+    void read(Member& element, _struct::body::InPlaceBodies& bodies) {
+        if constexpr (std::derived_from<Member, _struct::body::KivpStructExtensionBody>)
+            count(read_body(element, bodies));
+        else if constexpr (requires { element.read(bodies); })
+            count(element.read(bodies));
+        else
+            count(bodies.read_from_filter([&](filter::KivpMessageIOFilter& filter) { return element.read(filter); }));
         next_type_ = element.get_next_type();
     }
 

@@ -90,42 +90,55 @@ TEST_P(EveryMessage, StatesItsLengthAndChainsItsBodiesInOrder) {
     EXPECT_EQ(chain_in(ByteView(bytes_).subspan(header.get_header_length()), GetParam().lead), GetParam().chain);
 }
 
+/// Each test reads from a stream, and from a filter that holds the message in memory as an opened envelope does.
+template <class Test>
+void from_either_filter(Test test) {
+    test(static_cast<MemoryFilter*>(nullptr));
+    test(static_cast<test::InPlaceFilter*>(nullptr));
+}
+
 TEST_P(EveryMessage, ComesBackAsItWasSentAndLeavesTheNextOneAlone) {
-    MemoryFilter filter(bytes_);
-    filter.write(bytes_);
-    const MessageRef<> received = receive(filter);
-    received->read(filter);
-    EXPECT_EQ(filter.position, bytes_.size());
+    from_either_filter([&]<class Filter>(Filter*) {
+        Filter filter(bytes_);
+        filter.write(bytes_);
+        const MessageRef<> received = receive(filter);
+        received->read(filter);
+        EXPECT_EQ(filter.position, bytes_.size());
 
-    EXPECT_EQ(static_cast<int>(received->get_message_type()), GetParam().type);
-    EXPECT_EQ(received->get_kind(), GetParam().kind);
-    EXPECT_EQ(received->get_count(), message_->get_count());
-    EXPECT_EQ(received->get_encoded_length(), message_->get_encoded_length());
-    EXPECT_EQ(to_hex(encode(*received)), to_hex(bytes_));
+        EXPECT_EQ(static_cast<int>(received->get_message_type()), GetParam().type);
+        EXPECT_EQ(received->get_kind(), GetParam().kind);
+        EXPECT_EQ(received->get_count(), message_->get_count());
+        EXPECT_EQ(received->get_encoded_length(), message_->get_encoded_length());
+        EXPECT_EQ(to_hex(encode(*received)), to_hex(bytes_));
 
-    EXPECT_TRUE(receive(filter));
-    EXPECT_FALSE(receive(filter));
+        EXPECT_TRUE(receive(filter));
+        EXPECT_FALSE(receive(filter));
+    });
 }
 
 TEST_P(EveryMessage, IsAnIOErrorWhereverItIsCut) {
-    for (std::size_t length = 1; length < bytes_.size(); ++length)
-        EXPECT_THROW(receive(zelt::copy_of(ByteView(bytes_).first(length))), KivtIOException) << length;
+    from_either_filter([&]<class Filter>(Filter*) {
+        for (std::size_t length = 1; length < bytes_.size(); ++length)
+            EXPECT_THROW(receive<Filter>(zelt::copy_of(ByteView(bytes_).first(length))), KivtIOException) << length;
+    });
 }
 
 TEST_P(EveryMessage, SurvivesDamageToAnyByte) {
-    for (std::size_t at = 0; at < bytes_.size(); ++at) {
-        for (const int value : {0x00, 0x11, 0x7F, 0xFF}) {
-            Bytes damaged = bytes_;
-            damaged[at] = static_cast<std::uint8_t>(value);
-            try {
-                receive(damaged)->get_encoded_length();
-            } catch (const KivpMessageException&) {
-            } catch (const KivtIOException&) {
-            } catch (const zelt::_rt::ZeltIllegalArgumentException&) {
-                // The codec's word for an impossible identifier size or option type.
+    from_either_filter([&]<class Filter>(Filter*) {
+        for (std::size_t at = 0; at < bytes_.size(); ++at) {
+            for (const int value : {0x00, 0x11, 0x7F, 0xFF}) {
+                Bytes damaged = bytes_;
+                damaged[at] = static_cast<std::uint8_t>(value);
+                try {
+                    receive<Filter>(damaged)->get_encoded_length();
+                } catch (const KivpMessageException&) {
+                } catch (const KivtIOException&) {
+                } catch (const zelt::_rt::ZeltIllegalArgumentException&) {
+                    // The codec's word for an impossible identifier size or option type.
+                }
             }
         }
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(, EveryMessage, testing::ValuesIn(kCases), testing::PrintToStringParamName());

@@ -35,8 +35,9 @@ inline MessageRef<> receive(MemoryFilter& filter) {
     return header.read(filter) ? read_message(header, filter) : nullptr;
 }
 
-inline MessageRef<> receive(Bytes bytes) {
-    MemoryFilter filter(std::move(bytes));
+template <class Filter = MemoryFilter>
+MessageRef<> receive(Bytes bytes) {
+    Filter filter(std::move(bytes));
     return receive(filter);
 }
 
