@@ -101,6 +101,15 @@ void MessageProtection::compute_mac(ByteView iv, std::uint32_t sequence, Message
     }
 }
 
+void RandomIvs::draw(std::span<std::uint8_t, kSize> iv) {
+    if (used_ == drawn_.size()) {
+        KivsUtility::generate_random_bytes(drawn_);
+        used_ = 0;
+    }
+    std::copy_n(drawn_.data() + used_, kSize, iv.data());
+    used_ += kSize;
+}
+
 KivpMessageEncryptionFilter::KivpMessageEncryptionFilter(const SecurityParameters& parameters)
     : MessageProtection(kEncryptionSource, CipherMode::ENCRYPT_MODE, parameters) {}
 
@@ -123,7 +132,7 @@ void KivpMessageEncryptionFilter::begin_secure_msg(const KivpMessageHeader& inne
     // One block for the IV, and one for the padding or the tag.
     announced_ = inner.get_message_length();
     translate_bad_alloc(kEncryptionSource, [&] { payload_.resize(announced_ + 2 * kBlockSize); });
-    KivsUtility::generate_random_bytes(MutableByteView(payload_).first(kBlockSize));
+    ivs_.draw(MutableByteView(payload_).first<kBlockSize>());
 }
 
 void KivpMessageEncryptionFilter::end_header(bool end_of_stream) {

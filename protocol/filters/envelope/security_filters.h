@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "crypto/cipher.h"
@@ -60,6 +61,20 @@ private:
     std::optional<std::array<std::uint8_t, 16>> associated_data_;
 };
 
+/// Fresh random IVs, drawn from the system for many messages at once: a call for each would cost more than the
+/// message's encryption. None is handed out twice.
+class RandomIvs {
+public:
+    static constexpr std::size_t kSize = 16;
+
+    /// Throws `ZeltStdException` when the system has no random bytes to give.
+    void draw(std::span<std::uint8_t, kSize> iv);
+
+private:
+    std::array<std::uint8_t, 64 * kSize> drawn_;
+    std::size_t used_ = drawn_.size();
+};
+
 /// Makes a secure message of each message that is written to it. The negotiation uses it first, then the encrypter.
 class KivpMessageEncryptionFilter final
     : public KivpMessageIOFilter,
@@ -89,6 +104,7 @@ private:
     void drop_payload() noexcept;
 
     std::uint32_t next_sequence_ = 0;
+    RandomIvs ivs_;
     KivpMessageHeader secure_header_;
     MessageRef<> inner_;
     /// The IV, then the message as it is written. That is encrypted where it lies, in one call of the cipher.

@@ -1,5 +1,7 @@
 #include "protocol/filters/envelope/security_filters.h"
 
+#include <set>
+
 #include <gmock/gmock.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -135,6 +137,17 @@ TEST(SecureMessage, IsWhatAnotherLibraryDecryptsAndAuthenticates) {
         }
         EXPECT_EQ(decrypt_elsewhere(their_cipher, payload, associated_data), plain);
         EXPECT_EQ(zelt::copy_of(second->get_mac()), mac);
+    }
+}
+
+TEST(SecureMessage, NeverTakesAnIvTwice) {
+    KivpMessageEncryptionFilter encryption(parameters(kGcm));
+    KivpMessageDecryptionFilter decryption(parameters(kGcm));
+    std::set<std::string> ivs;
+    for (int i = 0; i < 300; ++i) {
+        const Bytes wire = seal(encryption, test::request());
+        EXPECT_TRUE(ivs.insert(test::to_hex(received(wire)->get_payload().first(16))).second) << i;
+        ASSERT_EQ(open(decryption, wire), wire_of(*test::request())) << i;
     }
 }
 
