@@ -211,7 +211,9 @@ public:
     std::size_t read_from_filter(Read&& read) {
         settle();
         const std::size_t consumed = read(filter_);
-        unread_ = filter_.peek_in_place();
+        // A filter that streams goes on streaming.
+        if (unread_)
+            unread_ = filter_.peek_in_place();
         return consumed;
     }
     /// Consumes from the filter what was taken here.
