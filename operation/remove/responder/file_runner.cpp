@@ -1,8 +1,5 @@
 #include "operation/remove/responder/file_runner.h"
 
-#include <algorithm>
-#include <iterator>
-#include <mutex>
 #include <tuple>
 
 #include "runtime/core/std/log.h"
@@ -21,46 +18,25 @@ void FileRunner::mark_done() {
 }
 
 void FileRunner::hand_over() {
-    {
-        const std::lock_guard lock(handed_mutex_);
-        if (handed_.empty())
-            handed_.swap(arrived_);
-        else
-            std::ranges::move(arrived_, std::back_inserter(handed_));
-    }
-    arrived_.clear();
+    handed_.offer_all(arrived_);
+    // Also for none: the step that it brings sends what was answered.
     wake();
-}
-
-std::span<FilePointer> FileRunner::next_batch() {
-    if (next_ == taken_.size()) {
-        // What is left of the entries that were taken is released here, not under the lock.
-        taken_.clear();
-        next_ = 0;
-        const std::lock_guard lock(handed_mutex_);
-        taken_.swap(handed_);
-    }
-    const std::size_t count = std::min(kEntriesPerStep, taken_.size() - next_);
-    const std::span<FilePointer> batch = std::span(taken_).subspan(next_, count);
-    next_ += count;
-    return batch;
 }
 
 PerformCode FileRunner::step() {
     // Read before the entries, which are handed over before the mark is set.
     const bool done = done_;
-    const std::span<FilePointer> batch = next_batch();
-    if (batch.empty()) {
+    if (handed_.take(batch_, kEntriesPerStep) == 0) {
         manager_.get_link().flush_file_responses();
         return done ? finish() : PerformCode::kIdle;
     }
 
     try {
-        for (FilePointer& file : batch) {
+        for (FilePointer& file : batch_) {
             if (is_aborted() || is_stop_requested())
                 break;
             handle(*file);
-            // Released once handled, not with the rest of `taken_`: the entry map is left holding it, and the
+            // Released once handled, not with the rest of the batch: the entry map is left holding it, and the
             // thread that made it frees it.
             file.reset();
         }

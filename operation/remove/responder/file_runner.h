@@ -1,13 +1,11 @@
 #pragma once
 
 #include <atomic>
-#include <cstddef>
-#include <span>
 #include <vector>
 
+#include "operation/driver/files/operation_file.h"
 #include "operation/driver/runner.h"
 #include "operation/remove/responder/manager.h"
-#include "runtime/core/adaptive_mutex.h"
 
 namespace _kiv::driver::remove::responder {
 
@@ -37,20 +35,12 @@ protected:
 
 private:
     void on_finished_unannounced() final { manager_.check_all_stopped(); }
-    /// The oldest of the entries not yet handled, as many as a step may handle. Once `taken_` is worked through, it
-    /// takes whatever has been handed over since.
-    std::span<FilePointer> next_batch();
-
     const char* source_;
     /// The session thread's entries of the message that it is reading.
     std::vector<FilePointer> arrived_;
-    /// Handed over and not yet taken. Mostly the two threads swap whole vectors here, so that no entry is copied and
-    /// the vectors keep their room.
-    zelt::AdaptiveMutex handed_mutex_;
-    std::vector<FilePointer> handed_;
-    /// Taken from `handed_` whole, and worked through from `next_` on, a step at a time.
-    std::vector<FilePointer> taken_;
-    std::size_t next_ = 0;
+    KivdOperationFileHandover<KivdrrFile> handed_;
+    /// The oldest of the entries not yet handled, as many as a step may handle.
+    std::vector<FilePointer> batch_;
     /// Of the step's entries, not yet offered.
     std::vector<ResponderLink::FileAnswer> answers_;
     std::atomic<bool> done_ = false;
