@@ -23,7 +23,7 @@ public:
 };
 
 /// Logs every event at DEBUG.
-class KivdriEventListenerImpl : public KivdriEventListener {
+class KivdriEventListenerImpl final : public KivdriEventListener {
 public:
     void on_begin(const KivdriEvent& event) override;
     void on_completed(const KivdriEvent& event) override;

@@ -22,7 +22,7 @@ public:
 };
 
 /// Logs every event at DEBUG.
-class KivdrrEventListenerImpl : public KivdrrEventListener {
+class KivdrrEventListenerImpl final : public KivdrrEventListener {
 public:
     void on_begin(const KivdrrEvent& event) override;
     void on_completed(const KivdrrEvent& event) override;

@@ -26,45 +26,69 @@ public:
 
     /// The next listener is borrowed, and may be null.
     explicit RelayingEventListener(Listener* next = nullptr, Logging logging = Logging::kAlways)
-        : first_(next && logging == Logging::kQuiet ? nullptr : &logger_), next_(next) {}
+        : logs_(!next || logging == Logging::kAlways), next_(next) {}
 
     /// That of the last entry that failed or, while none has, the first that is not 0.
     proto::Reason get_kept_reason() const noexcept { return kept_reason_; }
 
-    void on_begin(const Event& event) override { relay(&Listener::on_begin, event); }
-    void on_completed(const Event& event) override { relay(&Listener::on_completed, event); }
-    void on_failed(const Event& event) override { relay(&Listener::on_failed, event); }
+    void on_begin(const Event& event) override {
+        relay([&](auto& to) { to.on_begin(event); });
+    }
+    void on_completed(const Event& event) override {
+        relay([&](auto& to) { to.on_completed(event); });
+    }
+    void on_failed(const Event& event) override {
+        relay([&](auto& to) { to.on_failed(event); });
+    }
 
-    void file_on_waiting(const FileEvent& event) override { relay(&Listener::file_on_waiting, event); }
-    void file_on_confirming(const FileEvent& event) override { relay(&Listener::file_on_confirming, event); }
-    void file_on_accepted(const FileEvent& event) override { relay(&Listener::file_on_accepted, event); }
-    void file_on_notifying(const FileEvent& event) override { relay(&Listener::file_on_notifying, event); }
-    void file_on_completed(const FileEvent& event) override { relay(&Listener::file_on_completed, keep(event)); }
-    void file_on_rejected(const FileEvent& event) override { relay(&Listener::file_on_rejected, keep(event)); }
-    void file_on_error(const FileEvent& event) override { relay(&Listener::file_on_error, keep(event)); }
+    void file_on_waiting(const FileEvent& event) override {
+        relay([&](auto& to) { to.file_on_waiting(event); });
+    }
+    void file_on_confirming(const FileEvent& event) override {
+        relay([&](auto& to) { to.file_on_confirming(event); });
+    }
+    void file_on_accepted(const FileEvent& event) override {
+        relay([&](auto& to) { to.file_on_accepted(event); });
+    }
+    void file_on_notifying(const FileEvent& event) override {
+        relay([&](auto& to) { to.file_on_notifying(event); });
+    }
+    void file_on_completed(const FileEvent& event) override {
+        keep(event);
+        relay([&](auto& to) { to.file_on_completed(event); });
+    }
+    void file_on_rejected(const FileEvent& event) override {
+        keep(event);
+        relay([&](auto& to) { to.file_on_rejected(event); });
+    }
+    void file_on_error(const FileEvent& event) override {
+        keep(event);
+        relay([&](auto& to) { to.file_on_error(event); });
+    }
 
 protected:
-    template <class Notice, class AnyEvent>
-    void relay(Notice notice, const AnyEvent& event) {
-        if (first_)
-            (first_->*notice)(event);
+    /// Has `notice` tell the log and then the next listener. The log is of a final type, so that it is called
+    /// directly and not through the interface.
+    template <class Notice>
+    void relay(Notice notice) {
+        if (logs_)
+            notice(logger_);
         if (next_)
-            (next_->*notice)(event);
+            notice(*next_);
     }
 
 private:
-    const FileEvent& keep(const FileEvent& event) noexcept {
+    void keep(const FileEvent& event) noexcept {
         const proto::Reason given = event.get_reason();
         proto::Reason none = reason::kNone;
         if (reason::is_error(given))
             kept_reason_ = given;
         else if (given != reason::kNone)
             kept_reason_.compare_exchange_strong(none, given);
-        return event;
     }
 
     Logger logger_;
-    Listener* const first_;
+    const bool logs_;
     Listener* const next_;
     std::atomic<proto::Reason> kept_reason_ = reason::kNone;
 };
@@ -75,8 +99,12 @@ class KivnRemoveInitiatorEventListener final
 public:
     using RelayingEventListener::RelayingEventListener;
 
-    void file_on_deleting(const FileEvent& event) override { relay(&KivdriEventListener::file_on_deleting, event); }
-    void file_on_deleted(const FileEvent& event) override { relay(&KivdriEventListener::file_on_deleted, event); }
+    void file_on_deleting(const FileEvent& event) override {
+        relay([&](auto& to) { to.file_on_deleting(event); });
+    }
+    void file_on_deleted(const FileEvent& event) override {
+        relay([&](auto& to) { to.file_on_deleted(event); });
+    }
 };
 
 class KivnRemoveResponderEventListener final
