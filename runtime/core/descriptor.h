@@ -50,17 +50,24 @@ auto retry_interrupted(Call call) {
     }
 }
 
-/// Writes the bytes until a write fails, and gives how many were written: all of them, or fewer with `errno`.
-inline std::size_t write_until_failure(int descriptor, ByteView bytes) noexcept {
+/// Writes the bytes until a write fails, and gives how many were written: all of them, or fewer with `errno`. Each
+/// write is `write(descriptor, data, size)`, which answers as `::write` does.
+template <class Write>
+std::size_t write_until_failure(int descriptor, ByteView bytes, Write write) noexcept {
     std::size_t total = 0;
     while (total < bytes.size()) {
         const ByteView rest = bytes.subspan(total);
-        const ssize_t written = retry_interrupted([&] { return ::write(descriptor, rest.data(), rest.size()); });
+        const auto written = retry_interrupted([&] { return write(descriptor, rest.data(), rest.size()); });
         if (written < 0)
             break;
         total += static_cast<std::size_t>(written);
     }
     return total;
+}
+
+inline std::size_t write_until_failure(int descriptor, ByteView bytes) noexcept {
+    return write_until_failure(descriptor, bytes,
+                               [](int to, const void* data, std::size_t size) { return ::write(to, data, size); });
 }
 
 /// Writes every byte; false, with `errno`, when it cannot.

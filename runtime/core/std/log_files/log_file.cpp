@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -124,13 +126,19 @@ bool put(zelt_logfile& log, std::string_view text) {
     return put_with(log, [&] { return zelt::write_all(log.descriptor(), zelt::bytes_of(text)); });
 }
 
+/// `write` without the cancellation point that the C library makes of it: looking for a cancellation costs a record
+/// line as much as all its own checks, and a thread cancelled there would leave the file locked.
+ssize_t write_uncancelled(int descriptor, const void* data, std::size_t size) noexcept {
+    return ::syscall(SYS_write, descriptor, data, size);
+}
+
 /// Writes a record's line whole or not at all: a full disk can take half of it, and what it took is given back. A
 /// record is written by this process alone, so the part that it took ends at the file's offset, which for a file
 /// that appends is its end; a pipe or a terminal keeps what it took.
 bool put_whole(zelt_logfile& log, std::string_view text) {
     std::size_t taken = 0;
     const auto write = [&] {
-        taken = zelt::write_until_failure(log.descriptor(), zelt::bytes_of(text));
+        taken = zelt::write_until_failure(log.descriptor(), zelt::bytes_of(text), write_uncancelled);
         return taken == text.size();
     };
     if (put_with(log, write))
