@@ -16,10 +16,8 @@ constexpr std::uint8_t kToConsole = 0x80;
 constexpr std::uint8_t kHasPrimary = 0x40;
 constexpr std::uint8_t kHasSecondary = 0x20;
 
-zelt_output_target& result_target() {
-    static zelt_output_target target;
-    return target;
-}
+/// Constant-initialized, so that it is there before any other object is made and needs no guard for each line.
+constinit zelt_output_target result_target;
 
 bool ensure_open(zelt_logfile_ptr& file, const char* name, bool truncate) {
     if (!file || !zelt_logfile_has_path(*file, name))
@@ -32,7 +30,7 @@ bool has_failed(const zelt_logfile_ptr& file) {
 }
 
 const zelt_output_target& or_result_target(const zelt_output_target* target) {
-    return target ? *target : result_target();
+    return target ? *target : result_target;
 }
 
 bool takes_lines(const zelt_output_target& target) {
@@ -61,7 +59,7 @@ bool put_line(const zelt_output_target& target, std::string_view line) {
 bool zelt_output_open(const char* name, bool truncate, const char* copy_name) {
     if (!name || !*name)
         name = kDefaultResultFile;
-    zelt_output_target& target = result_target();
+    zelt_output_target& target = result_target;
     bool opened = ensure_open(target.primary, name, truncate);
     if (!copy_name)
         target.secondary.reset();
@@ -72,7 +70,7 @@ bool zelt_output_open(const char* name, bool truncate, const char* copy_name) {
 }
 
 void zelt_output_close() {
-    result_target() = {true, nullptr, nullptr};
+    result_target = {true, nullptr, nullptr};
 }
 
 bool zelt_output_write(const zelt_output_target* target, const char* format, ...) noexcept {
