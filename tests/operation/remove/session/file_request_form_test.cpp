@@ -162,6 +162,9 @@ TEST(FileRequestForm, SendsEachKindOfEntryInTheBytesThatPeersRead) {
         EXPECT_EQ(request.source_index, tested.target_index);
         EXPECT_EQ(request.reason, tested.reason);
         EXPECT_EQ(tied(request.traits), tied(tested.traits));
+        const EntryOutcome outcome = tested.outcome.value_or(EntryOutcome{});
+        EXPECT_EQ(std::tie(request.outcome.deleted, request.outcome.parent_deleted),
+                  std::tie(outcome.deleted, outcome.parent_deleted));
     }
 
     // Every entry but the last announces the next one's file indicator.
