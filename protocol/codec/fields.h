@@ -55,13 +55,10 @@ public:
     /// Codes each argument in turn: a big-endian integer, an array of them, `Reserved` bytes or a nested structure.
     template <class... Field>
     void operator()(Field&&... fields) {
-        if constexpr (sizeof...(Field) > 1 && (FixedWidthField<std::remove_cvref_t<Field>> && ...)) {
-            if (writer_)
-                return write_run(fields...);
-            if (reader_)
-                return read_run(fields...);
-        }
-        (code(fields), ...);
+        if constexpr (sizeof...(Field) > 1 && (FixedWidthField<std::remove_cvref_t<Field>> && ...))
+            code_run(fields...);
+        else
+            (code(fields), ...);
     }
 
     /// Codes every entry that `list` has.
@@ -139,21 +136,27 @@ private:
         at += sizeof field;
     }
 
-    /// Fields side by side, stored in one piece where the writer has room for them, and one by one where it has not.
+    /// Fields side by side, of a width known at once: stored in one piece where the writer has room for them, loaded
+    /// in one piece where the reader has fetched them all already, and coded one by one where not.
     template <class... Field>
-    void write_run(Field&... fields) {
+    void code_run(Field&... fields) {
         const std::size_t width = (width_of(fields) + ...);
-        if (!writer_->write_in_place(width, [&](std::uint8_t* at) { (store_field(at, fields), ...); }))
-            return (code(fields), ...);
-        size_ += width;
+        if (writer_) {
+            if (!writer_->write_in_place(width, [&](std::uint8_t* at) { (store_field(at, fields), ...); }))
+                return code_each(fields...);
+            size_ += width;
+        } else if (reader_) {
+            if (!reader_->read_in_place(width, [&](const std::uint8_t* at) { (load_field(at, fields), ...); }))
+                code_each(fields...);
+        } else {
+            size_ += width;
+        }
     }
 
-    /// The same for reading: in one piece where the reader has fetched them all already.
+    /// Kept out of line, so that a run is coded in place where its structure lists it.
     template <class... Field>
-    void read_run(Field&... fields) {
-        const std::size_t width = (width_of(fields) + ...);
-        if (!reader_->read_in_place(width, [&](const std::uint8_t* at) { (load_field(at, fields), ...); }))
-            (code(fields), ...);
+    [[gnu::noinline]] void code_each(Field&... fields) {
+        (code(fields), ...);
     }
 
     template <class T, auto load, auto store>
