@@ -137,6 +137,14 @@ public:
 
 protected:
     virtual const BodyFormat& format() const noexcept = 0;
+    /// The same, as a constant where the body's own type is known.
+    template <class Member>
+    static const BodyFormat& format_of(const Member& member) noexcept {
+        if constexpr (requires { Member::kFormat; })
+            return Member::kFormat;
+        else
+            return static_cast<const KivpStructExtensionBody&>(member).format();
+    }
     /// Lists the fields behind the header.
     virtual void code(Fields& io) = 0;
     /// What the investigation log shows behind the chain byte and the length.
@@ -231,7 +239,7 @@ private:
 template <std::derived_from<KivpStructExtensionBody> Member>
 void write_body(const Member& member, StructWriter& writer) {
     const KivpStructExtensionBody& body = member;
-    const BodyFormat& rules = body.format();
+    const BodyFormat& rules = KivpStructExtensionBody::format_of(member);
     // The header is worked out afresh, so it always describes the bytes that follow it.
     const std::size_t content_size = body.get_content_size();
     body.require_sendable(content_size);
@@ -278,7 +286,7 @@ inline void KivpStructExtensionBody::read_padding(const BodyFormat& rules, Struc
 
 template <std::derived_from<KivpStructExtensionBody> Member>
 std::size_t read_body(Member& member, IOFilter& filter) {
-    const BodyFormat& rules = static_cast<KivpStructExtensionBody&>(member).format();
+    const BodyFormat& rules = KivpStructExtensionBody::format_of(member);
     StructReader reader(filter, rules.source);
     // Only a body whose length is heeded and may pass one unit is worth the look ahead.
     const bool sized = rules.length == Length::kOpen || rules.length == Length::kPadded;
@@ -290,7 +298,7 @@ std::size_t read_body(Member& member, IOFilter& filter) {
 /// is read from the filter.
 template <std::derived_from<KivpStructExtensionBody> Member>
 std::size_t read_body(Member& member, InPlaceBodies& bodies) {
-    const BodyFormat& rules = static_cast<KivpStructExtensionBody&>(member).format();
+    const BodyFormat& rules = KivpStructExtensionBody::format_of(member);
     const std::optional<ByteView> piece = rules.length == Length::kIgnored ? std::nullopt : bodies.next_body();
     if (!piece)
         return bodies.read_from_filter([&](IOFilter& filter) { return read_body(member, filter); });
@@ -303,7 +311,7 @@ std::size_t read_body(Member& member, InPlaceBodies& bodies) {
 template <class Member>
 std::size_t KivpStructExtensionBody::read_framed(Member& member, StructReader& reader) {
     KivpStructExtensionBody& body = member;
-    const BodyFormat& rules = body.format();
+    const BodyFormat& rules = format_of(member);
     body.read_header(reader);
     body.bound(rules, reader);
     Fields io(rules.source, reader);
@@ -324,13 +332,12 @@ public:
     static constexpr const char* kSource =
         kJoinedName<"_kiv::proto::msg::_struct::body::KivpStruct", Name, "ExtensionBody">.data();
 
+    static constexpr BodyFormat kFormat{kSource, LengthRule, TraceStyle, OnBadLength};
+
     std::uint8_t get_type() const noexcept final { return Type; }
 
 private:
-    const BodyFormat& format() const noexcept final {
-        static constexpr BodyFormat kFormat{kSource, LengthRule, TraceStyle, OnBadLength};
-        return kFormat;
-    }
+    const BodyFormat& format() const noexcept final { return kFormat; }
 };
 
 }  // namespace _kiv::proto::msg::_struct::body
