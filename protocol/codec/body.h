@@ -3,6 +3,7 @@
 #include <concepts>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "protocol/codec/accessors.h"
 #include "protocol/codec/body_type.h"
@@ -107,12 +108,7 @@ public:
     std::size_t get_size() const final { return round_up_to_8(get_content_size()); }
 
     /// Throws `KivpStructException` for a body above `kMaxSize`.
-    virtual void update_length() {
-        const std::size_t content_size = get_content_size();
-        require_sendable(content_size);
-        pad_count_ = static_cast<std::uint8_t>(padding_for(content_size));
-        length_units_ = units_for(content_size);
-    }
+    virtual void update_length() { set_length(get_content_size()); }
     std::size_t prepare() final {
         update_length();
         return get_length_bytes();
@@ -128,6 +124,8 @@ public:
     std::size_t read(IOFilter& filter) final;
 
     // Of a body's own type, which is final, these call its format, size and fields directly.
+    template <std::derived_from<KivpStructExtensionBody> Member>
+    friend std::size_t prepare_body(Member& body);
     template <std::derived_from<KivpStructExtensionBody> Member>
     friend void write_body(const Member& body, StructWriter& writer);
     template <std::derived_from<KivpStructExtensionBody> Member>
@@ -171,6 +169,11 @@ private:
             throw_unsendable(content_size);
     }
     [[noreturn]] void throw_unsendable(std::size_t content_size) const;
+    void set_length(std::size_t content_size) {
+        require_sendable(content_size);
+        pad_count_ = static_cast<std::uint8_t>(padding_for(content_size));
+        length_units_ = units_for(content_size);
+    }
 
     const char* chain_source() const noexcept final;
     /// What to fetch first of a body: no body is shorter than one unit, so the header comes with the first fields; and
@@ -236,12 +239,33 @@ private:
     std::size_t taken_ = 0;
 };
 
+/// A body's bytes, as `get_size` gives them.
+template <std::derived_from<KivpStructExtensionBody> Member>
+std::size_t body_size(const Member& member) {
+    return KivpStructExtensionBody::round_up_to_8(member.get_content_size());
+}
+
+/// A body whose `update_length` is the one that brings nothing but the length up to date.
+template <class Member>
+concept PlainLength =
+    std::is_final_v<Member> && std::is_same_v<decltype(&Member::update_length), void (KivpStructExtensionBody::*)()>;
+
+/// What `prepare` does.
+template <std::derived_from<KivpStructExtensionBody> Member>
+std::size_t prepare_body(Member& member) {
+    if constexpr (PlainLength<Member>)
+        member.set_length(member.get_content_size());
+    else
+        member.update_length();
+    return member.get_length_bytes();
+}
+
 template <std::derived_from<KivpStructExtensionBody> Member>
 void write_body(const Member& member, StructWriter& writer) {
     const KivpStructExtensionBody& body = member;
     const BodyFormat& rules = KivpStructExtensionBody::format_of(member);
     // The header is worked out afresh, so it always describes the bytes that follow it.
-    const std::size_t content_size = body.get_content_size();
+    const std::size_t content_size = member.get_content_size();
     body.require_sendable(content_size);
     const auto pad_count = static_cast<std::uint8_t>(KivpStructExtensionBody::padding_for(content_size));
     const std::uint16_t length_units = KivpStructExtensionBody::units_for(content_size);

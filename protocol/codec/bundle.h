@@ -114,7 +114,7 @@ public:
 
     std::size_t prepare() override {
         std::size_t size = 0;
-        for_each_member(self(), [&](auto& member) { size += member.prepare(); });
+        for_each_member(self(), [&](auto& member) { size += prepare_body(member); });
         return size;
     }
 
@@ -134,7 +134,7 @@ public:
 
     std::size_t get_size() const final {
         std::size_t size = 0;
-        for_each_member(for_output(self()), [&](const auto& member) { size += member.get_size(); });
+        for_each_member(for_output(self()), [&](const auto& member) { size += body_size(member); });
         return size;
     }
 
