@@ -78,6 +78,8 @@ struct BodyFormat {
     Length length;
     Trace trace;
     Complaint complaint;
+    /// What the exception says when the length field is too short for the fields.
+    const char* length_error;
 };
 
 class InPlaceBodies;
@@ -147,7 +149,6 @@ protected:
     virtual void code(Fields& io) = 0;
     /// What the investigation log shows behind the chain byte and the length.
     virtual std::string trace_fields(Direction) const { return {}; }
-    virtual const char* length_error_message() const noexcept { return ""; }
 
     /// Throws `KivpStructException` when the body would pass `kMaxSize` with `added` bytes in place of `replaced`.
     void require_room(std::size_t added, std::size_t replaced = 0) const;
@@ -296,7 +297,7 @@ inline void KivpStructExtensionBody::bound(const BodyFormat& rules, StructReader
         refuse_length(rules);
     const char* log_line =
         rules.complaint == Complaint::kPadding ? "Unexpected padding in reading data chunk." : nullptr;
-    reader.set_limit(get_length_bytes(), {length_error_message(), log_line});
+    reader.set_limit(get_length_bytes(), {rules.length_error, log_line});
     reader.expect(reader.remaining());
 }
 
@@ -349,14 +350,14 @@ std::size_t KivpStructExtensionBody::read_framed(Member& member, StructReader& r
 
 /// Base of the class `KivpStruct<Name>ExtensionBody`: states how it is announced, checked and logged.
 template <zelt::_rt::TypeText Name, std::uint8_t Type, Length LengthRule, Trace TraceStyle = Trace::kNone,
-          Complaint OnBadLength = Complaint::kNone>
+          Complaint OnBadLength = Complaint::kNone, zelt::_rt::TypeText LengthError = "">
 class Body : public KivpStructExtensionBody {
 public:
     static constexpr std::uint8_t kType = Type;
     static constexpr const char* kSource =
         kJoinedName<"_kiv::proto::msg::_struct::body::KivpStruct", Name, "ExtensionBody">.data();
 
-    static constexpr BodyFormat kFormat{kSource, LengthRule, TraceStyle, OnBadLength};
+    static constexpr BodyFormat kFormat{kSource, LengthRule, TraceStyle, OnBadLength, LengthError.text};
 
     std::uint8_t get_type() const noexcept final { return Type; }
 

@@ -27,7 +27,8 @@ private:
 
 /// An operation's only target.
 class KivpStructDestinationExtensionBody final
-    : public Body<"Destination", body_type::kDestination, Length::kPadded, Trace::kElided> {
+    : public Body<"Destination", body_type::kDestination, Length::kPadded, Trace::kElided, Complaint::kNone,
+                  "Insufficient length to read at a structure of destination extention body."> {
 public:
     /// Throws `KivpStructException` for a path that does not fit a body.
     void set_path(ByteView path);
@@ -37,15 +38,14 @@ public:
 private:
     void code(Fields& io) override { io(path_); }
     std::string trace_fields(Direction) const override;
-    const char* length_error_message() const noexcept override {
-        return "Insufficient length to read at a structure of destination extention body.";
-    }
 
     KivpStructPath path_;
 };
 
 /// A path with a type tag.
-class KivpStructPathExtensionBody final : public Body<"Path", body_type::kPath, Length::kPadded> {
+class KivpStructPathExtensionBody final
+    : public Body<"Path", body_type::kPath, Length::kPadded, Trace::kNone, Complaint::kNone,
+                  "Insufficient length to read at a structure of path extention body."> {
 public:
     void set_path(std::uint8_t type, ByteView path);
     std::uint8_t get_path_type() const noexcept { return type_; }
@@ -54,9 +54,6 @@ public:
 
 private:
     void code(Fields& io) override { io(flags_, type_, Reserved{2}, path_); }
-    const char* length_error_message() const noexcept override {
-        return "Insufficient length to read at a structure of path extention body.";
-    }
 
     std::uint8_t flags_ = 0;
     std::uint8_t type_ = 0;
