@@ -72,16 +72,19 @@ FileRequest read_entry(const Form& form, FileId file_id, Driver& converter) {
     const auto flag = [&](std::uint8_t bit) { return form.has_remove_file_request_flags(bit); };
     const auto extra_flag = [&](std::uint8_t bit) { return form.has_remove_file_request_extra_flags(bit); };
 
+    // Read into locals before any of the request is written, so that the flags are looked up once for all their bits.
+    const EntryTraits traits{.directory = flag(Body::kDirectory),
+                             .entering_directory = extra_flag(Body::kEnteringDirectory),
+                             .leaving_directory = extra_flag(Body::kLeavingDirectory),
+                             .asks_confirmation = flag(Body::kProtectedAndNotForced),
+                             .write_protected = extra_flag(Body::kWriteProtected),
+                             .walk_mark1 = flag(Body::kFinderProperty1),
+                             .walk_mark2 = flag(Body::kFinderProperty2)};
+    const EntryOutcome outcome{.deleted = flag(Body::kRemoved), .parent_deleted = flag(Body::kParentRemoved)};
     FileRequest request{.source_index = form.get_source_indicator_source_index(),
                         .file_id = file_id,
-                        .traits = {.directory = flag(Body::kDirectory),
-                                   .entering_directory = extra_flag(Body::kEnteringDirectory),
-                                   .leaving_directory = extra_flag(Body::kLeavingDirectory),
-                                   .asks_confirmation = flag(Body::kProtectedAndNotForced),
-                                   .write_protected = extra_flag(Body::kWriteProtected),
-                                   .walk_mark1 = flag(Body::kFinderProperty1),
-                                   .walk_mark2 = flag(Body::kFinderProperty2)},
-                        .outcome = {.deleted = flag(Body::kRemoved), .parent_deleted = flag(Body::kParentRemoved)},
+                        .traits = traits,
+                        .outcome = outcome,
                         .reason = form.get_abort_reason()};
     if (form.is_remove_file_request_kind(Body::kNotification)) {
         request.kind = FileRequest::Kind::kNotification;
