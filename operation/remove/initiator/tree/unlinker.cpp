@@ -6,19 +6,6 @@
 
 namespace _kiv::driver::remove::initiator {
 
-int Unlinker::unlink(const Place& place, Kind kind) {
-    if (place.access != AccessStatus::kGranted || !place.parent)
-        return EACCES;
-    if (place.parent != directory_) {
-        if (const int error = enter(place.parent))
-            return error;
-    }
-
-    const int flags = kind == Kind::kEmptyDirectory ? AT_REMOVEDIR : 0;
-    const auto call = [&] { return ::unlinkat(descriptor_.get(), place.name.c_str(), flags); };
-    return zelt::retry_interrupted(call) == 0 ? 0 : errno;
-}
-
 int Unlinker::enter(const std::shared_ptr<const Directory>& directory) {
     directory_.reset();
     descriptor_.reset();

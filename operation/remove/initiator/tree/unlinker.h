@@ -1,5 +1,9 @@
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 
 #include "operation/remove/initiator/tree/directory.h"
@@ -13,8 +17,18 @@ public:
     enum class Kind { kNonDirectory, kEmptyDirectory };
 
     /// 0 or an `errno` value: EACCES for a place that the roots do not grant, and ENOENT when its parent is no longer
-    /// the directory that the walk saw, where it saw it.
-    [[nodiscard]] int unlink(const Place& place, Kind kind);
+    /// the directory that the walk saw, where it saw it. Inline, since every removal goes through it.
+    [[nodiscard]] int unlink(const Place& place, Kind kind) {
+        if (place.access != AccessStatus::kGranted || !place.parent)
+            return EACCES;
+        if (place.parent != directory_) {
+            if (const int error = enter(place.parent))
+                return error;
+        }
+        const int flags = kind == Kind::kEmptyDirectory ? AT_REMOVEDIR : 0;
+        const auto call = [&] { return ::unlinkat(descriptor_.get(), place.name.c_str(), flags); };
+        return zelt::retry_interrupted(call) == 0 ? 0 : errno;
+    }
 
 private:
     int enter(const std::shared_ptr<const Directory>& directory);
