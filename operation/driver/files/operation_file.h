@@ -158,7 +158,9 @@ public:
 
     /// Refuses an id that is under way already and, while the map is full, every other.
     [[nodiscard]] Insertion insert(std::uint32_t file_id, Ref file) {
-        Ref retired;  // Released after the lock.
+        // Released after the lock.
+        Ref retired;
+        Ref released;
         const std::lock_guard lock(mutex_);
         if (is_full())
             return files_.contains(file_id) ? Insertion::kTaken : Insertion::kFull;
@@ -167,6 +169,10 @@ public:
             return Insertion::kTaken;
         *place = std::move(file);
         was_full_ |= is_full();
+        if (!released_.empty()) {
+            released = std::move(released_.back());
+            released_.pop_back();
+        }
         return Insertion::kInserted;
     }
 
@@ -177,8 +183,8 @@ public:
         return found == files_.end() ? nullptr : found->second;
     }
     /// Appends the entry under the id of each item, or null for an unknown one, and takes out those that `ends(item,
-    /// entry)` says the item ends, all under one lock. A later item with the id of one taken out finds nothing. As with
-    /// `remove`, a later `insert` releases what the map held of them.
+    /// entry)` says the item ends, all under one lock. A later item with the id of one taken out finds nothing. What
+    /// the map held of those is moved into `into`, not copied: hand it back with `release_all`.
     template <std::ranges::input_range Items, class Projection, class Ends>
     void find_all(const Items& items, std::vector<Ref>& into, Projection id_of, Ends ends) {
         const std::lock_guard lock(mutex_);
@@ -187,14 +193,28 @@ public:
             const auto found = files_.find(std::invoke(id_of, item));
             if (found == files_.end()) {
                 into.emplace_back();
-                continue;
-            }
-            into.push_back(found->second);
-            if (ends(item, std::as_const(*found->second)))
+            } else if (ends(item, std::as_const(*found->second))) {
+                into.push_back(std::move(found->second));
                 retired_.push_back(files_.extract(found));
+            } else {
+                into.push_back(found->second);
+            }
         }
         if (files_.size() != count)
             made_room();
+    }
+    /// Keeps the entries that `find_all` has handed out until later inserts release them, one each, and leaves
+    /// `files` empty. So the thread that allocates the entries also frees them, and the map holds no more of them
+    /// than it would have held in their places.
+    void release_all(std::vector<Ref>& files) {
+        {
+            const std::lock_guard lock(mutex_);
+            for (Ref& file : files) {
+                if (file)
+                    released_.push_back(std::move(file));
+            }
+        }
+        files.clear();
     }
     /// False for an unknown id. The entry is released by a later `insert`, not here.
     bool remove(std::uint32_t file_id) {
@@ -226,6 +246,7 @@ public:
         const std::lock_guard lock(mutex_);
         files_.clear();
         retired_.clear();
+        released_.clear();
         room_.notify_all();
     }
     void purge_and_close() {
@@ -273,6 +294,8 @@ private:
     /// Removed entries, each of which a later `insert` releases. So the thread that allocates them also frees them;
     /// any other would fight with it over the allocator's lock for every file. A stack, whose room is made once.
     std::vector<typename Files::node_type> retired_;
+    /// Handed back by `release_all`, each for a later `insert` to release, as the retired nodes are.
+    std::vector<Ref> released_;
     std::size_t capacity_;
     bool was_full_ = false;
     zelt::Wakeup* producer_;

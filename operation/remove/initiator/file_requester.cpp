@@ -131,11 +131,13 @@ KivdriFileRequester::Answered KivdriFileRequester::take_answered() {
         const zelt::ScopeExit clear([this] {
             answers_.clear();
             answered_files_.clear();
+            completed_.clear();
         });
         // A second answer for an entry that an earlier one completes finds it gone, as it would find it ended.
         manager_.find_files(answers_, answered_files_, &Answer::file_id, &KivdriFileRequester::completes);
         for (std::size_t i = 0; i < answers_.size(); ++i)
             apply(answers_[i], std::move(answered_files_[i]));
+        manager_.release_files(completed_);
     }
 
     if (const std::size_t count = newly_accepted_.size(); count != 0) {
@@ -171,6 +173,7 @@ void KivdriFileRequester::apply(const Answer& answer, FilePointer file) {
         return;
     } else {
         manager_.notify_file_completed(*file);
+        completed_.push_back(std::move(file));
     }
 
     if (--(to_request ? open_requests_ : open_notifications_) == 0)

@@ -91,6 +91,8 @@ private:
     std::vector<FilePointer> answered_files_;
     Answered answered_;
     std::vector<FilePointer> newly_accepted_;
+    /// What the map held of the entries that the answers complete, for it to release on the finder's thread.
+    std::vector<FilePointer> completed_;
     BlockSizeNotice block_size_;
 };
 

@@ -50,6 +50,10 @@ public:
     void find_files(const Items& items, std::vector<FilePointer>& into, Projection id_of, Completes completes) {
         files_.find_all(items, into, id_of, completes);
     }
+    /// Hands back the completed entries that `find_files` has taken out, once done with them, for the finder's thread
+    /// to release; and leaves `files` empty. Released anywhere else, they would be freed away from the thread that
+    /// allocates them.
+    void release_files(std::vector<FilePointer>& files) { files_.release_all(files); }
 
     void notify_file_waiting(KivdriFile& file);
     void notify_file_confirming(KivdriFile& file);

@@ -155,9 +155,14 @@ TEST(FileMap, FindsAllItemsAndTakesOutThoseThatEndTheirEntryInOneLook) {
     EXPECT_EQ(map.find(2), nullptr);
     EXPECT_EQ(map.find(1), kept);
     EXPECT_TRUE(producer.wait_for(0s));
-    // What the map held of the ended entry stays until a later insert takes its place.
-    EXPECT_EQ(ended.use_count(), 3);
-    found.clear();
+    // What the map held of the ended entry is what was found of it.
+    EXPECT_EQ(ended.use_count(), 2);
+
+    // Handed back, it stays until a later insert releases it.
+    std::vector<std::shared_ptr<Entry>> completed{std::move(found[0])};
+    map.release_all(completed);
+    EXPECT_TRUE(completed.empty());
+    EXPECT_EQ(ended.use_count(), 2);
     ASSERT_EQ(map.insert(3, std::make_shared<Entry>(3)), KivdOperationFileMap<Entry>::Insertion::kInserted);
     EXPECT_EQ(ended.use_count(), 1);
 }
