@@ -3,6 +3,8 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 #include "protocol/codec/operation/control.h"
 #include "protocol/messages/message_header.h"
@@ -132,5 +134,26 @@ protected:
 private:
     static constexpr MessageTexts kTexts{kSource, UnknownBody.text};
 };
+
+/// The message as the class that its kind or type has just announced. Any other class is an internal error.
+template <class Derived>
+Derived& message_cast(KivpMessage& message) {
+    Derived* derived = nullptr;
+    // A final class is the message's own class or none of its bases, which the two classes' identities tell at once,
+    // with no search through the hierarchy.
+    if constexpr (std::is_final_v<Derived>)
+        derived = typeid(message) == typeid(Derived) ? static_cast<Derived*>(&message) : nullptr;
+    else
+        derived = dynamic_cast<Derived*>(&message);
+    if (!derived)
+        zelt::_rt::throw_internal_error("_kiv::proto::msg::KivpMessage");
+    return *derived;
+}
+
+/// The same for a handle; a null one stays null.
+template <class Derived, class Message>
+MessageRef<Derived> message_cast(const MessageRef<Message>& message) {
+    return message ? MessageRef<Derived>::share(message_cast<Derived>(*message)) : nullptr;
+}
 
 }  // namespace _kiv::proto::msg

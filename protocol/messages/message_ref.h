@@ -64,19 +64,4 @@ private:
     Message* message_ = nullptr;
 };
 
-/// The message as the class that its kind or type has just announced. Any other class is an internal error.
-template <class Derived>
-Derived& message_cast(KivpMessage& message) {
-    auto* derived = dynamic_cast<Derived*>(&message);
-    if (!derived)
-        zelt::_rt::throw_internal_error("_kiv::proto::msg::KivpMessage");
-    return *derived;
-}
-
-/// The same for a handle; a null one stays null.
-template <class Derived, class Message>
-MessageRef<Derived> message_cast(const MessageRef<Message>& message) {
-    return message ? MessageRef<Derived>::share(message_cast<Derived>(*message)) : nullptr;
-}
-
 }  // namespace _kiv::proto::msg

@@ -23,11 +23,16 @@ constexpr std::size_t kMostMessagesPerFlush = 64;
 
 /// The message that the session handed over.
 MessageRef<> unwrap(const MessageRef<>& outer) {
-    if (!outer->is_secure() && !outer->is_compressed())
+    MessageRef<> inner;
+    if (outer->is_secure())
+        inner = msg::message_cast<msg::KivpSecureMessage>(*outer).take_inner_message();
+    else if (outer->is_compressed())
+        inner = msg::message_cast<msg::KivpCompressedMessage>(*outer).take_inner_message();
+    else
         return outer;
-    if (MessageRef<> inner = msg::message_cast<msg::EnvelopeMessage>(*outer).take_inner_message())
-        return inner;
-    throw KivpException(kSource, "Unknown type of message.");
+    if (!inner)
+        throw KivpException(kSource, "Unknown type of message.");
+    return inner;
 }
 
 }  // namespace

@@ -249,6 +249,7 @@ TEST(Envelope, KeepsTheInnerTypeAndGivesItsMessageBackOnce) {
     header.set_inner_message_type(inner->get_message_type());
     const auto envelope = KivpSecureMessage::create_from_header(header, inner);
     EXPECT_TRUE(envelope->is_secure() && envelope->inner_is_data_chunk() && !envelope->is_data_chunk());
+    EXPECT_EQ(&message_cast<EnvelopeMessage>(*envelope), envelope.get());
     EXPECT_EQ(envelope->take_inner_message(), inner);
     EXPECT_FALSE(envelope->take_inner_message());
 }
@@ -277,7 +278,9 @@ TEST(MessageRef, DeletesItsMessageWithTheLastHandleOnWhicheverThread) {
             });
         }
     }
+    // Neither a class beside its own, even of the same type, nor a base that it lacks.
     EXPECT_THROW(message_cast<KivpNopMessage>(last), ZeltIllegalStateException);
+    EXPECT_THROW(message_cast<EnvelopeMessage>(last), ZeltIllegalStateException);
     EXPECT_EQ(deaths, 0);
     last = nullptr;
     EXPECT_EQ(deaths, 1);
