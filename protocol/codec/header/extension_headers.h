@@ -53,6 +53,7 @@ private:
 class KivpStructJumboFrameExtensionHeader final : public KivpStructExtensionHeader {
 public:
     static constexpr std::uint8_t kType = 1;
+    static constexpr std::uint8_t kLengthUnits = 1;
 
     KivpStructJumboFrameExtensionHeader() noexcept : KivpStructExtensionHeader(kFormat) {}
 
@@ -61,7 +62,7 @@ public:
 private:
     static constexpr Format kFormat{"_kiv::proto::msg::_struct::header::KivpStructJumboFrameExtensionHeader",
                                     kType,
-                                    1,
+                                    kLengthUnits,
                                     "JMB_FRM",
                                     "JMB_FRM:send:",
                                     "JMB_FRM:recv:"};
@@ -76,6 +77,7 @@ private:
 class KivpStructSessionExtensionHeader final : public KivpStructExtensionHeader {
 public:
     static constexpr std::uint8_t kType = 2;
+    static constexpr std::uint8_t kLengthUnits = 2;
 
     KivpStructSessionExtensionHeader() noexcept : KivpStructExtensionHeader(kFormat) {}
 
@@ -83,8 +85,8 @@ public:
     KIV_FIELD(std::uint32_t, get_session_value, set_session_value, value_);
 
 private:
-    static constexpr Format kFormat{"_kiv::proto::msg::_struct::header::KivpStructSessionExtensionHeader", kType, 2,
-                                    "SESS"};
+    static constexpr Format kFormat{"_kiv::proto::msg::_struct::header::KivpStructSessionExtensionHeader", kType,
+                                    kLengthUnits, "SESS"};
 
     void code(Fields& io) override { io(flags_, value_); }
     std::string trace_fields() const override { return hex_fields(flags_, value_); }
@@ -97,6 +99,7 @@ private:
 class KivpStructBodyEncodingExtensionHeader final : public KivpStructExtensionHeader {
 public:
     static constexpr std::uint8_t kType = 6;
+    static constexpr std::uint8_t kLengthUnits = 2;
     static constexpr std::uint8_t kCompressed = 0x80;
     static constexpr std::uint8_t kEncrypted = 0x40;
 
@@ -109,7 +112,7 @@ public:
 
 private:
     static constexpr Format kFormat{"_kiv::proto::msg::_struct::header::KivpStructBodyEncodingExtensionHeader", kType,
-                                    2, "body encoding"};
+                                    kLengthUnits, "body encoding"};
 
     void code(Fields& io) override { io(flags_, inner_type_, sequence_); }
     std::string trace_fields() const override { return hex_fields(flags_, inner_type_, sequence_); }
@@ -123,6 +126,7 @@ private:
 class KivpStructOperationIndicatorExtensionHeader final : public KivpStructExtensionHeader {
 public:
     static constexpr std::uint8_t kType = 7;
+    static constexpr std::uint8_t kLengthUnits = 1;
 
     KivpStructOperationIndicatorExtensionHeader() noexcept : KivpStructExtensionHeader(kFormat) {}
 
@@ -131,7 +135,7 @@ public:
 
 private:
     static constexpr Format kFormat{"_kiv::proto::msg::_struct::header::KivpStructOperationIndicatorExtensionHeader",
-                                    kType, 1, "OP_IND"};
+                                    kType, kLengthUnits, "OP_IND"};
 
     void code(Fields& io) override { io(operation_id_); }
     std::string trace_fields() const override { return hex_fields(operation_id_); }
@@ -143,6 +147,7 @@ private:
 class KivpStructMessageSequenceExtensionHeader final : public KivpStructExtensionHeader {
 public:
     static constexpr std::uint8_t kType = 8;
+    static constexpr std::uint8_t kLengthUnits = 3;
 
     KivpStructMessageSequenceExtensionHeader() noexcept : KivpStructExtensionHeader(kFormat) {}
 
@@ -152,7 +157,7 @@ public:
 private:
     static constexpr Format kFormat{"_kiv::proto::msg::_struct::header::KivpStructMessageSequenceExtensionHeader",
                                     kType,
-                                    3,
+                                    kLengthUnits,
                                     "MSG_SEQ_EXT",
                                     "",
                                     "MSG_SEQ_EXT:recv:"};
@@ -168,14 +173,15 @@ private:
 class KivpStructResetExtensionHeader final : public KivpStructExtensionHeader {
 public:
     static constexpr std::uint8_t kType = 127;
+    static constexpr std::uint8_t kLengthUnits = 1;
 
     KivpStructResetExtensionHeader() noexcept : KivpStructExtensionHeader(kFormat) {}
 
     KIV_FIELD(Reason, get_reason, set_reason, reason_);
 
 private:
-    static constexpr Format kFormat{"_kiv::proto::msg::_struct::header::KivpStructResetExtensionHeader", kType, 1,
-                                    "RST_EXT"};
+    static constexpr Format kFormat{"_kiv::proto::msg::_struct::header::KivpStructResetExtensionHeader", kType,
+                                    kLengthUnits, "RST_EXT"};
 
     void code(Fields& io) override { io(reason_); }
     std::string trace_fields() const override { return hex_fields(reason_); }

@@ -72,7 +72,11 @@ void KivpStructMessageHeader::relink_extensions() {
 
 std::size_t KivpStructMessageHeader::get_size() const noexcept {
     std::size_t size = kFixedSize;
-    for_each_slot(*this, [&](const auto& slot) { size += slot ? slot->get_size() : 0; });
+    // Each kind's size is a constant of its own, so that the sum asks of each only whether it is there: a message
+    // that is being filled is sized again for every entry that it takes.
+    for_each_slot(*this, [&]<class Header>(const std::optional<Header>& slot) {
+        size += slot ? Header::kLengthUnits * KivpStructExtensionHeader::kUnit : 0;
+    });
     return size;
 }
 
