@@ -186,6 +186,27 @@ TEST_P(Mishap, TheClientKilledAtAnyMomentLeavesTheServerAsItWas) {
                      [&](const Outcome&) { EXPECT_TRUE(eventually([&] { return children() <= kIdleChildren; })); });
 }
 
+// Nobody said no to an entry whose question the end of the run cut short, so its line must not say so.
+TEST_P(Mishap, AQuestionThatTheRunCutsShortIsNoAnswer) {
+    const std::function<void(Process & client)> strikes[] = {
+        [&](Process&) { kill_server(); },
+        [](Process& client) { client.signal(SIGINT); },
+    };
+    for (const auto& strike : strikes) {
+        tree.write("a");
+        if (!server)
+            start_server();
+        const auto client = start_kdel({"-i", "--config-option=TransportTimeout 3", at("a")});
+        ASSERT_TRUE(client->await_output("Remove file : a ? [yes/no]"));
+        strike(*client);
+
+        const Outcome outcome = client->wait();
+        EXPECT_TRUE(failed(outcome));
+        EXPECT_THAT(entries(), Not(testing::Contains(HasSubstr(" FR a"))));
+        EXPECT_TRUE(tree.has("a"));
+    }
+}
+
 TEST_P(Mishap, AStoppedAndContinuedClientFinishes) {
     populate("d", kFiles);
     const auto client = start_kdel({"-R", at("d")});

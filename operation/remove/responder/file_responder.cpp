@@ -43,7 +43,8 @@ void KivdrrFileResponder::handle(KivdrrFile& file) {
                           : leaving ? leave_directory(path)
                                     : check_current_directory(path);
 
-    if (is_allowed(file, declined)) {
+    const Verdict verdict = judge(file, declined);
+    if (verdict == Verdict::kAllowed) {
         // First, because the peer's notification can come back before the answer has returned.
         manager_.on_file_accepted(file);
         answer(file, reason::kNone);
@@ -52,7 +53,10 @@ void KivdrrFileResponder::handle(KivdrrFile& file) {
     if (entering)
         directories_.back().declined = true;
     answer(file, reason::kRemovalDeclined);
-    manager_.on_file_failed(file, reason::kRemovalDeclined);
+    // Nobody declined an entry whose question the end of the run cut short: like the entries that the peer had not yet
+    // dealt with, it stays without a line.
+    if (verdict == Verdict::kDeclined)
+        manager_.on_file_failed(file, reason::kRemovalDeclined);
 }
 
 bool KivdrrFileResponder::enter_directory(const std::string& path) {
@@ -80,18 +84,18 @@ bool KivdrrFileResponder::check_current_directory(const std::string& path) const
     return directories_.back().declined;
 }
 
-bool KivdrrFileResponder::is_allowed(const KivdrrFile& file, bool in_declined_directory) {
+KivdrrFileResponder::Verdict KivdrrFileResponder::judge(const KivdrrFile& file, bool in_declined_directory) {
     const RemoveOptions& options = manager_.get_options();
     if (options.force)
-        return true;
+        return Verdict::kAllowed;
     if (options.prompt_once && !options.prompt_every)
-        return confirmed_once_ || ask(file);
+        return confirmed_once_ ? Verdict::kAllowed : ask(file);
     if (in_declined_directory)
-        return false;
-    return !(options.prompt_every || file.get_traits().asks_confirmation) || ask(file);
+        return Verdict::kDeclined;
+    return options.prompt_every || file.get_traits().asks_confirmation ? ask(file) : Verdict::kAllowed;
 }
 
-bool KivdrrFileResponder::ask(const KivdrrFile& file) {
+KivdrrFileResponder::Verdict KivdrrFileResponder::ask(const KivdrrFile& file) {
     // What has been allowed so far need not wait for this answer.
     send_answers();
     ResponderLink& link = manager_.get_link();
@@ -99,10 +103,12 @@ bool KivdrrFileResponder::ask(const KivdrrFile& file) {
 
     link.offer_pause_event(true);
     const zelt::ScopeExit resume([&] { link.offer_pause_event(false); });
+    const bool yes = manager_.confirm(file);
     // A yes that comes after an abort could overtake its signal.
-    const bool yes = manager_.confirm(file) && !manager_.is_aborted();
+    if (manager_.is_aborted())
+        return Verdict::kCutShort;
     confirmed_once_ |= yes;
-    return yes;
+    return yes ? Verdict::kAllowed : Verdict::kDeclined;
 }
 
 }  // namespace _kiv::driver::remove::responder

@@ -36,8 +36,11 @@ private:
     bool leave_directory(const std::string& path);
     bool check_current_directory(const std::string& path) const;
 
-    bool is_allowed(const KivdrrFile& file, bool in_declined_directory);
-    bool ask(const KivdrrFile& file);
+    /// What the options, or the user, said of an entry. An end of the run during its question is no answer at all.
+    enum class Verdict { kAllowed, kDeclined, kCutShort };
+
+    Verdict judge(const KivdrrFile& file, bool in_declined_directory);
+    Verdict ask(const KivdrrFile& file);
 
     std::vector<KivdrrFileResponderDirContext> directories_;
     bool confirmed_once_ = false;
