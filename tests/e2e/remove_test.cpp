@@ -1,9 +1,8 @@
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include "tests/e2e/fixture.h"
+#include "tests/e2e/unanswered.h"
 #include "tests/support/eventually.h"
 
 namespace test {
@@ -216,34 +215,6 @@ TEST_P(RemoveOver, EachAddressOfANameInTurn) {
                 HasSubstr("Connecting to twofold.test (::1) port " + port_text + " was failed: Connection refused."));
     EXPECT_THAT(tree.list(), ElementsAre("d/", "d/sub/", "d/sub/b"));
 }
-
-/// A port where nothing is ever accepted: connections wait in a queue of `backlog` and more, until it is full.
-class Unanswered {
-public:
-    explicit Unanswered(int backlog) {
-        sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
-        socklen_t size = sizeof address;
-        if (bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
-            listen(listener_.get(), backlog) != 0 ||
-            getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("no listener");
-        port_ = ntohs(address.sin_port);
-    }
-
-    std::uint16_t port() const noexcept { return port_; }
-
-    /// Takes the one place in the queue of a backlog of 0, so that a further handshake goes unanswered.
-    void fill() {
-        const sockaddr_in address{AF_INET, htons(port_), {htonl(INADDR_LOOPBACK)}, {}};
-        if (connect(queued_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("no place in the queue");
-    }
-
-private:
-    zelt::Descriptor listener_{socket(AF_INET, SOCK_STREAM, 0)};
-    zelt::Descriptor queued_{socket(AF_INET, SOCK_STREAM, 0)};
-    std::uint16_t port_ = 0;
-};
 
 TEST_F(Remove, AServerThatDoesNotAnswerIsLeftWithinTheTimeOut) {
     Unanswered silent(1);

@@ -1,6 +1,7 @@
 #include <signal.h>
 
 #include "tests/e2e/fixture.h"
+#include "tests/e2e/unanswered.h"
 #include "tests/support/squid.h"
 
 namespace test {
@@ -84,17 +85,21 @@ TEST_P(WebSocket, TakesTheProxyOfTheEnvironmentUnlessToldToGoDirect) {
     EXPECT_TRUE(succeeded(kdel({"--ws-proxy-direct", at("a")})));
 }
 
-TEST_P(WebSocket, SaysWhichNameWasNotFound) {
+TEST_P(WebSocket, SaysWhatCouldNotBeReached) {
     const std::string target = ":" + std::to_string(port()) + ":" + (tree / "a");
+    const Unanswered silent(1);
     const std::pair<Words, std::string> cases[] = {
         {{"alice@nothere.invalid" + target}, "The name of the server, nothere.invalid, was not found: "},
         {{"--ws-proxy=nothere.invalid:3128", "alice@127.0.0.1" + target},
          "The name of the proxy, nothere.invalid, was not found: "},
+        {{"--config-option=TransportTimeout 3", "alice@127.0.0.1:" + std::to_string(silent.port()) + ":/a"},
+         "The connection was given up"},
     };
     for (const auto& [arguments, complaint] : cases) {
         const Outcome outcome = kdel(arguments);
         EXPECT_TRUE(ended(outcome, kNoConnection));
-        EXPECT_THAT(outcome.out, AllOf(HasSubstr(complaint), Not(HasSubstr("No route to host"))));
+        EXPECT_THAT(outcome.out,
+                    AllOf(HasSubstr(complaint), Not(HasSubstr("No route to host")), Not(HasSubstr("Protocol error"))));
     }
     EXPECT_TRUE(tree.has("a"));
 }
