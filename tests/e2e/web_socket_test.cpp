@@ -92,6 +92,8 @@ TEST_P(WebSocket, SaysWhatCouldNotBeReached) {
         {{"alice@nothere.invalid" + target}, "The name of the server, nothere.invalid, was not found: "},
         {{"--ws-proxy=nothere.invalid:3128", "alice@127.0.0.1" + target},
          "The name of the proxy, nothere.invalid, was not found: "},
+        {{"--ws-proxy=127.0.0.1:1", "alice@127.0.0.1" + target},
+         "No connection to the proxy 127.0.0.1:1: Connection refused."},
         {{"--config-option=TransportTimeout 3", "alice@127.0.0.1:" + std::to_string(silent.port()) + ":/a"},
          "The connection was given up"},
     };
