@@ -315,6 +315,8 @@ void run_client_link(const LinkEnds& ends, const Address& server, const std::opt
     if (tls_client && tls_client->objection())
         refuse_connection(EKEYREJECTED,
                           "The certificate of " + server.host + " was refused: " + tls_client->objection());
+    if (tls_client && !tls_client->failure().empty())
+        refuse_connection(EPROTO, "The TLS handshake with " + server.host + " failed: " + tls_client->failure());
     // The caller stopped waiting, at its time-out or a signal: the server has not spoken wrongly.
     if (ends.stream.demand().stop)
         fail(ECANCELED, "The connection was given up");

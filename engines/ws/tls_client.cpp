@@ -47,6 +47,7 @@ TlsClient::TlsClient(WsTlsOptions options, const std::string& host)
     SSL_CTX_set_app_data(context(), this);
     SSL_CTX_set_verify(context(), SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_cert_verify_callback(context(), verify, nullptr);
+    SSL_CTX_set_info_callback(context(), follow);
     // What is left in the queue would be taken for the cause of the handshake's first wait.
     ERR_clear_error();
 }
@@ -97,6 +98,19 @@ int TlsClient::verify(X509_STORE_CTX* chain, void* /*unused*/) {
         return 1;
     });
     return X509_verify_cert(chain) == 1;
+}
+
+void TlsClient::follow(const SSL* session, int where, int value) {
+    auto& client = *static_cast<TlsClient*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(session)));
+    if (!client.failure_.empty())
+        return;
+    if ((where & SSL_CB_READ_ALERT) == SSL_CB_READ_ALERT && (value >> 8) == SSL3_AL_FATAL)
+        client.failure_ = std::string("the server sent the alert ") + SSL_alert_desc_string_long(value);
+    else if ((where & SSL_CB_EXIT) != 0 && value <= 0) {
+        // A handshake that only waits for more bytes leaves nothing in the queue.
+        if (const char* const reason = ERR_reason_error_string(ERR_peek_last_error()))
+            client.failure_ = reason;
+    }
 }
 
 bool TlsClient::tolerates(int error) const noexcept {

@@ -20,6 +20,8 @@ public:
     SSL_CTX* context() const noexcept { return context_.get(); }
     /// Why the certificate was refused; null unless it was.
     const char* objection() const noexcept { return objection_; }
+    /// Why the handshake failed otherwise, as the server's alert or our own TLS layer tells it; empty unless it did.
+    const std::string& failure() const noexcept { return failure_; }
 
 private:
     void choose_ciphers();
@@ -27,11 +29,13 @@ private:
     void expect(const std::string& host);
 
     static int verify(X509_STORE_CTX* chain, void* unused);
+    static void follow(const SSL* session, int where, int value);
     bool tolerates(int error) const noexcept;
 
     const WsTlsOptions options_;
     const std::unique_ptr<SSL_CTX, void (*)(SSL_CTX*)> context_;
     const char* objection_ = nullptr;
+    std::string failure_;
 };
 
 }  // namespace _kiv::ws

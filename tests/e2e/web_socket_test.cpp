@@ -167,5 +167,15 @@ TEST_P(SecureWebSocket, AFaultyCertificateIsNotTrustedAndRemovesNothingUnlessIts
     }
 }
 
+TEST_P(SecureWebSocket, AServerWithoutTlsIsNamedAsSuch) {
+    server_options = {"--transport=ws"};
+    start_server();
+    const Outcome outcome = kdel({at("a")});
+    EXPECT_TRUE(ended(outcome, kNoConnection));
+    EXPECT_THAT(outcome.out, AllOf(HasSubstr("The TLS handshake with 127.0.0.1 failed: wrong version number.\n"),
+                                   Not(HasSubstr("reason(")), Not(HasSubstr("Protocol error"))));
+    EXPECT_TRUE(tree.has("a"));
+}
+
 }  // namespace
 }  // namespace test
