@@ -118,7 +118,7 @@ Descriptor Dialer::tunnel_through(Proxy proxy, const Address& server) const {
             return connection;
         connection.reset();
         if (!reply.wants_credentials())
-            fail(ECONNREFUSED, "The proxy answered with status " + std::to_string(reply.status));
+            refuse_connection(ECONNREFUSED, "The proxy answered with status " + std::to_string(reply.status));
 
         const Challenge* const challenge = choose_challenge(reply.challenges);
         if (!challenge)

@@ -1,4 +1,12 @@
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
 
 #include "tests/e2e/fixture.h"
 #include "tests/e2e/unanswered.h"
@@ -16,6 +24,45 @@ using testing::SizeIs;
 
 constexpr char kNoConnection[] = "EXIT 71 REASON B002";
 constexpr char kNotTrusted[] = "EXIT 79 REASON 9009";
+
+/// A proxy that lets nobody through.
+class ForbiddingProxy {
+public:
+    ForbiddingProxy() {
+        sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
+        socklen_t size = sizeof address;
+        if (bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+            listen(listener_.get(), 4) != 0 ||
+            getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("no listener");
+        port_ = ntohs(address.sin_port);
+        answering_ = std::jthread([this] { answer(); });
+    }
+    ForbiddingProxy(const ForbiddingProxy&) = delete;
+    ForbiddingProxy& operator=(const ForbiddingProxy&) = delete;
+    // Ends the wait in `accept`.
+    ~ForbiddingProxy() { shutdown(listener_.get(), SHUT_RDWR); }
+
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    void answer() const {
+        constexpr std::string_view kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
+        while (const zelt::Descriptor client{accept(listener_.get(), nullptr, nullptr)}) {
+            std::string request;
+            std::array<char, 512> buffer{};
+            for (ssize_t count = 1; count > 0 && request.find("\r\n\r\n") == std::string::npos;) {
+                count = recv(client.get(), buffer.data(), buffer.size(), 0);
+                request.append(buffer.data(), std::max<ssize_t>(count, 0));
+            }
+            send(client.get(), kForbidden.data(), kForbidden.size(), MSG_NOSIGNAL);
+        }
+    }
+
+    zelt::Descriptor listener_{socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    std::uint16_t port_ = 0;
+    std::jthread answering_;
+};
 
 /// The parameter is the transport's name.
 class WebSocket : public EndToEnd, public testing::WithParamInterface<std::string> {
@@ -88,12 +135,14 @@ TEST_P(WebSocket, TakesTheProxyOfTheEnvironmentUnlessToldToGoDirect) {
 TEST_P(WebSocket, SaysWhatCouldNotBeReached) {
     const std::string target = ":" + std::to_string(port()) + ":" + (tree / "a");
     const Unanswered silent(1);
+    const ForbiddingProxy forbidding;
     const std::pair<Words, std::string> cases[] = {
         {{"alice@nothere.invalid" + target}, "The name of the server, nothere.invalid, was not found: "},
         {{"--ws-proxy=nothere.invalid:3128", "alice@127.0.0.1" + target},
          "The name of the proxy, nothere.invalid, was not found: "},
         {{"--ws-proxy=127.0.0.1:1", "alice@127.0.0.1" + target},
          "No connection to the proxy 127.0.0.1:1: Connection refused."},
+        {{"--ws-proxy=" + forbidding.address(), "alice@127.0.0.1" + target}, "The proxy answered with status 403.\n"},
         {{"--config-option=TransportTimeout 3", "alice@127.0.0.1:" + std::to_string(silent.port()) + ":/a"},
          "The connection was given up"},
     };
