@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "tests/e2e/fixture.h"
-#include "tests/e2e/unanswered.h"
+#include "tests/e2e/listeners.h"
 #include "tests/support/eventually.h"
 
 namespace test {

@@ -1,15 +1,13 @@
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 #include <string_view>
 #include <thread>
 
 #include "tests/e2e/fixture.h"
-#include "tests/e2e/unanswered.h"
+#include "tests/e2e/listeners.h"
 #include "tests/support/squid.h"
 
 namespace test {
@@ -28,16 +26,7 @@ constexpr char kNotTrusted[] = "EXIT 79 REASON 9009";
 /// A proxy that lets nobody through.
 class ForbiddingProxy {
 public:
-    ForbiddingProxy() {
-        sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
-        socklen_t size = sizeof address;
-        if (bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
-            listen(listener_.get(), 4) != 0 ||
-            getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("no listener");
-        port_ = ntohs(address.sin_port);
-        answering_ = std::jthread([this] { answer(); });
-    }
+    ForbiddingProxy() : port_(listen_on_loopback(listener_, 4)), answering_([this] { answer(); }) {}
     ForbiddingProxy(const ForbiddingProxy&) = delete;
     ForbiddingProxy& operator=(const ForbiddingProxy&) = delete;
     // Ends the wait in `accept`.

@@ -10,18 +10,21 @@
 
 namespace test {
 
+/// Makes `listener` listen on a free port of the loopback address, and gives that port.
+inline std::uint16_t listen_on_loopback(const zelt::Descriptor& listener, int backlog) {
+    sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
+    socklen_t size = sizeof address;
+    if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+        listen(listener.get(), backlog) != 0 ||
+        getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        throw std::runtime_error("no listener");
+    return ntohs(address.sin_port);
+}
+
 /// A port where nothing is ever accepted: connections wait in a queue of `backlog` and more, until it is full.
 class Unanswered {
 public:
-    explicit Unanswered(int backlog) {
-        sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
-        socklen_t size = sizeof address;
-        if (bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
-            listen(listener_.get(), backlog) != 0 ||
-            getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("no listener");
-        port_ = ntohs(address.sin_port);
-    }
+    explicit Unanswered(int backlog) : port_(listen_on_loopback(listener_, backlog)) {}
 
     std::uint16_t port() const noexcept { return port_; }
 
