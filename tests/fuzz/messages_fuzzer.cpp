@@ -20,6 +20,7 @@ constexpr unsigned kCipherShift = 4;
 constexpr std::array kCiphers{kAes128CbcHmac, kAes256CtrVmac, kAes192CtrVmac64, kAes256Gcm};
 
 constexpr std::uint64_t kSessionBufferSize = 1 << 20;
+constexpr std::size_t kLongText = 10'000;
 
 enum class Layer { kWire, kSecure, kCompressed };
 
@@ -97,6 +98,10 @@ std::vector<Bytes> make_seeds() {
 
     const Bytes inner = encode(*multiple_file_request());
     seeds.push_back(with_mode(kCompress | kEncrypt | kTrace, inner));
+    // Past the first chunk that it inflates to, a compressed message is held to the length in its header.
+    const auto long_text = single_text_block();
+    long_text->set_text_block_text(Bytes(kLongText, 'x'));
+    seeds.push_back(with_mode(kCompress, encode(*long_text)));
     seeds.push_back(with_mode(0, compress(inner)));
     for (unsigned cipher = 0; cipher < kCiphers.size(); ++cipher) {
         for (const unsigned mode : {cipher << kCipherShift, cipher << kCipherShift | kWithoutMac})
