@@ -102,8 +102,19 @@ private:
     bool closed_ = false;
 };
 
-/// What one end goes through in a short talk with a real peer, in which a datagram is lost.
-Bytes record_talk(unsigned mode) {
+/// Segments far ahead of the stream, each behind a gap: more islands than an acknowledgement can list.
+std::vector<Bytes> scattered_segments() {
+    constexpr std::uint64_t kAhead = 1'000;
+    constexpr std::uint64_t kIslands = xarn::Feedback::kMaxRanges + 9;
+    std::vector<Bytes> datagrams(kIslands);
+    for (std::uint64_t island = 0; island < kIslands; ++island)
+        xarn::write_packet(datagrams[island], {xarn::PacketType::kData, kSession, kAhead + 2 * island}, 1);
+    return datagrams;
+}
+
+/// What one end goes through in a short talk with a real peer, in which a datagram is lost and, if `scattered`,
+/// segments arrive far ahead of the stream.
+Bytes record_talk(unsigned mode, bool scattered = false) {
     constexpr std::uint8_t kSixteenMilliseconds = 14;
     constexpr int kRounds = 12;
     constexpr int kLossyRound = 4;
@@ -128,6 +139,10 @@ Bytes record_talk(unsigned mode) {
         };
         for (const Bytes& datagram : std::exchange(peer.sent, {}))
             play(0, 0, datagram);
+        if (scattered && round == kLossyRound) {
+            for (const Bytes& datagram : scattered_segments())
+                play(0, 0, datagram);
+        }
         play(kSixteenMilliseconds, actions, {});
     }
     return script;
@@ -147,7 +162,7 @@ bool take(ByteView input) {
 }
 
 std::vector<Bytes> make_seeds() {
-    return {record_talk(0), record_talk(kServer | kPaced)};
+    return {record_talk(0), record_talk(kServer | kPaced), record_talk(0, /*scattered=*/true)};
 }
 
 }  // namespace fuzz
