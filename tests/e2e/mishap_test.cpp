@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "runtime/core/strings.h"
@@ -73,6 +74,28 @@ TEST_F(ChangingTree, FilesThatComeAndGoMeanwhileNeverMakeARunLie) {
             }
         });
         EXPECT_TRUE(is_truthful(kdel({"-Rf", at("d")}), "d"));
+    }
+}
+
+// Whatever took the entry away left its directories as empty as its removal would have.
+TEST_F(ChangingTree, AnEntryThatWentBeforeItsTurnLetsItsDirectoriesGo) {
+    const std::pair<std::function<void()>, Words> cases[] = {
+        {[] {}, {"NG A001 FR ./sub/b"}},
+        {[&] { tree.write("d/sub/new"); }, {"NG A001 FR ./sub/b", "NG FFFF FR ./sub/"}},
+    };
+    for (const auto& [meddle, lines] : cases) {
+        tree.write("d/sub/b");
+        const auto client = start_kdel({"-R", "-I", at("d")});
+        ASSERT_TRUE(client->await_output("Remove file : ./sub/b ? [yes/no] "));
+        std::filesystem::remove(tree / "d/sub/b");
+        meddle();
+        client->type("y\n");
+        client->close_input();
+
+        EXPECT_TRUE(ended(client->wait(), "EXIT 90 REASON A001"));
+        EXPECT_EQ(entries(), lines);
+        EXPECT_EQ(tree.has("d/sub/new"), tree.has("d"));
+        std::filesystem::remove_all(tree / "d");
     }
 }
 

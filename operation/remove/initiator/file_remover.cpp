@@ -127,8 +127,13 @@ Reason KivdriFileRemover::remove_entry(KivdriFile& file, Unlinker& unlinker) {
         zelt_log_info(kSource, "Directory was not removed since it is not empty (%s).", file.get_path().c_str());
         return reason::kNone;
     }
-    if (error != 0)
-        return report_failure(file.get_path(), error);
+    if (error != 0) {
+        const Reason failure = report_failure(file.get_path(), error);
+        // Gone from its directory before its turn, it has left the directories above as empty as its removal would.
+        if (error == ENOENT && unlinker.is_in(place.parent.get()))
+            remove_emptied_parents(file, unlinker);
+        return failure;
+    }
 
     file.set_outcome({.deleted = true, .parent_deleted = remove_emptied_parents(file, unlinker)});
     return reason::kNone;

@@ -95,7 +95,8 @@ void KivdriManager::notify_file_error(KivdriFile& file, Reason reason) {
 
 void KivdriManager::end(KivdriFile& file, FileState state, Reason reason) {
     file.set_file_state(state, reason);
-    if (state != FileState::kCompleted)
+    // An entry that was not found leaves nothing behind.
+    if (state != FileState::kCompleted && reason != reason::kFileNotFound)
         mark_leftover(file.get_place().parent.get());
     count(file);
     files_.remove(file.get_file_id());

@@ -30,6 +30,9 @@ public:
         return zelt::retry_interrupted(call) == 0 ? 0 : errno;
     }
 
+    /// Whether the last call found `directory` where the walk had seen it.
+    bool is_in(const Directory* directory) const noexcept { return directory_.get() == directory; }
+
 private:
     int enter(const std::shared_ptr<const Directory>& directory);
 
