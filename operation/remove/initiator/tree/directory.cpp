@@ -1,6 +1,7 @@
 #include "operation/remove/initiator/tree/directory.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -13,6 +14,16 @@ namespace {
 using zelt::Descriptor;
 
 constexpr int kDirectoryFlags = O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+/// The longest path that one call takes.
+constexpr std::size_t kLongestPath = PATH_MAX - 1;
+
+/// `path` below `directory`, through no link.
+Descriptor open_at(int directory, const std::string& path, int mode) {
+    open_how how{};
+    how.flags = static_cast<unsigned>(mode | kDirectoryFlags);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    return Descriptor(static_cast<int>(::syscall(SYS_openat2, directory, path.c_str(), &how, sizeof how)));
+}
 
 Descriptor open_name_by_name(std::string_view real_path, int mode) {
     Descriptor directory(::open("/", (real_path == "/" ? mode : O_PATH) | kDirectoryFlags));
@@ -22,6 +33,26 @@ Descriptor open_name_by_name(std::string_view real_path, int mode) {
             const int flags = (real_path.empty() ? mode : O_PATH) | kDirectoryFlags;
             directory.reset(::openat(directory.get(), std::string(name).c_str(), flags));
         }
+    }
+    return directory;
+}
+
+/// As many names at a time as one call takes: a chain of thousands of directories is opened in a few calls, where
+/// one call for each name would make emptying it take as many calls as the square of its depth.
+Descriptor open_piece_by_piece(std::string_view real_path, int mode) {
+    Descriptor directory(::open("/", O_PATH | kDirectoryFlags));
+    while (directory) {
+        while (real_path.starts_with('/'))
+            real_path.remove_prefix(1);
+        if (real_path.size() <= kLongestPath)
+            return open_at(directory.get(), std::string(real_path), mode);
+        const std::size_t cut = real_path.rfind('/', kLongestPath);
+        if (cut == std::string_view::npos || cut == 0) {
+            errno = ENAMETOOLONG;
+            return {};
+        }
+        directory = open_at(directory.get(), std::string(real_path.substr(0, cut)), O_PATH);
+        real_path.remove_prefix(cut);
     }
     return directory;
 }
@@ -36,13 +67,10 @@ std::optional<FileIdentity> identity_of(int descriptor) noexcept {
 }
 
 Descriptor open_without_links(const std::string& real_path, int mode) {
-    open_how how{};
-    how.flags = static_cast<unsigned>(mode | kDirectoryFlags);
-    how.resolve = RESOLVE_NO_SYMLINKS;
-    Descriptor directory(static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, real_path.c_str(), &how, sizeof how)));
-
+    Descriptor directory =
+        real_path.size() <= kLongestPath ? open_at(AT_FDCWD, real_path, mode) : open_piece_by_piece(real_path, mode);
     // Older kernels lack the call, and some containers answer EPERM for it.
-    if (!directory && (errno == ENOSYS || errno == EPERM || errno == ENAMETOOLONG))
+    if (!directory && (errno == ENOSYS || errno == EPERM))
         return open_name_by_name(real_path, mode);
     return directory;
 }

@@ -1,0 +1,79 @@
+#include "operation/remove/initiator/tree/directory.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace test {
+namespace {
+
+using _kiv::driver::remove::initiator::identity_of;
+using _kiv::driver::remove::initiator::open_without_links;
+
+/// A chain of directories whose path is longer than one system call takes, made one name at a time.
+class LongPath : public testing::Test {
+protected:
+    static constexpr int kLevels = 50;
+    const std::string level = std::string(199, 'd');
+
+    LongPath() {
+        zelt::Descriptor directory(::open(root.path().c_str(), O_PATH | O_DIRECTORY));
+        path = root.path();
+        for (int depth = 0; depth < kLevels; ++depth) {
+            ::mkdirat(directory.get(), level.c_str(), 0700);
+            directory.reset(::openat(directory.get(), level.c_str(), O_PATH | O_DIRECTORY));
+            path += "/" + level;
+        }
+        bottom = std::move(directory);
+    }
+    ~LongPath() override {
+        // The folder's own clean-up cannot reach so deep.
+        zelt::Descriptor directory(::open(root.path().c_str(), O_PATH | O_DIRECTORY));
+        std::vector<zelt::Descriptor> chain;
+        for (int depth = 0; depth < kLevels && directory; ++depth) {
+            chain.push_back(std::move(directory));
+            directory.reset(::openat(chain.back().get(), level.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW));
+        }
+        while (!chain.empty()) {
+            ::unlinkat(chain.back().get(), level.c_str(), AT_REMOVEDIR);
+            ::unlinkat(chain.back().get(), level.c_str(), 0);
+            chain.pop_back();
+        }
+    }
+
+    TempDir root;
+    std::string path;
+    zelt::Descriptor bottom;
+};
+
+TEST_F(LongPath, OpensTheDirectoryItNamesAndNoneThroughALink) {
+    ASSERT_GT(path.size(), std::size_t{2 * PATH_MAX});
+    for (const int mode : {O_PATH, O_RDONLY}) {
+        const zelt::Descriptor opened = open_without_links(path, mode);
+        ASSERT_TRUE(opened) << std::strerror(errno);
+        EXPECT_EQ(identity_of(opened.get()), identity_of(bottom.get()));
+    }
+
+    // Far below the first few thousand bytes, one directory is moved aside and a link to it takes its place.
+    zelt::Descriptor above(::open(root.path().c_str(), O_PATH | O_DIRECTORY));
+    for (int depth = 0; depth < kLevels - 10; ++depth)
+        above.reset(::openat(above.get(), level.c_str(), O_PATH | O_DIRECTORY));
+    const zelt::Descriptor top(::open(root.path().c_str(), O_PATH | O_DIRECTORY));
+    ASSERT_EQ(::renameat(above.get(), level.c_str(), top.get(), "moved"), 0);
+    ASSERT_EQ(::symlinkat((root / "moved").c_str(), above.get(), level.c_str()), 0);
+    const zelt::Descriptor misled = open_without_links(path, O_PATH);
+    const int error = errno;
+    EXPECT_FALSE(misled);
+    EXPECT_EQ(error, ELOOP);
+}
+
+}  // namespace
+}  // namespace test
