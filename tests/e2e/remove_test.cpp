@@ -1,6 +1,12 @@
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "runtime/core/scope_exit.h"
 #include "tests/e2e/fixture.h"
 #include "tests/e2e/listeners.h"
 #include "tests/support/eventually.h"
@@ -167,6 +173,52 @@ TEST_F(Remove, AFileInAReadOnlyDirectoryStaysAndTheRestGoes) {
     EXPECT_EQ(kdel({"-Rf", at("d")}).status, 90);
     EXPECT_THAT(entries(), testing::IsSupersetOf({"NG A003 FR ./sub/b", "OK 0000 FR ./other"}));
     EXPECT_EQ(tree.list(), untouched);
+}
+
+// Each case mounts something at "d/sub", which the kernel will not let go, and names what must stay.
+TEST_F(Remove, WhatTheKernelKeepsIsNamedAndNothingCallsItRemoved) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "Only root can mount a file system.";
+    const auto mount_tmpfs = [&](unsigned long flags) {
+        const std::string at = tree / "d/sub";
+        if (mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return false;
+        tree.write("d/sub/b");
+        if (flags == 0 || mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | flags, nullptr) == 0)
+            return true;
+        umount(at.c_str());
+        return false;
+    };
+    const std::tuple<const char*, std::function<bool()>, Words> cases[] = {
+        {"a mount point",
+         [&] { return mount_tmpfs(0); },
+         {"NG FFFF FR ./sub/", "OK 0000 FR ./other", "OK 0000 FR ./sub/b"}},
+        {"a read-only mount",
+         [&] { return mount_tmpfs(MS_RDONLY); },
+         {"NG A003 FR ./sub/b", "NG FFFF DX ./sub/", "OK 0000 DE ./sub/", "OK 0000 FR ./other"}},
+        {"a file that is mounted on",
+         [&] {
+             std::filesystem::remove_all(tree / "d/sub");
+             tree.write("d/sub");
+             return mount(tree.write("elsewhere").c_str(), (tree / "d/sub").c_str(), nullptr, MS_BIND, nullptr) == 0;
+         },
+         {"NG FFFF FR ./sub", "OK 0000 FR ./other"}},
+    };
+    for (const auto& [name, prepare, lines] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(tree / "d");
+        tree.make_dir("d/sub");
+        tree.write("d/other");
+        if (!prepare())
+            GTEST_SKIP() << "Nothing can be mounted here: " << std::strerror(errno);
+        const zelt::ScopeExit unmount([&] { umount((tree / "d/sub").c_str()); });
+        const Outcome outcome = kdel({"-Rf", at("d")});
+
+        EXPECT_EQ(outcome.status, 90);
+        EXPECT_TRUE(failed(outcome));
+        EXPECT_EQ(entries(), lines);
+        EXPECT_TRUE(tree.has("d/sub"));
+    }
 }
 
 TEST_F(Remove, AClosedPortIsAConnectionFailure) {
