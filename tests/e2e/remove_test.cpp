@@ -14,10 +14,12 @@
 namespace test {
 namespace {
 
+using testing::ContainsRegex;
 using testing::Each;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 using testing::SizeIs;
 using testing::StartsWith;
 
@@ -218,6 +220,8 @@ TEST_F(Remove, WhatTheKernelKeepsIsNamedAndNothingCallsItRemoved) {
         EXPECT_TRUE(failed(outcome));
         EXPECT_EQ(entries(), lines);
         EXPECT_TRUE(tree.has("d/sub"));
+        // A read-only file system is the answer to whether an entry can be written, not a failure to find out.
+        EXPECT_THAT(server->err(), Not(ContainsRegex(": Error code \\(30,")));
     }
 }
 

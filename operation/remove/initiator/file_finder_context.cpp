@@ -27,7 +27,8 @@ bool is_writable(const WalkSettings& settings, int parent, const Place& place) {
         return true;
     if (::faccessat(parent, place.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0)
         return true;
-    if (errno != EACCES && errno != ENOENT)
+    // A refusal, a read-only file system, a running program and a vanished entry answer no; the rest is a failure.
+    if (errno != EACCES && errno != ENOENT && errno != EROFS && errno != ETXTBSY)
         zelt::_rt::report_exception(kSource, ZeltStdException(kSource, ErrorCode{}));
     return false;
 }
