@@ -1,8 +1,10 @@
 #include "tools/serve/settings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "auth/tokens/token_io.h"
 #include "cli/options.h"
@@ -30,6 +32,17 @@ struct Arguments : Settings {
 void require(bool condition, const std::string& complaint) {
     if (!condition)
         throw zelt::_rt::ZeltIllegalArgumentException(Arguments::kSource, complaint);
+}
+
+/// All of `text`, in decimal: a port or a time-out that was mistyped must not quietly become 0, which means "any".
+template <class Number>
+Number whole_number(Text option, Text text) {
+    Number number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    require(error == std::errc() && end == text.data() + text.size(),
+            std::string(option) + " needs a whole number from 0 to " +
+                std::to_string(std::numeric_limits<Number>::max()) + ", not " + std::string(text));
+    return number;
 }
 
 template <class Value, std::size_t Count>
@@ -64,21 +77,24 @@ constexpr prop::Option<Arguments> kOptions[] = {
     {{"--tls-certificate", kValue}, [](Arguments& a, Text v) { a.web_socket.certificate_file = v; }},
     {{"--tls-key", kValue},         [](Arguments& a, Text v) { a.web_socket.key_file = v; }},
     {{"--listen", kValue},          [](Arguments& a, Text v) { a.address = v; }},
-    {{"--port", kValue},            [](Arguments& a, Text v) { a.port = prop::parse::uint16(v); }},
-    {{"--timeout", kValue},         [](Arguments& a, Text v) { a.timeout_seconds = prop::parse::uint32(v); }},
+    {{"--port", kValue},            [](Arguments& a, Text v) { a.port = whole_number<std::uint16_t>("--port", v); }},
+    {{"--timeout", kValue},         [](Arguments& a, Text v) { a.timeout_seconds = whole_number<std::uint32_t>("--timeout", v); }},
     {{"--verbose", kSwitch},        [](Arguments& a, Text) { a.verbose = true; }},
 };
 // clang-format on
 
 void apply(Text word, Arguments& arguments) {
-    const Text name = word.substr(0, word.find('='));
-    // An empty value would quietly mean that the option was not given, and `--as=` that root removes the files.
-    const char* value = word.size() > name.size() + 1 ? word.data() + name.size() + 1 : nullptr;
-    try {
-        require(prop::apply_option<Arguments>(kOptions, arguments, name, value), "unknown option " + std::string(name));
-    } catch (const zelt::_rt::ZeltNullPointerException&) {
-        require(false, std::string(name) + " needs a value");
+    const std::size_t equals = word.find('=');
+    const std::string name(word.substr(0, equals));
+    const auto* option = std::ranges::find_if(kOptions, [&](const auto& each) { return each.syntax.is_named(name); });
+    require(option != std::end(kOptions), "unknown option " + name);
+    if (option->syntax.kind == kSwitch) {
+        require(equals == Text::npos, name + " takes no value");
+        return option->apply(arguments, {});
     }
+    // An empty value would quietly mean that the option was not given, and `--as=` that root removes the files.
+    require(equals != Text::npos && equals + 1 < word.size(), name + " needs a value");
+    option->apply(arguments, word.substr(equals + 1));
 }
 
 zelt::SecretBytes digest_of_first_line(const std::string& path) {
