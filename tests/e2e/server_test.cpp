@@ -26,6 +26,7 @@ protected:
 constexpr int kUsageError = 2;
 
 TEST_F(Server, RefusesAMistakeOnItsCommandLineWithOneLineThatNamesIt) {
+    const std::string missing = home / "missing";
     const std::pair<Words, std::string> cases[] = {
         {{"--port=abc"}, "--port needs a whole number from 0 to 65535, not abc"},
         {{"--port=0x6b29"}, "--port needs a whole number from 0 to 65535, not 0x6b29"},
@@ -38,6 +39,14 @@ TEST_F(Server, RefusesAMistakeOnItsCommandLineWithOneLineThatNamesIt) {
         {{"--verbose=yes"}, "--verbose takes no value"},
         {{"--verbose="}, "--verbose takes no value"},
         {{"--bogus"}, "unknown option --bogus"},
+        {{"--host-key=" + missing}, "cannot read " + missing + ": No such file or directory"},
+        {{"--certificate=" + missing}, "cannot read " + missing + ": No such file or directory"},
+        {{"--password-file=" + missing}, "cannot read " + missing + ": No such file or directory"},
+        {{"--password-file=" + home.path()}, "cannot read " + home.path() + ": Is a directory"},
+        {{"--authorized-keys=" + missing}, "cannot read " + missing + ": No such file or directory"},
+        {{"--user-ca=" + missing}, "cannot read " + missing + ": No such file or directory"},
+        {{"--transport=wss", "--tls-certificate=" + missing, "--tls-key=" + pki.rsa_key()},
+         "cannot read " + missing + ": No such file or directory"},
     };
     for (const auto& [options, complaint] : cases) {
         const Outcome outcome = serve(options);

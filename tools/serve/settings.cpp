@@ -1,5 +1,7 @@
 #include "tools/serve/settings.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include "auth/tokens/token_io.h"
 #include "cli/options.h"
 #include "operation/driver/algorithm_names.h"
+#include "runtime/core/descriptor.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/users.h"
 #include "runtime/core/strings.h"
@@ -129,10 +132,22 @@ void work_out_login(Arguments& arguments) {
 }
 
 void check_tls_files(const Settings& settings) {
-    for (const std::string& file : {settings.web_socket.certificate_file, settings.web_socket.key_file}) {
+    for (const std::string& file : {settings.web_socket.certificate_file, settings.web_socket.key_file})
         require(file.empty() != (settings.transport == Transport::kWss),
                 "--transport=wss, --tls-certificate and --tls-key go together");
-        require(file.empty() || std::ifstream(file).is_open(), "cannot read " + file);
+}
+
+/// Most of these are read only when a client comes, far too late to tell whoever started the server.
+void check_files_can_be_read(const Arguments& arguments) {
+    for (const std::string& path :
+         {arguments.host_key, arguments.certificate, arguments.password_file, arguments.authorized_keys,
+          arguments.user_ca, arguments.web_socket.certificate_file, arguments.web_socket.key_file}) {
+        if (path.empty())
+            continue;
+        const zelt::Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        std::error_code ignored;
+        const int error = file.get() < 0 ? errno : std::filesystem::is_directory(path, ignored) ? EISDIR : 0;
+        require(error == 0, "cannot read " + path + ": " + zelt::_rt::zelt_strerror_text(error));
     }
 }
 
@@ -158,6 +173,7 @@ Settings Settings::from_command_line(int argc, char** argv) {
     arguments.root = root;
 
     check_tls_files(arguments);
+    check_files_can_be_read(arguments);
     work_out_login(arguments);
     for (const std::string& name : prop::split_words(arguments.cipher_names, ","))
         arguments.ciphers.push_back(cipher_named(name));
