@@ -39,6 +39,7 @@ TEST_F(Server, RefusesAMistakeOnItsCommandLineWithOneLineThatNamesIt) {
         {{"--verbose=yes"}, "--verbose takes no value"},
         {{"--verbose="}, "--verbose takes no value"},
         {{"--bogus"}, "unknown option --bogus"},
+        {{"--root=" + home.path()}, "--root is given twice, but kiv-serve serves one directory"},
         {{"--host-key=" + missing}, "cannot read " + missing + ": No such file or directory"},
         {{"--certificate=" + missing}, "cannot read " + missing + ": No such file or directory"},
         {{"--password-file=" + missing}, "cannot read " + missing + ": No such file or directory"},

@@ -66,7 +66,7 @@ constexpr std::pair<Text, TokenType> kTokenKinds[] = {{"plain", TokenType::kPlai
 using enum prop::OptionSyntax::Kind;
 // clang-format off
 constexpr prop::Option<Arguments> kOptions[] = {
-    {{"--root", kValue},            [](Arguments& a, Text v) { a.root = v; }},
+    {{"--root", kValue},            [](Arguments& a, Text v) { require(a.root.empty(), "--root is given twice, but kiv-serve serves one directory"); a.root = v; }},
     {{"--host-key", kValue},        [](Arguments& a, Text v) { a.host_key = v; }},
     {{"--certificate", kValue},     [](Arguments& a, Text v) { a.certificate = v; }},
     {{"--user", kValue},            [](Arguments& a, Text v) { a.user = v; }},
