@@ -1,6 +1,8 @@
 // kiv-serve as whoever runs it meets it: its command line, its signals and its log.
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include "tests/e2e/fixture.h"
 
@@ -54,6 +56,24 @@ TEST_F(Server, RefusesAMistakeOnItsCommandLineWithOneLineThatNamesIt) {
         EXPECT_EQ(outcome.status, kUsageError) << complaint;
         EXPECT_THAT(outcome.err, StartsWith("kiv-serve: " + complaint + "\nUsage: kiv-serve --root=DIR"));
     }
+}
+
+TEST_F(Server, SaysWhereItCannotListenAndWhy) {
+    for (const auto& [type, transport] : {std::pair(SOCK_STREAM, "tcp"), {SOCK_DGRAM, "xarn"}, {SOCK_STREAM, "ws"}}) {
+        const zelt::Descriptor taken(socket(AF_INET, type, 0));
+        sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
+        socklen_t length = sizeof address;
+        ASSERT_EQ(bind(taken.get(), reinterpret_cast<const sockaddr*>(&address), length), 0);
+        ASSERT_EQ(getsockname(taken.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+        const std::string port = std::to_string(ntohs(address.sin_port));
+
+        const Outcome outcome = serve({"--transport=" + std::string(transport), "--port=" + port});
+        EXPECT_EQ(outcome.status, 1) << transport;
+        EXPECT_EQ(outcome.err, "kiv-serve: cannot listen on 127.0.0.1:" + port + ": Address already in use\n");
+    }
+    const Outcome elsewhere = serve({"--listen=192.0.2.1", "--port=8740"});
+    EXPECT_EQ(elsewhere.status, 1);
+    EXPECT_EQ(elsewhere.err, "kiv-serve: cannot listen on 192.0.2.1:8740: Cannot assign requested address\n");
 }
 
 }  // namespace

@@ -41,9 +41,13 @@ int checked(int result, const char* step) {
     return result;
 }
 
-void announce(const Settings& settings, std::uint16_t port) {
+std::string address_text(const Settings& settings, std::uint16_t port) {
     const bool is_ipv6 = settings.address.find(':') != std::string::npos;
-    std::printf(is_ipv6 ? "listening on [%s]:%u\n" : "listening on %s:%u\n", settings.address.c_str(), port);
+    return (is_ipv6 ? "[" + settings.address + "]" : settings.address) + ":" + std::to_string(port);
+}
+
+void announce(const Settings& settings, std::uint16_t port) {
+    std::printf("listening on %s\n", address_text(settings, port).c_str());
     std::fflush(stdout);
 }
 

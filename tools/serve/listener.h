@@ -52,6 +52,9 @@ std::unique_ptr<Listener> listen_on_xarn(const Settings& settings);
 /// Passes the result of a system call on; throws `ZeltStdException` when it is negative.
 int checked(int result, const char* step);
 
+/// Where the settings say to listen, as people write it: "127.0.0.1:8740", "[::1]:8740".
+std::string address_text(const Settings& settings, std::uint16_t port);
+
 /// Tells whoever started the server that it is ready, and where.
 void announce(const Settings& settings, std::uint16_t port);
 

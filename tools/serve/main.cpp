@@ -31,6 +31,17 @@ void load_keys(const Settings& settings) {
             "kiv-serve", "no private key in " + settings.host_key + ", or neither a certificate nor its .pub file");
 }
 
+/// The address and the system's reason are what whoever starts the server can act on; the failed call is not.
+std::unique_ptr<Listener> listen(const Settings& settings) try {
+    return settings.transport == Transport::kXarn ? listen_on_xarn(settings) : listen_on_tcp(settings);
+} catch (const zelt::_rt::ZeltStdException& failure) {
+    if (!failure.has_error_code())
+        throw;
+    const std::string reason = zelt::_rt::zelt_strerror_text(failure.get_error_code());
+    throw zelt::_rt::ZeltRuntimeException("kiv-serve",
+                                          "cannot listen on " + address_text(settings, settings.port) + ": " + reason);
+}
+
 void run(const Settings& settings) {
     zelt_set_umask_from_process();
     zelt_log_set_file("!");
@@ -46,7 +57,7 @@ void run(const Settings& settings) {
     const zelt::ScopeExit teardown([] { _rt::KivUtility::finish_standard_libraries(KivSystem::teardown()); });
 
     load_keys(settings);
-    const auto listener = settings.transport == Transport::kXarn ? listen_on_xarn(settings) : listen_on_tcp(settings);
+    const auto listener = listen(settings);
     serve(settings, *listener);
 }
 
