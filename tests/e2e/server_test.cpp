@@ -9,6 +9,7 @@
 namespace test {
 namespace {
 
+using testing::HasSubstr;
 using testing::StartsWith;
 
 class Server : public EndToEnd {
@@ -74,6 +75,21 @@ TEST_F(Server, SaysWhereItCannotListenAndWhy) {
     const Outcome elsewhere = serve({"--listen=192.0.2.1", "--port=8740"});
     EXPECT_EQ(elsewhere.status, 1);
     EXPECT_EQ(elsewhere.err, "kiv-serve: cannot listen on 192.0.2.1:8740: Cannot assign requested address\n");
+}
+
+TEST_F(Server, StoppedDuringALoginLeavesTheClientAReason) {
+    start_server({"--auth=encrypted"});
+    tree.write("a");
+    const auto client = start_kdel({at("a")});
+    ASSERT_TRUE(client->await_output("alice@127.0.0.1's password:"));
+    stop_server();
+    client->type(std::string(kPassword) + "\n");
+
+    const Outcome outcome = client->wait();
+    EXPECT_TRUE(ended(outcome, "EXIT 91 REASON BFFB"));
+    EXPECT_THAT(outcome.out, HasSubstr("Building a point was failed. The stream has ended in the middle of the "
+                                       "negotiation.\n"));
+    EXPECT_TRUE(tree.has("a"));
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ MessageRef<> NegotiationExchange::next_message() {
     for (;;) {
         transport::Received received = channel_.recv_msg();
         if (received.end_of_stream)
-            throw transport::io::KivtIOException(source_);
+            throw transport::io::KivtIOException(source_, "The stream has ended in the middle of the negotiation.");
         if (received.message && !received.message->is_nop())
             return std::move(received.message);
     }
