@@ -30,6 +30,13 @@ constexpr int kUsageError = 2;
 
 TEST_F(Server, RefusesAMistakeOnItsCommandLineWithOneLineThatNamesIt) {
     const std::string missing = home / "missing";
+    const std::string key = pki.rsa_key();
+    const std::string bare_key = home.write("bare.key", read_file(key));
+    const std::string cut_key = home.write("cut.key", read_file(key).substr(0, 300));
+    const std::string locked_key = home / "locked.key";
+    shell("openssl pkey -in " + key + " -traditional -aes256 -passout pass:phrase -out " + locked_key);
+    const std::string certificate = pki.make_certificate("server");
+    const std::string cut_certificate = home.write("cut.crt", read_file(certificate).substr(0, 300));
     const std::pair<Words, std::string> cases[] = {
         {{"--port=abc"}, "--port needs a whole number from 0 to 65535, not abc"},
         {{"--port=0x6b29"}, "--port needs a whole number from 0 to 65535, not 0x6b29"},
@@ -49,8 +56,18 @@ TEST_F(Server, RefusesAMistakeOnItsCommandLineWithOneLineThatNamesIt) {
         {{"--password-file=" + home.path()}, "cannot read " + home.path() + ": Is a directory"},
         {{"--authorized-keys=" + missing}, "cannot read " + missing + ": No such file or directory"},
         {{"--user-ca=" + missing}, "cannot read " + missing + ": No such file or directory"},
-        {{"--transport=wss", "--tls-certificate=" + missing, "--tls-key=" + pki.rsa_key()},
+        {{"--transport=wss", "--tls-certificate=" + missing, "--tls-key=" + key},
          "cannot read " + missing + ": No such file or directory"},
+        {{"--host-key=" + cut_key}, "cannot use --host-key=" + cut_key + ": The text ends before its last line."},
+        {{"--host-key=" + locked_key},
+         "cannot use --host-key=" + locked_key + ": The key is encrypted and no pass phrase is given."},
+        {{"--host-key=" + bare_key, "--certificate=" + cut_certificate},
+         "cannot use --host-key=" + bare_key + " with --certificate=" + cut_certificate +
+             ": The given data is not an X.509 certificate."},
+        {{"--user-ca=" + cut_certificate},
+         "cannot use --user-ca=" + cut_certificate + ": The given data is not an X.509 certificate."},
+        {{"--certificate=" + certificate},
+         "--certificate would not be used while " + key + ".pub lies beside the host key"},
     };
     for (const auto& [options, complaint] : cases) {
         const Outcome outcome = serve(options);

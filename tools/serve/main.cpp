@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "api/library/system_layers.h"
 #include "auth/stores/cert_store.h"
@@ -23,9 +24,32 @@ using security::KivsKeyStore;
 
 constexpr int kUsageError = 2;
 
+/// Runs `load`, and turns what it throws into a complaint about `what`, the options that name the files.
+template <class Load>
+void load_named(const std::string& what, Load&& load) {
+    try {
+        load();
+    } catch (const zelt::_rt::ZeltException& failure) {
+        throw zelt::_rt::ZeltIllegalArgumentException("kiv-serve",
+                                                      "cannot use " + what + ": " + failure.get_full_message());
+    }
+}
+
 void load_keys(const Settings& settings) {
-    KivsKeyStore::load_server_key_store(settings.host_key, settings.certificate, /*chain_path=*/{}, settings.user_ca);
-    security::KivsCertStore::load_system_cert_store(settings.user_ca, {}, {}, {});
+    // The public half beside the key would win, and the clients that check certificates would trust no server.
+    const std::string public_half = settings.host_key + ".pub";
+    if (!settings.certificate.empty() && std::filesystem::exists(public_half))
+        throw zelt::_rt::ZeltIllegalArgumentException(
+            "kiv-serve", "--certificate would not be used while " + public_half + " lies beside the host key");
+
+    load_named("--user-ca=" + settings.user_ca,
+               [&] { security::KivsCertStore::load_system_cert_store(settings.user_ca, {}, {}, {}); });
+    const std::string key_files = "--host-key=" + settings.host_key +
+                                  (settings.certificate.empty() ? "" : " with --certificate=" + settings.certificate);
+    load_named(key_files, [&] {
+        KivsKeyStore::load_server_key_store(settings.host_key, settings.certificate, /*chain_path=*/{},
+                                            settings.user_ca);
+    });
     if (!KivsKeyStore::is_server_key_available())
         throw zelt::_rt::ZeltIllegalArgumentException(
             "kiv-serve", "no private key in " + settings.host_key + ", or neither a certificate nor its .pub file");
