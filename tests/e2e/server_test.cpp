@@ -4,7 +4,11 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <thread>
+
 #include "tests/e2e/fixture.h"
+#include "tests/e2e/listeners.h"
+#include "tests/support/eventually.h"
 
 namespace test {
 namespace {
@@ -107,6 +111,35 @@ TEST_F(Server, StoppedDuringALoginLeavesTheClientAReason) {
     EXPECT_THAT(outcome.out, HasSubstr("Building a point was failed. The stream has ended in the middle of the "
                                        "negotiation.\n"));
     EXPECT_TRUE(tree.has("a"));
+}
+
+// Such as a client pointed at the port of another service, or a browser pointed at the server.
+TEST_F(Server, APeerOfAnotherProtocolIsNamedAsSuchOnBothSides) {
+    constexpr char kComplaint[] = "The peer speaks another protocol: a message does not begin with 0x13.";
+    const zelt::Descriptor browser(socket(AF_INET, SOCK_STREAM, 0));
+    const sockaddr_in address{AF_INET, htons(port()), {htonl(INADDR_LOOPBACK)}, {}};
+    ASSERT_EQ(connect(browser.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    constexpr std::string_view kRequest = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    ASSERT_EQ(send(browser.get(), kRequest.data(), kRequest.size(), 0), static_cast<ssize_t>(kRequest.size()));
+    EXPECT_TRUE(eventually([&] {
+        char answer[4096];
+        return recv(browser.get(), answer, sizeof answer, MSG_DONTWAIT) == 0;
+    }));
+    EXPECT_THAT(server->err(), HasSubstr(kComplaint));
+
+    const zelt::Descriptor listener(socket(AF_INET, SOCK_STREAM, 0));
+    const std::uint16_t other_port = listen_on_loopback(listener, 1);
+    const std::jthread other_service([&] {
+        const zelt::Descriptor client(accept(listener.get(), nullptr, nullptr));
+        constexpr std::string_view kGreeting = "SSH-2.0-OpenSSH_9.2\r\n";
+        send(client.get(), kGreeting.data(), kGreeting.size(), MSG_NOSIGNAL);
+        char answer[4096];
+        while (recv(client.get(), answer, sizeof answer, 0) > 0) {
+        }
+    });
+    const Outcome outcome = kdel({"alice@127.0.0.1:" + std::to_string(other_port) + ":" + (tree / "a")});
+    EXPECT_TRUE(ended(outcome, "EXIT 91 REASON BFFB"));
+    EXPECT_THAT(outcome.out, HasSubstr(std::string("Building a point was failed. ") + kComplaint + "\n"));
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ std::size_t KivpStructProtocolHeader::read(IOFilter& filter) {
     if (obtained < bytes.size())
         throw_end_of_stream(kSource, obtained, bytes.size());
     if (bytes[0] != get_magic())
-        throw_internal_error<KivpStructException>(kSource);
+        throw_internal_error<KivpStructException>(
+            kSource, "The peer speaks another protocol: a message does not begin with 0x13.");
 
     version_ = bytes[1];
     flags_ = bytes[3];
