@@ -1,9 +1,12 @@
 // kiv-serve as whoever runs it meets it: its command line, its signals and its log.
 
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "tests/e2e/fixture.h"
@@ -14,6 +17,7 @@ namespace test {
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 class Server : public EndToEnd {
@@ -140,6 +144,31 @@ TEST_F(Server, APeerOfAnotherProtocolIsNamedAsSuchOnBothSides) {
     const Outcome outcome = kdel({"alice@127.0.0.1:" + std::to_string(other_port) + ":" + (tree / "a")});
     EXPECT_TRUE(ended(outcome, "EXIT 91 REASON BFFB"));
     EXPECT_THAT(outcome.out, HasSubstr(std::string("Building a point was failed. ") + kComplaint + "\n"));
+}
+
+TEST_F(Server, OutlivesTheProcessThatMakesSpareKeysAndSaysWhichDied) {
+    start_server();
+    const std::string server_pid = std::to_string(server->pid());
+    pid_t maker = 0;
+    // It lowers its own priority once it runs.
+    ASSERT_TRUE(eventually([&] {
+        std::istringstream list(read_file("/proc/" + server_pid + "/task/" + server_pid + "/children"));
+        const std::vector<pid_t> children{std::istream_iterator<pid_t>(list), {}};
+        const auto found = std::ranges::find(children, SCHED_IDLE, sched_getscheduler);
+        maker = found == children.end() ? 0 : *found;
+        return maker != 0;
+    }));
+    ASSERT_EQ(kill(maker, SIGKILL), 0);
+    EXPECT_TRUE(eventually([&] { return server->err().find(" has died of signal 9.") != std::string::npos; }));
+    EXPECT_THAT(server->err(), AllOf(HasSubstr("The process that makes spare session keys has died of signal 9."),
+                                     Not(HasSubstr("A worker"))));
+
+    tree.write("a");
+    EXPECT_TRUE(succeeded(kdel({at("a")})));
+    // Stopped here, since the fixture takes any death for a crash.
+    server->signal(SIGTERM);
+    EXPECT_EQ(server->wait().status, 0);
+    server.reset();
 }
 
 }  // namespace

@@ -43,10 +43,13 @@ void work(const Settings& settings, Listener& listener, security::KivsSpareKeyPa
     listener.hang_up();
 }
 
-void report_death(int status) {
+/// `process` names it for the log, as "A worker".
+void report_death(int status, const char* process) {
     if (WIFSIGNALED(status) && WTERMSIG(status) != SIGTERM && WTERMSIG(status) != SIGINT)
-        zelt_log_error(kSource, "A worker has died of signal %d.", WTERMSIG(status));
+        zelt_log_error(kSource, "%s has died of signal %d.", process, WTERMSIG(status));
 }
+
+constexpr char kWorker[] = "A worker";
 
 /// The server's child processes. One thread forks them, and takes the signals one at a time.
 class Workers {
@@ -66,7 +69,7 @@ public:
             kill(worker, SIGTERM);
         for (int status = 0; const pid_t worker : all_) {
             if (waitpid(worker, &status, 0) == worker)
-                report_death(status);
+                report_death(status, kWorker);
         }
     }
 
@@ -112,9 +115,14 @@ private:
     void reap() {
         int status = 0;
         for (pid_t worker; (worker = waitpid(-1, &status, WNOHANG)) > 0;) {
+            // The workers make their own key pairs then, which only makes their logins slower.
+            if (worker == key_pairs_.generator()) {
+                report_death(status, "The process that makes spare session keys");
+                continue;
+            }
             all_.erase(worker);
             spare_.erase(worker);
-            report_death(status);
+            report_death(status, kWorker);
             if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotServe)
                 throw zelt::_rt::ZeltIllegalStateException(kSource, "A worker could not get ready.");
         }
