@@ -38,11 +38,14 @@ constexpr int kUsageError = 2;
 
 TEST_F(Server, RefusesAMistakeOnItsCommandLineWithOneLineThatNamesIt) {
     const std::string missing = home / "missing";
-    const std::string key = pki.rsa_key();
+    const std::string key = with_public_half(pki.rsa_key());
     const std::string bare_key = home.write("bare.key", read_file(key));
     const std::string cut_key = home.write("cut.key", read_file(key).substr(0, 300));
     const std::string locked_key = home / "locked.key";
     shell("openssl pkey -in " + key + " -traditional -aes256 -passout pass:phrase -out " + locked_key);
+    const std::string sealed_key = home / "sealed.key";
+    shell("openssl pkcs8 -topk8 -in " + key + " -passout pass:phrase -out " + sealed_key + " && cp " + key + ".pub " +
+          sealed_key + ".pub");
     const std::string certificate = pki.make_certificate("server");
     const std::string cut_certificate = home.write("cut.crt", read_file(certificate).substr(0, 300));
     const std::pair<Words, std::string> cases[] = {
@@ -69,6 +72,10 @@ TEST_F(Server, RefusesAMistakeOnItsCommandLineWithOneLineThatNamesIt) {
         {{"--host-key=" + cut_key}, "cannot use --host-key=" + cut_key + ": The text ends before its last line."},
         {{"--host-key=" + locked_key},
          "cannot use --host-key=" + locked_key + ": The key is encrypted and no pass phrase is given."},
+        {{"--host-key=" + sealed_key},
+         "no unencrypted private key in " + sealed_key + ", or neither a certificate nor its .pub file"},
+        {{"--host-key=" + key + ".pub"},
+         "no unencrypted private key in " + key + ".pub, or neither a certificate nor its .pub file"},
         {{"--host-key=" + bare_key, "--certificate=" + cut_certificate},
          "cannot use --host-key=" + bare_key + " with --certificate=" + cut_certificate +
              ": The given data is not an X.509 certificate."},

@@ -52,7 +52,8 @@ void load_keys(const Settings& settings) {
     });
     if (!KivsKeyStore::is_server_key_available())
         throw zelt::_rt::ZeltIllegalArgumentException(
-            "kiv-serve", "no private key in " + settings.host_key + ", or neither a certificate nor its .pub file");
+            "kiv-serve",
+            "no unencrypted private key in " + settings.host_key + ", or neither a certificate nor its .pub file");
 }
 
 /// The address and the system's reason are what whoever starts the server can act on; the failed call is not.
