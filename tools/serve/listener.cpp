@@ -15,7 +15,8 @@ SocketAddress SocketAddress::of(const Settings& settings) {
     hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
     addrinfo* found = nullptr;
     if (getaddrinfo(settings.address.c_str(), std::to_string(settings.port).c_str(), &hints, &found) != 0)
-        throw zelt::_rt::ZeltIllegalArgumentException("_kiv::serve::SocketAddress", "no address " + settings.address);
+        throw zelt::_rt::ZeltIllegalArgumentException("_kiv::serve::SocketAddress",
+                                                      "--listen needs a numeric address, not " + settings.address);
 
     SocketAddress address{.length = found->ai_addrlen};
     std::memcpy(&address.storage, found->ai_addr, found->ai_addrlen);

@@ -49,9 +49,9 @@ Number whole_number(Text option, Text text) {
 }
 
 template <class Value, std::size_t Count>
-Value named(const std::pair<Text, Value> (&table)[Count], Text name) {
+Value named(const std::pair<Text, Value> (&table)[Count], Text option, Text name) {
     const auto* found = std::ranges::find(table, name, &std::pair<Text, Value>::first);
-    require(found != std::end(table), "unknown name " + std::string(name));
+    require(found != std::end(table), "unknown " + std::string(option) + " " + std::string(name));
     return found->second;
 }
 
@@ -76,7 +76,7 @@ constexpr prop::Option<Arguments> kOptions[] = {
     {{"--auth", kValue},            [](Arguments& a, Text v) { a.kind_names = v; }},
     {{"--as", kValue},              [](Arguments& a, Text v) { a.account = v; }},
     {{"--ciphers", kValue},         [](Arguments& a, Text v) { a.cipher_names = v; }},
-    {{"--transport", kValue},       [](Arguments& a, Text v) { a.transport = named(kTransports, v); }},
+    {{"--transport", kValue},       [](Arguments& a, Text v) { a.transport = named(kTransports, "--transport", v); }},
     {{"--tls-certificate", kValue}, [](Arguments& a, Text v) { a.web_socket.certificate_file = v; }},
     {{"--tls-key", kValue},         [](Arguments& a, Text v) { a.web_socket.key_file = v; }},
     {{"--listen", kValue},          [](Arguments& a, Text v) { a.address = v; }},
@@ -120,7 +120,7 @@ void work_out_login(Arguments& arguments) {
     if (arguments.kind_names.empty())
         arguments.kind_names = std::string(has_keys ? "rsa," : "") + (has_password ? "encrypted" : "");
     for (const std::string& name : prop::split_words(arguments.kind_names, ",")) {
-        const TokenType kind = named(kTokenKinds, name);
+        const TokenType kind = named(kTokenKinds, "--auth", name);
         require(kind == TokenType::kRsa ? has_keys : has_password, "nothing to check --auth=" + name + " against");
         arguments.token_kinds.push_back(kind);
     }
