@@ -39,13 +39,16 @@ void require(bool condition, const std::string& complaint) {
 
 /// All of `text`, in decimal: a port or a time-out that was mistyped must not quietly become 0, which means "any".
 template <class Number>
-Number whole_number(Text option, Text text) {
-    Number number = 0;
+void take_whole_number(Number& number, Text option, Text text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     require(error == std::errc() && end == text.data() + text.size(),
             std::string(option) + " needs a whole number from 0 to " +
                 std::to_string(std::numeric_limits<Number>::max()) + ", not " + std::string(text));
-    return number;
+}
+
+void take_root(Arguments& arguments, Text root) {
+    require(arguments.root.empty(), "--root is given twice, but kiv-serve serves one directory");
+    arguments.root = root;
 }
 
 template <class Value, std::size_t Count>
@@ -66,7 +69,7 @@ constexpr std::pair<Text, TokenType> kTokenKinds[] = {{"plain", TokenType::kPlai
 using enum prop::OptionSyntax::Kind;
 // clang-format off
 constexpr prop::Option<Arguments> kOptions[] = {
-    {{"--root", kValue},            [](Arguments& a, Text v) { require(a.root.empty(), "--root is given twice, but kiv-serve serves one directory"); a.root = v; }},
+    {{"--root", kValue},            take_root},
     {{"--host-key", kValue},        [](Arguments& a, Text v) { a.host_key = v; }},
     {{"--certificate", kValue},     [](Arguments& a, Text v) { a.certificate = v; }},
     {{"--user", kValue},            [](Arguments& a, Text v) { a.user = v; }},
@@ -80,8 +83,8 @@ constexpr prop::Option<Arguments> kOptions[] = {
     {{"--tls-certificate", kValue}, [](Arguments& a, Text v) { a.web_socket.certificate_file = v; }},
     {{"--tls-key", kValue},         [](Arguments& a, Text v) { a.web_socket.key_file = v; }},
     {{"--listen", kValue},          [](Arguments& a, Text v) { a.address = v; }},
-    {{"--port", kValue},            [](Arguments& a, Text v) { a.port = whole_number<std::uint16_t>("--port", v); }},
-    {{"--timeout", kValue},         [](Arguments& a, Text v) { a.timeout_seconds = whole_number<std::uint32_t>("--timeout", v); }},
+    {{"--port", kValue},            [](Arguments& a, Text v) { take_whole_number(a.port, "--port", v); }},
+    {{"--timeout", kValue},         [](Arguments& a, Text v) { take_whole_number(a.timeout_seconds, "--timeout", v); }},
     {{"--verbose", kSwitch},        [](Arguments& a, Text) { a.verbose = true; }},
 };
 // clang-format on
