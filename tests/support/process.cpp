@@ -48,7 +48,8 @@ std::vector<char*> pointers_to(const std::vector<std::string>& texts) {
     return pointers;
 }
 
-// Everything is allocated before the fork, since another thread may hold the allocator's lock.
+}  // namespace
+
 std::function<int()> execution_of(const std::vector<std::string>& command, const ProcessOptions& options) {
     std::vector<char*> arguments = pointers_to(command);
     arguments.push_back(nullptr);
@@ -72,8 +73,6 @@ std::function<int()> execution_of(const std::vector<std::string>& command, const
         return kCannotExecute;
     };
 }
-
-}  // namespace
 
 Process::Process(const std::vector<std::string>& command, const ProcessOptions& options)
     : Process(execution_of(command, options)) {}

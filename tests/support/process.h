@@ -59,6 +59,9 @@ private:
 
 Outcome run(const std::vector<std::string>& command, const ProcessOptions& options = {}, std::string_view input = {});
 
+/// What a forked child calls to become `command`. Everything it needs is allocated here, before the fork.
+std::function<int()> execution_of(const std::vector<std::string>& command, const ProcessOptions& options);
+
 /// The standard output of a shell script that must succeed.
 std::string shell(const std::string& script, const std::string& directory = {});
 

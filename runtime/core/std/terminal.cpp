@@ -1,11 +1,14 @@
 #include "runtime/core/std/terminal.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <iterator>
 
 #include "runtime/core/scope_exit.h"
 
@@ -30,6 +33,67 @@ Input read_character(char& character, const std::function<bool()>& cancelled) {
     return Input::kAbandoned;
 }
 
+// Ctrl-Z and Ctrl-\ would leave the terminal silent for the shell that takes it back, and a shell that continues the
+// program need not silence it again. Their handler only notes the key; the reading thread does what it asks for
+// outside the handler, where stopping and quitting take effect at once also under a sanitizer.
+constexpr int kKeysThatLeave[] = {SIGTSTP, SIGQUIT};
+
+volatile std::sig_atomic_t g_key_pressed = 0;
+
+void note_key(int number) {
+    g_key_pressed = number;
+}
+
+/// Silences the terminal of standard input while it lives. One secret is read at a time.
+class Silence {
+public:
+    explicit Silence(const termios& speaking) : speaking_(speaking), silent_(speaking) {
+        silent_.c_lflag &= ~tcflag_t{ECHO};
+        g_key_pressed = 0;
+        struct sigaction noting {};
+        noting.sa_handler = note_key;
+        sigemptyset(&noting.sa_mask);
+        for (std::size_t key = 0; key < std::size(kKeysThatLeave); ++key) {
+            sigaction(kKeysThatLeave[key], nullptr, &previous_[key]);
+            // What ignores these keys, or has its own use for them, keeps it.
+            if (previous_[key].sa_handler == SIG_DFL)
+                sigaction(kKeysThatLeave[key], &noting, nullptr);
+        }
+        tcsetattr(STDIN_FILENO, TCSANOW, &silent_);
+    }
+    Silence(const Silence&) = delete;
+    Silence& operator=(const Silence&) = delete;
+    ~Silence() {
+        for (std::size_t key = 0; key < std::size(kKeysThatLeave); ++key)
+            sigaction(kKeysThatLeave[key], &previous_[key], nullptr);
+        tcsetattr(STDIN_FILENO, TCSANOW, &speaking_);
+        // A key that came as the reading ended still counts.
+        if (const int number = g_key_pressed; number != 0)
+            std::raise(number);
+    }
+
+    /// Stops or quits, when a key has asked for it, with the terminal as it was; a stop goes on silently.
+    void obey_key() {
+        const int number = g_key_pressed;
+        if (number == 0)
+            return;
+        g_key_pressed = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &speaking_);
+        struct sigaction noting {};
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigaction(number, &fallback, &noting);
+        std::raise(number);
+        sigaction(number, &noting, nullptr);
+        tcsetattr(STDIN_FILENO, TCSANOW, &silent_);
+    }
+
+private:
+    termios speaking_;
+    termios silent_;
+    struct sigaction previous_[std::size(kKeysThatLeave)]{};
+};
+
 }  // namespace
 
 std::optional<zelt::SecretText> zelt_read_answer(std::size_t limit, const std::function<bool()>& cancelled) {
@@ -48,18 +112,19 @@ std::optional<zelt::SecretText> zelt_read_answer(std::size_t limit, const std::f
 }
 
 zelt::SecretText zelt_read_password_noecho(std::size_t limit, const std::function<bool()>& cancelled) {
-    termios saved{};
-    const bool is_terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (is_terminal) {
-        termios silent = saved;
-        silent.c_lflag &= ~tcflag_t{ECHO};
-        tcsetattr(STDIN_FILENO, TCSANOW, &silent);
-    }
-    const zelt::ScopeExit restore([&] {
-        if (is_terminal)
-            tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    const zelt::ScopeExit new_line([] {
         std::putchar('\n');
         std::fflush(stdout);
     });
-    return zelt_read_answer(limit, cancelled).value_or(zelt::SecretText());
+    termios speaking{};
+    std::optional<Silence> silence;
+    if (tcgetattr(STDIN_FILENO, &speaking) == 0)
+        silence.emplace(speaking);
+    // Asked at least every few milliseconds, which is when a key is obeyed.
+    const auto cancelled_or_obeyed = [&] {
+        if (silence)
+            silence->obey_key();
+        return cancelled && cancelled();
+    };
+    return zelt_read_answer(limit, cancelled_or_obeyed).value_or(zelt::SecretText());
 }

@@ -13,5 +13,6 @@
 /// while the line is awaited, answers true.
 std::optional<zelt::SecretText> zelt_read_answer(std::size_t limit, const std::function<bool()>& cancelled = {});
 
-/// The same with the terminal's echo off, followed by a newline on standard output. Empty when nothing was read.
+/// The same with the terminal's echo off, followed by a newline on standard output. Empty when nothing was read. A
+/// stop or a quit from the keyboard meanwhile gives the terminal back as it was, and a continued read is silent again.
 zelt::SecretText zelt_read_password_noecho(std::size_t limit, const std::function<bool()>& cancelled = {});
