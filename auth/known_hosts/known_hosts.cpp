@@ -1,6 +1,7 @@
 #include "auth/known_hosts/known_hosts.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -29,6 +30,7 @@ constexpr char kEntrySource[] = "_kiv::security::KivsKnownHost";
 constexpr char kSource[] = "_kiv::security::KivsKnownHostsFile";
 constexpr char kKeyType[] = "kiv-rsa";
 constexpr mode_t kFileMode = 0666;
+constexpr mode_t kPermissionBits = 0777;
 
 /// Empty at the end of the line.
 std::string_view take_field(std::string_view& rest) {
@@ -87,8 +89,11 @@ void replace_file(const std::string& path, std::string_view content) {
         throw_io_error(kSource, "Opening a file to write known_hosts was failed.");
     zelt::ScopeExit remove_temporary([&] { unlink(temporary.c_str()); });
 
+    // The new file takes the place of the old one with its mode too: a file that its user keeps private stays so.
+    struct stat old {};
+    const bool keeps_mode = stat(path.c_str(), &old) != 0 || fchmod(file.get(), old.st_mode & kPermissionBits) == 0;
     // Without the sync, a crash could leave the new name on an empty file.
-    if (!zelt::write_all(file.get(), zelt::bytes_of(content)) || fsync(file.get()) != 0 || !file.close())
+    if (!keeps_mode || !zelt::write_all(file.get(), zelt::bytes_of(content)) || fsync(file.get()) != 0 || !file.close())
         throw_io_error(kSource, "Writing a known_hosts created in temporary was failed.");
     if (std::rename(temporary.c_str(), path.c_str()) != 0)
         throw_io_error(kSource, "Renaming a known_hosts created in temporary was failed.");

@@ -1,6 +1,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include "tests/e2e/fixture.h"
 #include "tests/support/eventually.h"
@@ -139,6 +140,20 @@ TEST_F(Login, AHostKeyIsLearntOnlyAsTheUserAllows) {
     EXPECT_EQ(home.read(".kiv/known_hosts"), learnt);
     EXPECT_TRUE(succeeded(attempt({option("StrictHostKeyChecking no")})));
     EXPECT_NE(home.read(".kiv/known_hosts"), learnt);
+}
+
+TEST_F(Login, ARewrittenKnownHostsFileKeepsTheModeItWasGiven) {
+    // Made anew, the file would be 0644.
+    umask(022);
+    for (const mode_t mode : {0600, 0444}) {
+        const std::string file = home.write(".kiv/known_hosts", "elsewhere kiv-rsa AAAA\n");
+        chmod(file.c_str(), mode);
+        EXPECT_TRUE(succeeded(attempt()));
+        EXPECT_THAT(home.read(".kiv/known_hosts"), StartsWith("elsewhere kiv-rsa AAAA\n127.0.0.1 kiv-rsa "));
+        struct stat status {};
+        ASSERT_EQ(stat(file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, mode) << std::oct << mode;
+    }
 }
 
 TEST_F(Login, AServerCertificateMustComeFromATrustedAuthority) {
