@@ -36,12 +36,12 @@ protected:
     }
     ~LongPath() override {
         // The folder's own clean-up cannot reach so deep.
-        zelt::Descriptor directory(::open(root.path().c_str(), O_PATH | O_DIRECTORY));
         std::vector<zelt::Descriptor> chain;
-        for (int depth = 0; depth < kLevels && directory; ++depth) {
-            chain.push_back(std::move(directory));
-            directory.reset(::openat(chain.back().get(), level.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW));
-        }
+        chain.emplace_back(::open(root.path().c_str(), O_PATH | O_DIRECTORY));
+        while (chain.back() && chain.size() < std::size_t{kLevels})
+            chain.emplace_back(::openat(chain.back().get(), level.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW));
+        if (!chain.back())
+            chain.pop_back();
         while (!chain.empty()) {
             ::unlinkat(chain.back().get(), level.c_str(), AT_REMOVEDIR);
             ::unlinkat(chain.back().get(), level.c_str(), 0);
