@@ -97,6 +97,13 @@ TEST_F(Login, AKeyFileThatCannotBeUsedIsNamedAndSkipped) {
     EXPECT_THAT(attempt({password}).out, Not(HasSubstr("skipped")));
 }
 
+TEST_F(Login, AKeyFileNamedRelativelyEndsTheRunAndIsNamed) {
+    start_server({"--auth=rsa,plain"});
+    const Outcome outcome = attempt({option("PrivateKeyFile .kiv/%u_rsa"), password});
+    EXPECT_TRUE(ended(outcome, "EXIT 91 REASON BFFB"));
+    EXPECT_THAT(outcome.out, HasSubstr("The private key file .kiv/%u_rsa is neither absolute nor begins with ~."));
+}
+
 TEST_F(Login, ACertificateMustNameTheUserExactly) {
     const std::string key = pki.rsa_key("user");
     start_server({"--auth=rsa", "--user-ca=" + pki.make_ca("root")});
