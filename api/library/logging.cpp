@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <cstring>
+
 #include "kiv/library.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/std/log_files/log_file.h"
@@ -59,7 +62,10 @@ void KivLibrary::setup_logging(const KivLoggingSettings& settings) {
     zelt_rotation_params rotation;
     const bool accepted = zelt_rotation_params_set(rotation, kind_of(rolling), rolling.get_size(), rolling.get_count(),
                                                    rolling.get_pattern());
-    zelt_log_set_file(path.empty() ? nullptr : path.c_str(), accepted ? &rotation : nullptr);
+    // The run goes on without the file, but whoever looks for the messages there must learn where they went.
+    if (!zelt_log_set_file(path.empty() ? nullptr : path.c_str(), accepted ? &rotation : nullptr) && !path.empty())
+        zelt_log_warn(kSource, "The log file %s cannot be opened (%s): messages go to the console.", path.c_str(),
+                      std::strerror(errno));
 
     if (settings.investigation)
         enable_investigation_log();

@@ -334,5 +334,18 @@ TEST_F(Remove, LeavesItsRecordsWhereItIsTold) {
     EXPECT_FALSE(work.has(".kiv.out"));
 }
 
+TEST_F(Remove, SaysThatItsLogFileCannotBeOpenedAndLogsOnTheConsole) {
+    const std::string path = work / "missing/kdel.log";
+    for (const std::string& option : {"--log-file=" + path, "--config-option=ApplicationLog INFO yes " + path}) {
+        tree.write("a");
+        const Outcome outcome = kdel({option, at("a")});
+        EXPECT_TRUE(succeeded(outcome)) << option;
+        EXPECT_THAT(outcome.out, HasSubstr("The log file " + path +
+                                           " cannot be opened (No such file or directory): "
+                                           "messages go to the console."));
+        EXPECT_THAT(outcome.out, HasSubstr("Authenticating with key"));
+    }
+}
+
 }  // namespace
 }  // namespace test
