@@ -225,7 +225,7 @@ std::string KivsaKeyFileFinder::expand_relative_or_check_absolute(std::string pa
             zelt_log_debug(kSource, "expand_relative_or_check_absolute aborted [illegal_arg_exception].");
             // The run ends here, and the user must learn which setting to mend.
             throw ZeltIllegalArgumentException(
-                kSource, "The private key file " + search_.places.file + " is neither absolute nor begins with ~.");
+                kSource, "The private key file " + search_.places.file + " must be absolute or begin with ~.");
         }
         path = _rt::KivFile(search_.home_directory, path).get_path();
         zelt_log_debug(kSource, "expand_relative_or_check_absolute relative_expanded (%s).", path.c_str());

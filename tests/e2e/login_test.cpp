@@ -101,7 +101,7 @@ TEST_F(Login, AKeyFileNamedRelativelyEndsTheRunAndIsNamed) {
     start_server({"--auth=rsa,plain"});
     const Outcome outcome = attempt({option("PrivateKeyFile .kiv/%u_rsa"), password});
     EXPECT_TRUE(ended(outcome, "EXIT 91 REASON BFFB"));
-    EXPECT_THAT(outcome.out, HasSubstr("The private key file .kiv/%u_rsa is neither absolute nor begins with ~."));
+    EXPECT_THAT(outcome.out, HasSubstr("The private key file .kiv/%u_rsa must be absolute or begin with ~."));
 }
 
 TEST_F(Login, ACertificateMustNameTheUserExactly) {
