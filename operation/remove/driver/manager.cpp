@@ -81,7 +81,9 @@ void KivdrManager::notify_failed(Reason reason) {
         return;
     if (reason != reason::kNone)
         set_fail_reason_once(reason);
-    get_event_listener().on_failed(KivdrEvent(reason));
+    // A failure without a reason of its own is told with what the operation came to: no listener may hear of a
+    // failure with the code of success.
+    get_event_listener().on_failed(KivdrEvent(reason != reason::kNone ? reason : get_result_reason()));
     if (reason != reason::kNone) {
         on_peer_failed(reason);
         require_link().finish();

@@ -185,24 +185,6 @@ TEST_F(Initiator, EndsAnEntryOnceThoughAMessageAnswersForItTwice) {
     EXPECT_EQ(std::ranges::count(record, '\n'), 1);
 }
 
-TEST_F(Initiator, ALostSessionFailsBothSidesUnlessTheyHadFinished) {
-    make({"y"});
-    prepare({{"y"}});
-    start();
-    ASSERT_TRUE(eventually([&] { return !client_->is_running() && !server_->is_running(); }));
-    client_->on_transport_lost();
-    EXPECT_EQ(finish(), 0);
-
-    make({"z"});
-    prepare({{"z"}});
-    server_->on_transport_lost();
-    client_->on_transport_lost();
-    start();
-    EXPECT_EQ(finish(), 0xBFFC);
-    EXPECT_EQ(server_->get_result_reason(), 0xBFFC);
-    EXPECT_TRUE(tree_.has("z"));
-}
-
 TEST_F(Initiator, HoldsATargetThatOvertakesItsWiring) {
     // The adapter is asked for its limits after it has learnt of the driver, and before that is loaded.
     struct EagerLink : DirectInitiatorLink {
@@ -235,7 +217,9 @@ Lines events_in(const std::string& log) {
 struct QuietResponderListener : responder::KivdrrEventListener {
     void on_begin(const KivdrEvent&) override { heard.push_back("begin"); }
     void on_completed(const KivdrEvent&) override { heard.push_back("end"); }
-    void on_failed(const KivdrEvent&) override { heard.push_back("failed"); }
+    void on_failed(const KivdrEvent& event) override {
+        heard.push_back("failed " + std::to_string(event.get_reason()));
+    }
     void file_on_waiting(const FileEvent&) override { heard.push_back("waiting"); }
     void file_on_confirming(const FileEvent& event) override { heard.push_back("confirming " + event.get_path()); }
     void file_on_accepted(const FileEvent&) override { heard.push_back("accepted"); }
@@ -248,6 +232,27 @@ struct QuietResponderListener : responder::KivdrrEventListener {
 
     Lines heard;
 };
+
+TEST_F(Initiator, ALostSessionFailsBothSidesUnlessTheyHadFinished) {
+    make({"y"});
+    prepare({{"y"}});
+    start();
+    ASSERT_TRUE(eventually([&] { return !client_->is_running() && !server_->is_running(); }));
+    client_->on_transport_lost();
+    EXPECT_EQ(finish(), 0);
+
+    make({"z"});
+    prepare({{"z"}});
+    QuietResponderListener listener;
+    client_->set_event_listener(&listener);
+    server_->on_transport_lost();
+    client_->on_transport_lost();
+    start();
+    EXPECT_EQ(finish(), 0xBFFC);
+    EXPECT_EQ(server_->get_result_reason(), 0xBFFC);
+    EXPECT_TRUE(tree_.has("z"));
+    EXPECT_THAT(listener.heard, testing::Contains("failed " + std::to_string(0xBFFC)));
+}
 
 TEST_F(Initiator, BothSidesTellTheirListenersEveryStepInOrder) {
     make({"dir/x"});
