@@ -133,6 +133,27 @@ TEST(ResultFile, DropsThenWritesThenPrints) {
     EXPECT_EQ(dir.read("copy"), dir.read(".kiv.out"));
 }
 
+// Two commands of one process may each open the result file while the other writes to it.
+TEST(ResultFile, KeepsEveryLineThatIsWrittenWhileItIsOpenedAgain) {
+    const test::TempDir dir;
+    constexpr int kLines = 2000;
+    test::Process child([&] {
+        const int status = chdir(dir.path().c_str());
+        zelt_output_open("first", true);
+        std::thread writer([] {
+            for (int line = 0; line < kLines; ++line)
+                zelt_output_write(nullptr, "%d", line);
+        });
+        for (int round = 0; round < 200; ++round)
+            zelt_output_open(round % 2 ? "first" : "second", false);
+        writer.join();
+        zelt_output_close();
+        return status;
+    });
+    EXPECT_EQ(child.wait().status, 0);
+    EXPECT_EQ(lines_of(dir.read("first")).size() + lines_of(dir.read("second")).size(), std::size_t{kLines});
+}
+
 TEST(OutputHandler, SurvivesExportAndLocksAgainstOthers) {
     const test::TempDir dir;
     auto exporter = zelt_log_handler_new((dir / "csv").c_str(), nullptr, {.deferred = true});

@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
+#include <utility>
 
 #include "runtime/core/std/log_files/host_record.h"
 #include "runtime/core/std/log_files/line_buffer.h"
@@ -16,8 +18,10 @@ constexpr std::uint8_t kToConsole = 0x80;
 constexpr std::uint8_t kHasPrimary = 0x40;
 constexpr std::uint8_t kHasSecondary = 0x20;
 
-/// Constant-initialized, so that it is there before any other object is made and needs no guard for each line.
+/// Constant-initialized, so that it is there before any other object is made. Each command of a process opens it
+/// while others may write to it, so the lock covers every use.
 constinit zelt_output_target result_target;
+constinit std::mutex result_mutex;
 
 bool ensure_open(zelt_logfile_ptr& file, const char* name, bool truncate) {
     if (!file || !zelt_logfile_has_path(*file, name))
@@ -29,8 +33,13 @@ bool has_failed(const zelt_logfile_ptr& file) {
     return file && zelt_logfile_has_failed(*file);
 }
 
-const zelt_output_target& or_result_target(const zelt_output_target* target) {
-    return target ? *target : result_target;
+/// Calls `use` with the target, or with the result file under its lock when the target is null.
+template <class Use>
+auto with_target(const zelt_output_target* target, Use use) {
+    if (target)
+        return use(*target);
+    const std::lock_guard lock(result_mutex);
+    return use(std::as_const(result_target));
 }
 
 bool takes_lines(const zelt_output_target& target) {
@@ -59,6 +68,7 @@ bool put_line(const zelt_output_target& target, std::string_view line) {
 bool zelt_output_open(const char* name, bool truncate, const char* copy_name) {
     if (!name || !*name)
         name = kDefaultResultFile;
+    const std::lock_guard lock(result_mutex);
     zelt_output_target& target = result_target;
     bool opened = ensure_open(target.primary, name, truncate);
     if (!copy_name)
@@ -70,29 +80,30 @@ bool zelt_output_open(const char* name, bool truncate, const char* copy_name) {
 }
 
 void zelt_output_close() {
+    const std::lock_guard lock(result_mutex);
     result_target = {true, nullptr, nullptr};
 }
 
 bool zelt_output_write(const zelt_output_target* target, const char* format, ...) noexcept {
     std::va_list arguments;
     va_start(arguments, format);
-    const bool written = write_line(or_result_target(target), format, arguments);
+    const bool written =
+        with_target(target, [&](const auto& checked) { return write_line(checked, format, arguments); });
     va_end(arguments);
     return written;
 }
 
 bool zelt_output_takes_lines(const zelt_output_target* target) noexcept {
-    return takes_lines(or_result_target(target));
+    return with_target(target, [](const auto& checked) { return takes_lines(checked); });
 }
 
 bool zelt_output_write_line(const zelt_output_target* target, std::string_view line) noexcept {
-    const zelt_output_target& checked = or_result_target(target);
-    return !takes_lines(checked) || put_line(checked, line);
+    return with_target(target, [&](const auto& checked) { return !takes_lines(checked) || put_line(checked, line); });
 }
 
 bool zelt_output_has_failed(const zelt_output_target* target) noexcept {
-    const zelt_output_target& checked = or_result_target(target);
-    return has_failed(checked.primary) || has_failed(checked.secondary);
+    return with_target(
+        target, [](const auto& checked) { return has_failed(checked.primary) || has_failed(checked.secondary); });
 }
 
 std::unique_ptr<zelt_log_handler> zelt_log_handler_new(const char* path, const zelt_rotation_params* rotation,
