@@ -37,7 +37,8 @@ public:                                                                         
         return ::kiv::_prop::entry_at(kSource, field, index);                                   \
     }
 
-/// Values that are known by number, as in `set_switch<3>(true)`. A number out of range does not compile.
+/// Values that are known by number, as in `set_switch<3>(true)`. A number out of range does not compile. It ends in a
+/// declaration, so that the semicolon after it is no empty one, which a pedantic compiler of the application rejects.
 #define KIV_NUMBERED(Type, count, get_one, set_one, field, ...)                                 \
 protected:                                                                                      \
     std::array<Type, count> field{__VA_ARGS__};                                                 \
@@ -45,6 +46,7 @@ public:                                                                         
     template <std::size_t Number>                                                               \
     ::kiv::_prop::Result<Type> get_one() const noexcept { return std::get<Number>(field); }     \
     template <std::size_t Number>                                                               \
-    void set_one(Type value) { std::get<Number>(field) = std::move(value); }
+    void set_one(Type value) { std::get<Number>(field) = std::move(value); }                    \
+    static_assert((count) > 0, "a numbered value needs one number at least")
 
 // clang-format on
