@@ -149,6 +149,34 @@ TEST_F(Login, AHostKeyIsLearntOnlyAsTheUserAllows) {
     EXPECT_NE(home.read(".kiv/known_hosts"), learnt);
 }
 
+// A signal ends a run that waits for the user to trust the host as its class says; a hang-up and a kill leave no
+// EXIT line. Nothing is removed, and no key is learnt.
+TEST_F(Login, ASignalAtTheHostKeyQuestionEndsTheRunByItsClass) {
+    const std::pair<int, const char*> cases[] = {{SIGINT, "EXIT 99 REASON 9FFD"},
+                                                 {SIGTERM, "EXIT 99 REASON 9FFD"},
+                                                 {SIGUSR1, "EXIT 99 REASON 9FFD"},
+                                                 {SIGUSR2, "EXIT 90 REASON BFF9"},
+                                                 {SIGHUP, nullptr},
+                                                 {SIGKILL, nullptr}};
+    for (const auto& [number, last_line] : cases) {
+        SCOPED_TRACE(number);
+        tree.write("a");
+        const auto client = start_kdel({option("StrictHostKeyChecking ask"), at("a")});
+        ASSERT_TRUE(client->await_output("Are you sure you want to continue connecting [yes/no] ?"));
+        client->signal(number);
+
+        const Outcome outcome = client->wait();
+        if (last_line) {
+            EXPECT_TRUE(ended(outcome, last_line));
+        } else {
+            EXPECT_EQ(outcome.status, 128 + number);
+            EXPECT_THAT(results(), testing::Not(testing::Contains(StartsWith("EXIT "))));
+        }
+        EXPECT_TRUE(tree.has("a"));
+        EXPECT_THAT(home.list(".kiv"), testing::ElementsAre("id_rsa", "kdel.conf"));
+    }
+}
+
 TEST_F(Login, ARewrittenKnownHostsFileKeepsTheModeItWasGiven) {
     // Made anew, the file would be 0644.
     umask(022);
