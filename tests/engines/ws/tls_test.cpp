@@ -58,6 +58,24 @@ TEST_F(WsTls, EachSwitchLiftsItsOwnCheckAndNoOther) {
     }
 }
 
+TEST_F(WsTls, AllFourSwitchesStillRefuseACertificateThatIsUnsoundOtherwise) {
+    const std::string for_clients =
+        issue("for-clients",
+              {.issuer = "root", .extensions = "subjectAltName = DNS:localhost\nextendedKeyUsage = clientAuth"});
+    issue("no-authority", {.issuer = "root", .extensions = "basicConstraints = critical, CA:false"});
+    const std::string under_no_authority =
+        pki.join("under-no-authority", {issue("under", {.issuer = "no-authority"}), pki.certificate("no-authority")});
+    for (const std::string& certificate : {for_clients, under_no_authority}) {
+        const WsPair pair = connect({.ignore_unknown_ca = true,
+                                     .ignore_revocation = true,
+                                     .ignore_name_mismatch = true,
+                                     .ignore_date = true,
+                                     .ca_file = ca},
+                                    certificate);
+        EXPECT_EQ(pair.error, EKEYREJECTED) << certificate;
+    }
+}
+
 TEST_F(WsTls, NothingIsTrustedByDefaultOrByAccident) {
     const std::string certificate = issue("server", {.issuer = "root"});
     EXPECT_EQ(connect({.ca_file = ca}, certificate).error, 0);
