@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/fixture.h"
 #include "tests/e2e/listeners.h"
+#include "tests/support/eventually.h"
 #include "tests/support/squid.h"
 
 namespace test {
@@ -23,33 +26,42 @@ using testing::SizeIs;
 constexpr char kNoConnection[] = "EXIT 71 REASON B002";
 constexpr char kNotTrusted[] = "EXIT 79 REASON 9009";
 
-/// A proxy that lets nobody through.
-class ForbiddingProxy {
+/// A proxy that gives each request one answer, and holds the connection until it ends.
+class AnsweringProxy {
 public:
-    ForbiddingProxy() : port_(listen_on_loopback(listener_, 4)), answering_([this] { answer(); }) {}
-    ForbiddingProxy(const ForbiddingProxy&) = delete;
-    ForbiddingProxy& operator=(const ForbiddingProxy&) = delete;
+    static constexpr std::string_view kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
+    static constexpr std::string_view kTunnelled = "HTTP/1.1 200 Connection established\r\n\r\n";
+
+    explicit AnsweringProxy(std::string_view answer)
+        : answer_(answer), port_(listen_on_loopback(listener_, 4)), answering_([this] { answer_all(); }) {}
+    AnsweringProxy(const AnsweringProxy&) = delete;
+    AnsweringProxy& operator=(const AnsweringProxy&) = delete;
     // Ends the wait in `accept`.
-    ~ForbiddingProxy() { shutdown(listener_.get(), SHUT_RDWR); }
+    ~AnsweringProxy() { shutdown(listener_.get(), SHUT_RDWR); }
 
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    bool has_answered() const { return answered_ > 0; }
 
 private:
-    void answer() const {
-        constexpr std::string_view kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
-        while (const zelt::Descriptor client{accept(listener_.get(), nullptr, nullptr)}) {
+    void answer_all() {
+        while (zelt::Descriptor client{accept(listener_.get(), nullptr, nullptr)}) {
             std::string request;
             std::array<char, 512> buffer{};
             for (ssize_t count = 1; count > 0 && request.find("\r\n\r\n") == std::string::npos;) {
                 count = recv(client.get(), buffer.data(), buffer.size(), 0);
                 request.append(buffer.data(), std::max<ssize_t>(count, 0));
             }
-            send(client.get(), kForbidden.data(), kForbidden.size(), MSG_NOSIGNAL);
+            send(client.get(), answer_.data(), answer_.size(), MSG_NOSIGNAL);
+            held_.push_back(std::move(client));
+            ++answered_;
         }
     }
 
+    std::string_view answer_;
     zelt::Descriptor listener_{socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
     std::uint16_t port_ = 0;
+    std::vector<zelt::Descriptor> held_;
+    std::atomic<int> answered_ = 0;
     std::jthread answering_;
 };
 
@@ -124,7 +136,7 @@ TEST_P(WebSocket, TakesTheProxyOfTheEnvironmentUnlessToldToGoDirect) {
 TEST_P(WebSocket, SaysWhatCouldNotBeReached) {
     const std::string target = ":" + std::to_string(port()) + ":" + (tree / "a");
     const Unanswered silent(1);
-    const ForbiddingProxy forbidding;
+    const AnsweringProxy forbidding(AnsweringProxy::kForbidden);
     const std::pair<Words, std::string> cases[] = {
         {{"alice@nothere.invalid" + target}, "The name of the server, nothere.invalid, was not found: "},
         {{"--ws-proxy=nothere.invalid:3128", "alice@127.0.0.1" + target},
@@ -141,6 +153,16 @@ TEST_P(WebSocket, SaysWhatCouldNotBeReached) {
         EXPECT_THAT(outcome.out,
                     AllOf(HasSubstr(complaint), Not(HasSubstr("No route to host")), Not(HasSubstr("Protocol error"))));
     }
+    EXPECT_TRUE(tree.has("a"));
+}
+
+TEST_P(WebSocket, AnInterruptEndsAWaitWithoutATimeOutOnAProxyThatFallsSilent) {
+    const AnsweringProxy silent(AnsweringProxy::kTunnelled);
+    const auto client = start_kdel({"--config-option=TransportTimeout 0", "--ws-proxy=" + silent.address(), at("a")});
+    ASSERT_TRUE(eventually([&] { return silent.has_answered(); }));
+    client->signal(SIGINT);
+    ASSERT_TRUE(eventually([&] { return client->has_ended(); }));
+    EXPECT_TRUE(ended(client->wait(), "EXIT 99 REASON 9FFD"));
     EXPECT_TRUE(tree.has("a"));
 }
 

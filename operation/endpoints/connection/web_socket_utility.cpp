@@ -5,6 +5,7 @@
 #include "engines/ws/proxy/choice.h"
 #include "engines/ws/ws_api.h"
 #include "operation/endpoints/exception.h"
+#include "product/services/signals.h"
 #include "protocol/base/exception.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/log.h"
@@ -87,9 +88,16 @@ ConnectResult KivnEndPointWebSocketUtility::connect_with_timeout(int slot, const
     const WsCredentialCallback ask = [handler](const std::string& proxy_name, const std::string& realm) {
         return ws_auth_callback(proxy_name, realm, handler);
     };
-    const std::chrono::seconds wait = timeout_seconds == 0 ? std::chrono::seconds::zero() : kConnectWait;
-    return node::connect_with_timeout({kSource, "socket", ""}, timeout_seconds,
-                                      [&] { return ws_socket_connect(slot, target.host, target.port, ask, wait); });
+    const auto connect = [&] { return ws_socket_connect(slot, target.host, target.port, ask, kConnectWait); };
+    return node::connect_with_timeout({kSource, "socket", ""}, timeout_seconds, [&] {
+        if (timeout_seconds != 0)
+            return connect();
+        // Without a time-out the one call still waits in short steps, so that a signal ends it.
+        int result = connect();
+        while (result < 0 && errno == EINPROGRESS && _std::signal::stored_signal() <= 0)
+            result = connect();
+        return result;
+    });
 }
 
 bool KivnEndPointWebSocketUtility::setup(int slot, std::uint32_t timeout_seconds) {
