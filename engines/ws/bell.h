@@ -1,5 +1,6 @@
 #pragma once
 
+#include <poll.h>
 #include <sys/eventfd.h>
 
 #include "engines/ws/failure.h"
@@ -18,6 +19,10 @@ public:
     int descriptor() const noexcept { return event_.get(); }
 
     void ring() const noexcept { eventfd_write(event_.get(), 1); }
+    bool has_rung() const noexcept {
+        pollfd ready{.fd = event_.get(), .events = POLLIN, .revents = 0};
+        return poll(&ready, 1, 0) > 0;
+    }
     void silence() const noexcept {
         eventfd_t count = 0;
         eventfd_read(event_.get(), &count);

@@ -127,8 +127,12 @@ Descriptor Dialer::tunnel_through(Proxy proxy, const Address& server) const {
             fail(EACCES, "The proxy refused the credentials");
         if (!proxy.credentials)
             proxy.credentials = ask_(proxy.address.host, std::string(challenge->parameter("realm")));
-        if (!proxy.credentials)
+        if (!proxy.credentials) {
+            // The caller gives the connection up when its user's answer was cut short: the proxy is not to blame.
+            if (cancel_.has_rung())
+                fail(ECANCELED, "The connection was given up");
             fail(EACCES, "The proxy wants credentials");
+        }
         authorization = authorization_for(*challenge, *proxy.credentials, {"CONNECT", target, make_client_nonce()});
     }
 }

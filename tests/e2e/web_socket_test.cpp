@@ -31,6 +31,9 @@ class AnsweringProxy {
 public:
     static constexpr std::string_view kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
     static constexpr std::string_view kTunnelled = "HTTP/1.1 200 Connection established\r\n\r\n";
+    static constexpr std::string_view kWantsCredentials =
+        "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"office\"\r\n"
+        "Content-Length: 0\r\n\r\n";
 
     explicit AnsweringProxy(std::string_view answer)
         : answer_(answer), port_(listen_on_loopback(listener_, 4)), answering_([this] { answer_all(); }) {}
@@ -163,6 +166,18 @@ TEST_P(WebSocket, AnInterruptEndsAWaitWithoutATimeOutOnAProxyThatFallsSilent) {
     client->signal(SIGINT);
     ASSERT_TRUE(eventually([&] { return client->has_ended(); }));
     EXPECT_TRUE(ended(client->wait(), "EXIT 99 REASON 9FFD"));
+    EXPECT_TRUE(tree.has("a"));
+}
+
+TEST_P(WebSocket, AnInterruptAtAProxysQuestionGivesUpAndBlamesNoProxy) {
+    const AnsweringProxy asking(AnsweringProxy::kWantsCredentials);
+    const auto client = start_kdel({"--ws-proxy=" + asking.address(), at("a")});
+    ASSERT_TRUE(client->await_output("Login as for an HTTP proxy (127.0.0.1) of office:"));
+    client->signal(SIGINT);
+    const Outcome outcome = client->wait();
+    EXPECT_TRUE(ended(outcome, "EXIT 99 REASON 9FFD"));
+    EXPECT_THAT(outcome.out + outcome.err, AllOf(HasSubstr("The connection was given up"),
+                                                 Not(HasSubstr("credentials")), Not(HasSubstr("errno=13"))));
     EXPECT_TRUE(tree.has("a"));
 }
 

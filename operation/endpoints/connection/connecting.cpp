@@ -134,10 +134,11 @@ ConnectResult connect_with_timeout(const ConnectingSocket& socket, std::uint32_t
             return {.error_number = error_number};
         zelt_log_info(socket.source, "Error in connecting on a %s (%serrno=%d).", socket.kind, socket.id.c_str(),
                       error_number);
-        if (!is_in_progress(error_number))
-            return {.error_number = error_number};
+        // A signal ends the attempt, whatever became of the call.
         if (is_stopped_by_signal(socket))
             return {};
+        if (!is_in_progress(error_number))
+            return {.error_number = error_number};
 
         // Rounded, because a call that blocks for whole seconds may return a tick early.
         const long long elapsed = std::chrono::round<std::chrono::seconds>(Clock::now() - start).count();

@@ -85,8 +85,12 @@ int KivnEndPointWebSocketUtility::connect(const ConnectTarget& target, const pro
 ConnectResult KivnEndPointWebSocketUtility::connect_with_timeout(int slot, const ConnectTarget& target,
                                                                  std::uint32_t timeout_seconds,
                                                                  ProxyAuthenticationHandler* handler) {
-    const WsCredentialCallback ask = [handler](const std::string& proxy_name, const std::string& realm) {
-        return ws_auth_callback(proxy_name, realm, handler);
+    const WsCredentialCallback ask = [handler, slot](const std::string& proxy_name, const std::string& realm) {
+        std::optional<WsCredentials> answer = ws_auth_callback(proxy_name, realm, handler);
+        // A signal cut the question short: the connection is given up, and not for want of credentials.
+        if (!answer && _std::signal::is_termination_signal(_std::signal::stored_signal()))
+            ws_socket_shutdown(slot);
+        return answer;
     };
     const auto connect = [&] { return ws_socket_connect(slot, target.host, target.port, ask, kConnectWait); };
     return node::connect_with_timeout({kSource, "socket", ""}, timeout_seconds, [&] {
