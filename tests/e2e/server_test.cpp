@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -154,6 +155,24 @@ TEST_F(Server, APeerOfAnotherProtocolIsNamedAsSuchOnBothSides) {
     const Outcome outcome = kdel({"alice@127.0.0.1:" + std::to_string(other_port) + ":" + (tree / "a")});
     EXPECT_TRUE(ended(outcome, "EXIT 91 REASON BFFB"));
     EXPECT_THAT(outcome.out, HasSubstr(std::string("Building a point was failed. ") + kComplaint + "\n"));
+}
+
+TEST_F(Server, HoldsAClientThatSaysNothingNoLongerThanItsTimeOut) {
+    for (const std::string transport : {"tcp", "ws"}) {
+        SCOPED_TRACE(transport);
+        start_server({"--transport=" + transport, "--timeout=1"});
+        const zelt::Descriptor silent(socket(AF_INET, SOCK_STREAM, 0));
+        const sockaddr_in address{AF_INET, htons(port()), {htonl(INADDR_LOOPBACK)}, {}};
+        ASSERT_EQ(connect(silent.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const auto connected = std::chrono::steady_clock::now();
+        EXPECT_TRUE(eventually([&] {
+            char answer[4096];
+            return recv(silent.get(), answer, sizeof answer, MSG_DONTWAIT) == 0;
+        }));
+        // The WebSocket's handshake would otherwise wait its own 30 seconds.
+        EXPECT_LT(std::chrono::steady_clock::now() - connected, std::chrono::seconds(15));
+        stop_server();
+    }
 }
 
 TEST_F(Server, OutlivesTheProcessThatMakesSpareKeysAndSaysWhichDied) {

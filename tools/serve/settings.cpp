@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -180,6 +181,10 @@ Settings Settings::from_command_line(int argc, char** argv) {
     work_out_login(arguments);
     for (const std::string& name : prop::split_words(arguments.cipher_names, ","))
         arguments.ciphers.push_back(cipher_named(name));
+    // A client that never ends its WebSocket handshake is held no longer than one that never speaks after it.
+    if (arguments.timeout_seconds != 0)
+        arguments.web_socket.handshake_timeout = std::min<std::chrono::milliseconds>(
+            arguments.web_socket.handshake_timeout, std::chrono::seconds(arguments.timeout_seconds));
     return arguments;
 }
 
