@@ -1,6 +1,7 @@
 #include "operation/remove/interaction/printable.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include <boost/locale/utf.hpp>
 
@@ -60,6 +61,28 @@ void append_shown(Text& shown, std::string_view name) {
     }
 }
 
+/// Text put together in room that is known to suffice, as for a result line.
+class Placed {
+public:
+    explicit Placed(char* at) noexcept : at_(at) {}
+
+    char* end() const noexcept { return at_; }
+    void append(std::string_view::const_iterator first, std::string_view::const_iterator last) noexcept {
+        at_ = std::copy(first, last, at_);
+    }
+    Placed& operator+=(std::string_view text) noexcept {
+        append(text.begin(), text.end());
+        return *this;
+    }
+    Placed& operator+=(std::initializer_list<char> text) noexcept {
+        at_ = std::copy(text.begin(), text.end(), at_);
+        return *this;
+    }
+
+private:
+    char* at_;
+};
+
 }  // namespace
 
 std::string printable(std::string_view name) {
@@ -69,8 +92,10 @@ std::string printable(std::string_view name) {
     return shown;
 }
 
-void append_printable(std::pmr::string& shown, std::string_view name) {
+char* put_printable(char* at, std::string_view name) {
+    Placed shown(at);
     append_shown(shown, name);
+    return shown.end();
 }
 
 }  // namespace _kiv::driver::remove::interaction

@@ -2,7 +2,7 @@
 
 // How the name of an entry is shown to people: in questions, in result lines, in records and in messages.
 
-#include <memory_resource>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,7 +13,12 @@ namespace _kiv::driver::remove::interaction {
 /// each byte that is not part of well-formed UTF-8. The form is reversible, so that one shown name stands for one
 /// name only, and what it holds can neither start a line nor move a terminal's cursor.
 std::string printable(std::string_view name);
-/// Adds `printable(name)` to the end of `shown`.
-void append_printable(std::pmr::string& shown, std::string_view name);
+/// The most bytes that `printable` makes of a name of `size` bytes: four for each, as "\xHH".
+constexpr std::size_t printable_bound(std::size_t size) noexcept {
+    return 4 * size;
+}
+/// Writes `printable(name)` at `at`, which has room for `printable_bound(name.size())` bytes, and returns where it
+/// ends.
+char* put_printable(char* at, std::string_view name);
 
 }  // namespace _kiv::driver::remove::interaction

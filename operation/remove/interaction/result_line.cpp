@@ -42,19 +42,24 @@ ResultLine::ResultLine(std::string_view status, Reason reason, std::string_view 
     const std::string_view target(
         digits.data(),
         target_index ? std::to_chars(digits.data(), digits.data() + digits.size(), *target_index).ptr : digits.data());
-    // What comes before the name is written in place, with no look at the room for each field.
+    // The room is reckoned for the worst that the name can make, so no field looks at it again.
     const std::size_t head_size =
         status.size() + kind.size() + kHexDigits + kSpaces + (target_index ? kTarget.size() + target.size() + 1 : 0);
-    text_.reserve(head_size + path.size() + 1);
-    text_.resize(head_size);
-    char* at = put_word(text_.data(), status);
+    const std::size_t most = head_size + printable_bound(path.size()) + 1;
+    char* begin = storage_.data();
+    if (most > storage_.size()) {
+        spilled_.resize(most);
+        begin = spilled_.data();
+    }
+    char* at = put_word(begin, status);
     at = put_hex(at, reason);
     at = put_word(at, kind);
     at = put_hex(at, file_id);
     if (target_index)
-        put_word(std::ranges::copy(kTarget, at).out, target);
-    append_printable(text_, path);
-    text_ += '\n';
+        at = put_word(std::ranges::copy(kTarget, at).out, target);
+    at = put_printable(at, path);
+    *at++ = '\n';
+    text_ = {begin, at};
 }
 
 }  // namespace _kiv::driver::remove::interaction

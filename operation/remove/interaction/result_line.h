@@ -3,9 +3,7 @@
 // The line of a result file that says how an entry ended.
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
-#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +14,8 @@ namespace _kiv::driver::remove::interaction {
 
 /// "OK 0000 FR 0000002A name": the status, the reason, the kind ("DE", "DX" or "FR") and the entry's id in upper-case
 /// hexadecimal, "TARGET2 " where the operation has several targets, then the name as `printable` shows it, and the
-/// newline that ends the line. Every entry writes one, so a name of common length is put together on the stack.
+/// newline that ends the line. Every entry writes one, so a line that has room there, whatever its name holds, is put
+/// together on the stack.
 class ResultLine {
 public:
     ResultLine(std::string_view status, Reason reason, std::string_view kind, FileId file_id,
@@ -27,9 +26,10 @@ public:
     std::string_view text() const noexcept { return text_; }
 
 private:
-    std::array<std::byte, 1024> storage_;
-    std::pmr::monotonic_buffer_resource arena_{storage_.data(), storage_.size()};
-    std::pmr::string text_{&arena_};
+    std::array<char, 1024> storage_;
+    /// For a line that may not fit there.
+    std::string spilled_;
+    std::string_view text_;
 };
 
 }  // namespace _kiv::driver::remove::interaction

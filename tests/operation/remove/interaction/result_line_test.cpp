@@ -44,6 +44,8 @@ TEST(ResultLine, IsWhatTheFormatGivesForEveryField) {
         {"NG", 0x00A0, "FR", 0x00ABCDEF, 2, "tab\there \\ new\nline caf\xC3\xA9 bad\xFF"},
         {"OK", 0x1000, "FR", 0x80000000, 4294967295, std::string(3000, 'x')},
         {"OK", 0x0001, "FR", 0x10, 10, std::string(900, '\n') + "end"},
+        // Every byte escaped in full, as much as the line's own room holds.
+        {"NG", 0x0002, "FR", 0x11, 7, std::string(240, '\x01')},
         {"NG", 0x9008, "FR", 0x10, std::nullopt, std::string(1020, '\xE2') + "\x82\xAC"},
     };
     for (const Fields& fields : cases) {
