@@ -50,7 +50,8 @@ void KivdMessageQueue::abort() {
 }
 
 bool KivdMessageQueue::is_over_threshold() const noexcept {
-    return messages_.size() >= kThresholdCount && bytes_ >= kThresholdBytes;
+    // Every entry asks, and the bytes are seldom over: they go first, since a deque reckons its size.
+    return bytes_ >= kThresholdBytes && messages_.size() >= kThresholdCount;
 }
 
 KivdMessageQueue::Message KivdMessageQueue::poll() {
