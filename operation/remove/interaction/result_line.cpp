@@ -1,6 +1,7 @@
 #include "operation/remove/interaction/result_line.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <concepts>
 #include <limits>
@@ -23,13 +24,20 @@ char* put_word(char* at, std::string_view word) {
     return at + 1;
 }
 
+/// The two upper-case hexadecimal digits of each byte, so that a line takes its digits a byte at a time.
+constexpr auto kHexPairs = [] {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (std::size_t byte = 0; byte < pairs.size(); ++byte)
+        pairs[byte] = {kDigits[byte >> 4], kDigits[byte & 0xF]};
+    return pairs;
+}();
+
 /// The same for the value in upper-case hexadecimal, with every digit that its type holds.
 template <std::unsigned_integral Number>
 char* put_hex(char* at, Number value) {
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    constexpr int kCount = std::numeric_limits<Number>::digits / 4;
-    for (int shift = 4 * (kCount - 1); shift >= 0; shift -= 4)
-        *at++ = kDigits[(value >> shift) & 0xF];
+    for (int shift = std::numeric_limits<Number>::digits - 8; shift >= 0; shift -= 8)
+        at = std::ranges::copy(kHexPairs[(value >> shift) & 0xFF], at).out;
     *at = ' ';
     return at + 1;
 }
