@@ -41,7 +41,9 @@ std::optional<std::string> path_of(const Parameters& parameters) {
 
 std::unique_ptr<zelt_log_handler> open_file(const std::string& path, const zelt_rotation_params& rotation) {
     const bool rotates = rotation.kind != zelt_rotation_params::Kind::kNone;
-    auto file = zelt_log_handler_new(path.c_str(), rotates ? &rotation : nullptr, {.shared = true});
+    // Rolled only by `append`, so that a new file begins with the header.
+    auto file =
+        zelt_log_handler_new(path.c_str(), rotates ? &rotation : nullptr, {.auto_rotate = false, .shared = true});
     zelt_log_debug(kSource, "record_app_stat instant_log_handler_used.");
     if (!file)
         zelt_log_info(kSource,
@@ -80,7 +82,8 @@ std::string line_of(const KivnApplicationStatistics& record) {
     return line;
 }
 
-void append(const zelt_log_handler* file, const KivnApplicationStatistics& record) {
+/// `rolls`: the file is ours to roll, before the size decides on the header.
+void append(const zelt_log_handler* file, const KivnApplicationStatistics& record, bool rolls) {
     if (!lock(file)) {
         zelt_log_info(kSource, "Lock operation before logging application statistics was failed.");
         return;
@@ -90,6 +93,8 @@ void append(const zelt_log_handler* file, const KivnApplicationStatistics& recor
             zelt_log_warn(kSource, "Unlock operation after logging application statistics was failed.");
     });
 
+    if (rolls)
+        zelt_log_handler_rotate(file);
     const std::int64_t size = zelt_log_handler_size(file);
     if (size < 0) {
         zelt_log_info(kSource, "Invalid file length was returned (%" PRId64 ").", size);
@@ -103,14 +108,14 @@ void append(const zelt_log_handler* file, const KivnApplicationStatistics& recor
 void write_to_file(const Parameters& parameters, const KivnApplicationStatistics& record) {
     if (const zelt_log_handler* file = KivSystem::get_system_stat_log_handler(record.application)) {
         zelt_log_debug(kSource, "record_app_stat system_log_handler_used.");
-        append(file, record);
+        append(file, record, /*rolls=*/false);
         return;
     }
 
     const std::optional<std::string> path = path_of(parameters);
     const std::optional<zelt_rotation_params> rotation = parameters.get_app_stat_log().get_rotation();
     if (path && rotation)
-        append(open_file(*path, *rotation).get(), record);
+        append(open_file(*path, *rotation).get(), record, /*rolls=*/true);
 }
 
 }  // namespace

@@ -334,6 +334,43 @@ TEST_F(Remove, LeavesItsRecordsWhereItIsTold) {
     EXPECT_FALSE(work.has(".kiv.out"));
 }
 
+/// Whether a statistics file can be read alone: it begins with the head of its first section, and every head is
+/// whole, so that no line is left without the header that names its columns.
+testing::AssertionResult reads_alone(const Words& lines, const std::string& head) {
+    const Words first_lines = lines_of(head);
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        if (at != 0 && lines[at] != first_lines.front())
+            continue;
+        for (std::size_t line = 0; line < first_lines.size(); ++line) {
+            if (at + line >= lines.size() || !lines[at + line].starts_with(first_lines[line]))
+                return testing::AssertionFailure() << "no whole head at line " << at + 1;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+TEST_F(Remove, EveryStatisticsFileBeginsWithItsHeadWhenItRolls) {
+    const struct {
+        const char* setting;
+        const char* name;
+        const char* head;  ///< The beginnings of its lines.
+    } cases[] = {
+        {"ApplicationStatLog yes FileSize 600 2", ".kiv.statistics.application", "Start Date_Time, End Date_Time"},
+    };
+    for (const auto& row : cases) {
+        for (int run = 0; run < 6; ++run) {
+            tree.write("a");
+            ASSERT_TRUE(succeeded(kdel({"--config-option=" + std::string(row.setting), at("a")})));
+        }
+        for (const std::string& file : work.list()) {
+            if (file.starts_with(row.name)) {
+                EXPECT_TRUE(reads_alone(lines_of(work.read(file)), row.head)) << file;
+            }
+        }
+        EXPECT_TRUE(work.has(row.name + std::string(".2"))) << row.name;
+    }
+}
+
 TEST_F(Remove, SaysThatItsLogFileCannotBeOpenedAndLogsOnTheConsole) {
     const std::string path = work / "missing/kdel.log";
     for (const std::string& option : {"--log-file=" + path, "--config-option=ApplicationLog INFO yes " + path}) {

@@ -131,6 +131,11 @@ void zelt_log_handler_write(const zelt_log_handler* handler, const char* format,
     va_end(arguments);
 }
 
+void zelt_log_handler_rotate(const zelt_log_handler* handler) {
+    if (handler && handler->primary)
+        zelt_logfile_rotate_now(*handler->primary);
+}
+
 std::int64_t zelt_log_handler_size(const zelt_log_handler* handler) {
     return handler && handler->primary ? zelt_logfile_size(*handler->primary) : 0;
 }

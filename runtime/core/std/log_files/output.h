@@ -44,6 +44,10 @@ std::unique_ptr<zelt_log_handler> zelt_log_handler_new(const char* path, const z
 [[gnu::format(printf, 2, 3)]] void zelt_log_handler_write(const zelt_log_handler* handler, const char* format,
                                                           ...) noexcept;
 
+/// Runs the rotation test of a file that does not rotate by itself (see `zelt_logfile_options::auto_rotate`), so that
+/// its writer can begin a new file with its header. Nothing without a handler or a file.
+void zelt_log_handler_rotate(const zelt_log_handler* handler);
+
 // 0 and false without a handler or a file.
 std::int64_t zelt_log_handler_size(const zelt_log_handler* handler);
 bool zelt_log_handler_trylock(const zelt_log_handler* handler);
