@@ -356,6 +356,7 @@ TEST_F(Remove, EveryStatisticsFileBeginsWithItsHeadWhenItRolls) {
         const char* head;  ///< The beginnings of its lines.
     } cases[] = {
         {"ApplicationStatLog yes FileSize 600 2", ".kiv.statistics.application", "Start Date_Time, End Date_Time"},
+        {"TransportStatLog yes FileSize 700 3", ".kiv.statistics.transport.tcp", "--\nPID \nDate_Time, Tx (bytes)"},
     };
     for (const auto& row : cases) {
         for (int run = 0; run < 6; ++run) {

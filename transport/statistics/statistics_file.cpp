@@ -39,26 +39,36 @@ bool StatisticsFile::open(const StatisticsFileFormat& format, const KivuStatisti
         return false;
 
     path_ = *path;
+    head_ = {"--"};
+    if (!description.empty())
+        head_.push_back(description);
+    head_.emplace_back(format.header);
+    // A service rotates all its files itself, on request. Otherwise the file is rolled only before a row, so that a
+    // new file begins with the head of the section that goes on in it.
+    rolls_ = !KivSystem::is_service_mode();
     const bool rotates = rotation->kind != zelt_rotation_params::Kind::kNone;
-    // A service rotates all its files itself, on request.
-    handler_ =
-        zelt_log_handler_new(path_.c_str(), rotates ? &*rotation : nullptr,
-                             {.auto_rotate = !KivSystem::is_service_mode(), .shared = KivSystem::is_multi_process()});
+    handler_ = zelt_log_handler_new(path_.c_str(), rotates ? &*rotation : nullptr,
+                                    {.auto_rotate = false, .shared = KivSystem::is_multi_process()});
     if (!handler_)
         zelt_log_info(format.source,
                       "Creating a logging handler for %s transport statistics at %s (absolute=%s) was failed. "
                       "So this file transfer will go without its logging.",
                       format.transport, path_.c_str(), zelt::io::ZeltFile::create(path_)->get_absolute_path().c_str());
-
-    zelt_log_handler_write(handler_.get(), "--");
-    if (!description.empty())
-        zelt_log_handler_write(handler_.get(), "%s", description.c_str());
-    zelt_log_handler_write(handler_.get(), "%s", format.header);
+    write_head();
     return true;
+}
+
+void StatisticsFile::write_head() const {
+    for (const std::string& line : head_)
+        zelt_log_handler_write(handler_.get(), "%s", line.c_str());
 }
 
 void StatisticsFile::write_row(const SampleTime& time, const TransportCounters& sample,
                                const std::string& link_columns) const {
+    if (rolls_)
+        zelt_log_handler_rotate(handler_.get());
+    if (handler_ && zelt_log_handler_size(handler_.get()) == 0)
+        write_head();
     const std::tm& local = time.local;
     zelt_log_handler_write(
         handler_.get(),

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/core/std/log_files/output.h"
 #include "transport/statistics/counters.h"
@@ -32,8 +33,13 @@ public:
     void write_row(const SampleTime& time, const TransportCounters& sample, const std::string& link_columns) const;
 
 private:
+    /// The lines that begin the section, and every file that it goes on in.
+    void write_head() const;
+
     std::unique_ptr<zelt_log_handler> handler_;
     std::string path_;
+    std::vector<std::string> head_;
+    bool rolls_ = false;
 };
 
 }  // namespace _kiv::transport
