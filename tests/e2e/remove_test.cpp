@@ -372,6 +372,52 @@ TEST_F(Remove, EveryStatisticsFileBeginsWithItsHeadWhenItRolls) {
     }
 }
 
+TEST_F(Remove, RunsAtOnceKeepToTheirOwnRecords) {
+    populate("x", 300);
+    populate("y", 300);
+    const std::string records = work / "r";
+    std::vector<std::unique_ptr<Process>> clients;
+    for (const char* target : {"x", "y"})
+        clients.push_back(start_kdel({"--multi-run=" + records + ":FULL", "-R", at(target)}));
+    for (const auto& client : clients)
+        EXPECT_EQ(client->wait().status, 0);
+
+    const Words files = work.list("r");
+    ASSERT_THAT(files, SizeIs(10));
+    for (std::size_t first = 0; first < files.size(); first += 5) {
+        const std::string id = files[first].substr(0, files[first].rfind('.'));
+        const std::string pid = id.substr(id.rfind('.') + 1);
+        const Words record = lines_of(work.read("r/" + id + ".out"));
+        ASSERT_THAT(record, SizeIs(302)) << id;
+        const std::string target = record.front().substr(record.front().rfind('/') + 1);
+        EXPECT_THAT(work.read("r/" + id + ".log"), HasSubstr("(ID=" + id + ",")) << id;
+        EXPECT_THAT(lines_of(work.read("r/" + id + ".statistics.application")),
+                    ElementsAre(StartsWith("Start Date_Time"),
+                                testing::AllOf(HasSubstr(", 300, 0, "), testing::EndsWith(", " + pid))))
+            << id;
+        EXPECT_THAT(work.read("r/" + id + ".statistics.transport.tcp"), StartsWith("--\nPID " + pid + ","));
+        EXPECT_FALSE(tree.has(target)) << target;
+    }
+}
+
+TEST_F(Remove, SaysWhereItsRecordsCannotBeMade) {
+    const std::string blocker = work.write("blocker");
+
+    const Outcome multi_run = kdel({"--multi-run=" + blocker + "/r:FULL", at("a")});
+    EXPECT_EQ(multi_run.status, 201);
+    EXPECT_THAT(multi_run.out, HasSubstr("Creating a parent directory for multi-running recording context was failed"));
+    EXPECT_THAT(multi_run.err, HasSubstr("Libraries requiring by KIV could not be loaded."));
+    EXPECT_EQ(tree.list(), untouched);
+
+    // Statistics are kept beside the removal: one that cannot be kept does not stop it.
+    const Outcome statistics =
+        kdel({"--stat-log-file=" + blocker + "/s/stat", "--config-option=TransportStatLog yes", at("a")});
+    EXPECT_TRUE(succeeded(statistics));
+    EXPECT_THAT(statistics.out, HasSubstr("So its recording will be skipped."));
+    EXPECT_THAT(statistics.out, HasSubstr("TCP transport statistics recording. So it is off in its working."));
+    EXPECT_THAT(work.list(), ElementsAre(".kiv.out", "blocker"));
+}
+
 TEST_F(Remove, SaysThatItsLogFileCannotBeOpenedAndLogsOnTheConsole) {
     const std::string path = work / "missing/kdel.log";
     for (const std::string& option : {"--log-file=" + path, "--config-option=ApplicationLog INFO yes " + path}) {
