@@ -51,6 +51,20 @@ TEST_P(PasswordLogin, AdmitsOnlyTheUserWithThePassword) {
     EXPECT_TRUE(ended(attempt({password}), kRefused));
 }
 
+TEST_F(Login, ARefusedLoginIsInTheStatisticsWithWhatItSentAndWithoutThePassword) {
+    start_server({"--auth=plain"});
+    const std::string wrong = "Wr0ngSecret";
+    EXPECT_TRUE(ended(attempt({"--password=" + wrong, option("TransportStatLog yes")}), kRefused));
+
+    EXPECT_THAT(lines_of(work.read(".kiv.statistics.application")).back(), HasSubstr(", 9008, 127.0.0.1, "));
+    // The last sample counts the bytes of the key exchange and of the login.
+    const Words samples = lines_of(work.read(".kiv.statistics.transport.tcp"));
+    ASSERT_THAT(samples, testing::SizeIs(testing::Ge(4)));
+    EXPECT_THAT(samples.back(), Not(testing::MatchesRegex("[^,]*, 0, 0, .*")));
+    for (const std::string& file : work.list())
+        EXPECT_THAT(work.read(file), Not(HasSubstr(wrong))) << file;
+}
+
 TEST_F(Login, AKeyMustBeAmongTheAuthorizedOnes) {
     const std::string damaged = "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n";
     const std::string line = shell("ssh-keygen -y -f " + pki.rsa_key());

@@ -7,6 +7,7 @@
 #include "protocol/base/exception.h"
 #include "protocol/base/transport_exception.h"
 #include "protocol/session/server_session.h"
+#include "runtime/core/exception.h"
 
 namespace _kiv::node {
 namespace {
@@ -60,10 +61,21 @@ std::unique_ptr<KivnEndPointRemove> KivnEndPointRemove::build_end_point(const Ki
     session->set_transport_timeout(request.get_transport_timeout(), kNegotiationCallSeconds);
     session->set_bwmgt(request.get_max_send_rate(), request.get_max_receive_rate(), request.get_disable_rate_control());
     session->start_recording(kStatisticsInterval, parameters);
-    negotiate([&] {
-        session->connect(*handler);
-        session->await_op_acceptance(handler);
-    });
+    try {
+        negotiate([&] {
+            session->connect(*handler);
+            session->await_op_acceptance(handler);
+        });
+    } catch (...) {
+        // A run that ends here has no end point to take the last sample; without it the statistics would say that
+        // the key exchange and the login sent nothing. What ended the run is still the failure to report.
+        try {
+            session->record(true);
+        } catch (...) {
+            zelt::_rt::report_current_exception(kSource);
+        }
+        throw;
+    }
     session->set_transport_timeout(request.get_transport_timeout());
 
     auto end_point = std::make_unique<KivnEndPointRemove>(Side::kClient, std::move(session), std::move(interceptor),
