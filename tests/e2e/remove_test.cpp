@@ -324,7 +324,10 @@ TEST_F(Remove, LeavesItsRecordsWhereItIsTold) {
                 ElementsAre(StartsWith("Start Date_Time, End Date_Time, Exit"), HasSubstr("alice")));
 
     const TempDir records;
-    EXPECT_EQ(kdel({"--multi-run=" + (records / "r") + ":FULL", "-R", at("d")}).status, 0);
+    EXPECT_EQ(
+        kdel({"--multi-run=" + (records / "r") + ":FULL", "--stat-log-file=" + (records / "s/stat"), "-R", at("d")})
+            .status,
+        0);
     const auto is_named = [](const char* ending) {
         return testing::MatchesRegex(std::string("kiv\\.mr\\.[0-9]{8}_[0-9]{6}_[0-9]{3}\\.[0-9]+\\.") + ending);
     };
@@ -332,6 +335,7 @@ TEST_F(Remove, LeavesItsRecordsWhereItIsTold) {
                 ElementsAre(is_named("lock"), is_named("log"), is_named("out"), is_named("statistics.application"),
                             is_named("statistics.transport.tcp")));
     EXPECT_FALSE(work.has(".kiv.out"));
+    EXPECT_FALSE(records.has("s"));
 }
 
 /// Whether a statistics file can be read alone: it begins with the head of its first section, and every head is
