@@ -9,6 +9,7 @@ namespace {
 
 using testing::HasSubstr;
 using testing::Not;
+using testing::StartsWith;
 
 /// `kdel` run by a user at a terminal, who types the answers and the keys.
 class AtATerminal : public EndToEnd {
@@ -38,6 +39,26 @@ TEST_F(AtATerminal, KeysThatEndAPasswordQuestionGiveTheTerminalBack) {
         user->type(key);
         EXPECT_EQ(user->wait().status, status);
         EXPECT_EQ(user->modes().c_lflag, speaking);
+        EXPECT_TRUE(tree.has("a"));
+    }
+}
+
+TEST_F(AtATerminal, AQuestionLeftOpenEndsItsLineBeforeAnythingElseIsSaid) {
+    struct Case {
+        const char* key;
+        std::string echo;
+        int status;
+    };
+    const Case cases[] = {{"\x03", "^C", 99}, {"\x04", "", 90}};
+    for (const auto& [key, echo, status] : cases) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        tree.write("a");
+        const auto user = start_at_terminal({"-i", at("a")});
+        ASSERT_TRUE(user->await_output("Remove file : a ? [yes/no] "));
+        user->type(key);
+        EXPECT_EQ(user->wait().status, status);
+        const std::string screen = user->screen();
+        EXPECT_THAT(screen.substr(screen.find("[yes/no] ") + 9), StartsWith(echo + "\r\n"));
         EXPECT_TRUE(tree.has("a"));
     }
 }

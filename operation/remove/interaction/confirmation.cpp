@@ -1,7 +1,5 @@
 #include "operation/remove/interaction/confirmation.h"
 
-#include <cstdio>
-
 #include "operation/remove/interaction/printable.h"
 #include "runtime/core/std/terminal.h"
 #include "runtime/core/strings.h"
@@ -40,9 +38,7 @@ auto KivdrRemoveConfirmationEventDefaultHandler::handle_confirmation(const Kivdr
     -> Response {
     // Standard output is not locked while the user thinks: a thread that logs to the console would stall with the
     // logger's lock held, and so would the abort that is to end this question.
-    const std::string prompt = action_of(event) + printable(event.get_path()) + " ? [yes/no] ";
-    std::fputs(prompt.c_str(), stdout);
-    std::fflush(stdout);
+    zelt_show_question(action_of(event) + printable(event.get_path()) + " ? [yes/no] ");
 
     const auto answer = zelt_read_answer(kMaxAnswerLength, [&] { return event.is_cancelled(); });
     return KivdrRemoveConfirmationEventResponse::create(answer &&

@@ -1,6 +1,5 @@
 #include "protocol/session/interaction/default_handlers.h"
 
-#include <cstdio>
 #include <string>
 
 #include "product/services/signals.h"
@@ -24,8 +23,7 @@ bool is_signalled() noexcept {
 zelt::SecretText ask(const std::string& prompt, Echo echo) {
     zelt::_rt::zelt_flockfile();
     const zelt::ScopeExit unlock(zelt::_rt::zelt_funlockfile);
-    std::fputs(prompt.c_str(), stdout);
-    std::fflush(stdout);
+    zelt_show_question(prompt);
     zelt::SecretText answer = echo == Echo::kOn
                                   ? zelt_read_answer(kLongestAnswer, is_signalled).value_or(zelt::SecretText())
                                   : zelt_read_password_noecho(kLongestAnswer, is_signalled);

@@ -11,6 +11,7 @@
 #include "runtime/core/std/log_files/host_record.h"
 #include "runtime/core/std/log_files/line_buffer.h"
 #include "runtime/core/std/log_files/log_file.h"
+#include "runtime/core/std/terminal.h"
 
 namespace zelt::_std {
 namespace {
@@ -59,6 +60,7 @@ Logger& logger() {
 
 void to_console(const LogRecord& record, const char* tag, bool with_place) {
     if (!logger().muted) {
+        zelt_end_question_line();
         if (with_place)
             std::printf("%s%s:L%d:%s\n", tag, record.source, record.line, record.text);
         else

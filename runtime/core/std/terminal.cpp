@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iterator>
+#include <utility>
 
 #include "runtime/core/scope_exit.h"
 
@@ -94,28 +95,64 @@ private:
     struct sigaction previous_[std::size(kKeysThatLeave)]{};
 };
 
-}  // namespace
-
-std::optional<zelt::SecretText> zelt_read_answer(std::size_t limit, const std::function<bool()>& cancelled) {
+/// The answer, and whether its line was ended by a newline of the user's.
+std::pair<std::optional<zelt::SecretText>, bool> read_line(std::size_t limit, const std::function<bool()>& cancelled) {
     std::optional<zelt::SecretText> answer;
     for (char character = 0;;) {
         const Input input = read_character(character, cancelled);
         if (input != Input::kCharacter)
-            return input == Input::kEnd ? answer : std::nullopt;
+            return {input == Input::kEnd ? std::move(answer) : std::nullopt, false};
         if (!answer)
             answer.emplace();
         if (character == '\n')
-            return answer;
+            return {std::move(answer), true};
         if (answer->size() < limit)
             answer->append({&character, 1});
     }
 }
 
-zelt::SecretText zelt_read_password_noecho(std::size_t limit, const std::function<bool()>& cancelled) {
-    const zelt::ScopeExit new_line([] {
+/// A question is shown and its line not yet ended. Guarded by the lock of standard output.
+bool g_question_open = false;
+
+void set_question_open(bool open) {
+    flockfile(stdout);
+    g_question_open = open;
+    funlockfile(stdout);
+}
+
+}  // namespace
+
+void zelt_show_question(std::string_view prompt) {
+    flockfile(stdout);
+    std::fwrite(prompt.data(), 1, prompt.size(), stdout);
+    std::fflush(stdout);
+    g_question_open = true;
+    funlockfile(stdout);
+}
+
+void zelt_end_question_line() noexcept {
+    flockfile(stdout);
+    if (std::exchange(g_question_open, false)) {
         std::putchar('\n');
         std::fflush(stdout);
-    });
+    }
+    funlockfile(stdout);
+}
+
+std::optional<zelt::SecretText> zelt_read_answer(std::size_t limit, const std::function<bool()>& cancelled) {
+    auto [answer, ended] = read_line(limit, cancelled);
+    // The terminal has shown the newline that the user typed.
+    if (ended)
+        set_question_open(false);
+    else
+        zelt_end_question_line();
+    return std::move(answer);
+}
+
+zelt::SecretText zelt_read_password_noecho(std::size_t limit, const std::function<bool()>& cancelled) {
+    // Not even the newline that ends the password shows.
+    set_question_open(true);
+    const zelt::ScopeExit new_line(zelt_end_question_line);
     termios speaking{};
     std::optional<Silence> silence;
     if (tcgetattr(STDIN_FILENO, &speaking) == 0)
@@ -126,5 +163,5 @@ zelt::SecretText zelt_read_password_noecho(std::size_t limit, const std::functio
             silence->obey_key();
         return cancelled && cancelled();
     };
-    return zelt_read_answer(limit, cancelled_or_obeyed).value_or(zelt::SecretText());
+    return read_line(limit, cancelled_or_obeyed).first.value_or(zelt::SecretText());
 }

@@ -6,11 +6,19 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "runtime/core/secret.h"
 
+/// Shows a question on standard output. Its line stays open until the answer has been read, and whatever the console
+/// shows before that begins on a line of its own.
+void zelt_show_question(std::string_view prompt);
+
+/// Ends the line of a question that is shown and not yet answered. Whatever writes to the console calls it first.
+void zelt_end_question_line() noexcept;
+
 /// The first `limit` characters of the next line. Nothing at the end of input, or once `cancelled`, which is asked
-/// while the line is awaited, answers true.
+/// while the line is awaited, answers true. A line that the user leaves open is ended on standard output.
 std::optional<zelt::SecretText> zelt_read_answer(std::size_t limit, const std::function<bool()>& cancelled = {});
 
 /// The same with the terminal's echo off, followed by a newline on standard output. Empty when nothing was read. A

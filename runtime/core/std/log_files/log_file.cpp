@@ -20,6 +20,7 @@
 #include "runtime/core/std/log_files/host_record.h"
 #include "runtime/core/std/log_files/line_buffer.h"
 #include "runtime/core/std/log_files/log_period.h"
+#include "runtime/core/std/terminal.h"
 #include "runtime/core/strings.h"
 
 using zelt::Descriptor;
@@ -88,6 +89,7 @@ Descriptor open_for_lines(const std::string& path, bool truncate) {
 
 // Leaves `errno` as it was.
 void report_failure(const zelt_logfile& log, const char* what, int error) {
+    zelt_end_question_line();
     std::fprintf(stderr, "The record %s could not be %s (%s).\n", log.path.c_str(), what, std::strerror(error));
     errno = error;
 }

@@ -124,7 +124,7 @@ TEST_F(RemoveAsking, AnAbortEndsAQuestionThatIsOpenOnTheTerminal) {
 
     client_->abort(0x9FFD, KivdrResponder::Notify::kYes);
     EXPECT_EQ(finish(), 0x9FFD);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Remove file : a ? [yes/no] ");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Remove file : a ? [yes/no] \n");
     EXPECT_EQ(server_->get_result_reason(), 0x9FFD);
     EXPECT_TRUE(tree_.has("a"));
 }
@@ -144,7 +144,7 @@ TEST_F(RemoveAsking, TheTerminalShowsEachKindOfEntryAndTakesOneWholeLineForEach)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Enter into direcotry to remove : ./ ? [yes/no] Remove file : ./\\x1B[2Ka\\nEXIT 0 ? [yes/no] "
               "Remove directory : ./ ? [yes/no] Remove directory : ./ ? [yes/no] "
-              "Remove write-protected file : b ? [yes/no] Remove file : c ? [yes/no] Remove file : d ? [yes/no] ");
+              "Remove write-protected file : b ? [yes/no] Remove file : c ? [yes/no] Remove file : d ? [yes/no] \n");
     EXPECT_THAT(lines(), testing::AllOf(SizeIs(7), testing::Contains("OK 0000 FR TARGET0 ./\\x1B[2Ka\\nEXIT 0")));
     EXPECT_THAT(tree_.list(), UnorderedElementsAre("b", "c", "d"));
 }
