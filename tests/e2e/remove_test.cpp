@@ -144,6 +144,8 @@ TEST_F(Remove, WhatCannotBeRemovedIsAFailure) {
     const std::pair<Words, const char*> cases[] = {
         {{at("missing")}, "EXIT 90 REASON A001"},
         {{"-f", at("missing")}, "EXIT 90 REASON A001"},
+        {{at("d/missing/a")}, "EXIT 90 REASON A001"},
+        {{at("a/b")}, "EXIT 90 REASON A001"},
         {{"-R", at("*")}, "EXIT 90 REASON A001"},
         {{at("d")}, "EXIT 90 REASON A009"},
         {{at("link/precious")}, "EXIT 90 REASON AFFE"},

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "protocol/session/paths/path_rules.h"
 
 namespace _kiv::driver::remove::initiator {
@@ -39,10 +41,39 @@ Kind missing_or_throw(const std::string& path, int error) {
     return Kind::kMissing;
 }
 
+/// Whether resolving the path, as the kernel does, stops in a directory of a root at a name that is not there, or at a
+/// file there that the path goes on below. Such a path names nothing, and saying so tells nothing of what lies outside.
+bool ends_inside_a_root(const std::string& path, const KivdDocumentRoots& roots) {
+    std::string resolved = "/";
+    std::size_t start = 0;
+    while (start < path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view name = std::string_view(path).substr(start, end - start);
+        start = end + 1;
+        if (name.empty())
+            continue;
+        const std::string next = join_path(resolved, name);
+        if (auto real = real_path_of(next)) {
+            resolved = std::move(*real);
+            continue;
+        }
+        if (roots.check_real_path(resolved, AccessType::kDelete) == AccessStatus::kOutsideRoots)
+            return false;
+        struct stat status;
+        if (::stat(resolved.c_str(), &status) != 0)
+            return false;
+        if (!S_ISDIR(status.st_mode))
+            return true;
+        // Whatever is there and cannot be resolved, such as a link that leads nowhere, may lead out of the roots.
+        return ::lstat(next.c_str(), &status) != 0 && errno == ENOENT;
+    }
+    return false;
+}
+
 /// Where there are roots, the reason why a path leads nowhere might tell of what lies outside them.
 Kind classify_unresolved(const std::string& path, const KivdDocumentRoots& roots) {
     if (!roots.empty())
-        return Kind::kOutside;
+        return ends_inside_a_root(path, roots) ? Kind::kMissing : Kind::kOutside;
     struct stat status;
     return ::lstat(path.c_str(), &status) == 0 ? Kind::kMissing : missing_or_throw(path, errno);
 }

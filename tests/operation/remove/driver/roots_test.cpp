@@ -17,8 +17,9 @@ TEST_F(RemoveInRoots, WhatLiesOutsideSurvivesAndGetsOneAnswerWhateverItIs) {
     add_root("R");
     const Lines before = tree_.list();
 
-    for (const char* target : {"outside/x", "outside/dir", "outside/missing", "outside/missing/x", "R2/x", "to_root",
-                               "R/../outside/x", "R/link/x", "R/link/", "R/link/.", "R/link/../R2/x", "R/dangling/"}) {
+    for (const char* target :
+         {"outside/x", "outside/dir", "outside/missing", "outside/missing/x", "R2/x", "to_root", "R/../outside/x",
+          "R/link/x", "R/link/", "R/link/.", "R/link/../R2/x", "R/dangling/", "R/dangling/x"}) {
         for (const RemoveOptions options : {RemoveOptions{}, kRecursive}) {
             SCOPED_TRACE(target);
             EXPECT_EQ(run({{target}, options}), 0);
@@ -29,6 +30,19 @@ TEST_F(RemoveInRoots, WhatLiesOutsideSurvivesAndGetsOneAnswerWhateverItIs) {
         }
     }
     EXPECT_EQ(run({{"R/missing/"}}), 0xA001);
+}
+
+TEST_F(RemoveInRoots, APathThatStopsInsideARootIsMissingWhereverItStops) {
+    make({"R/file", "R/dir/", "outside/"});
+    add_root("R");
+    const Lines before = tree_.list();
+
+    for (const char* target : {"R/missing/x", "R/dir/missing/deeper/x", "R/file/x", "R/file/.", "R/missing/../file",
+                               "R/dir/missing/../../../outside"}) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(run({{target}, kRecursive}), 0xA001);
+        EXPECT_EQ(tree_.list(), before);
+    }
 }
 
 TEST_F(RemoveInRoots, ARootIsKnownByItsRealPathAndALinkInItMayGo) {
