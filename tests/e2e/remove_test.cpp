@@ -179,6 +179,14 @@ TEST_F(Remove, AFileInAReadOnlyDirectoryStaysAndTheRestGoes) {
     EXPECT_EQ(tree.list(), untouched);
 }
 
+TEST_F(Remove, APathThroughADirectoryThatMayNotBeSearchedIsRefused) {
+    chmod((tree / "d/sub").c_str(), 0);
+    start_unprivileged_server();
+    EXPECT_TRUE(ended(kdel({at("d/sub/deeper/b")}), "EXIT 90 REASON A003"));
+    chmod((tree / "d/sub").c_str(), 0755);
+    EXPECT_EQ(tree.list(), untouched);
+}
+
 // Each case mounts something at "d/sub", which the kernel will not let go, and names what must stay.
 TEST_F(Remove, WhatTheKernelKeepsIsNamedAndNothingCallsItRemoved) {
     if (geteuid() != 0)

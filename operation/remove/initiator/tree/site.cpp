@@ -41,12 +41,12 @@ Kind missing_or_throw(const std::string& path, int error) {
     return Kind::kMissing;
 }
 
-/// Whether resolving the path, as the kernel does, stops in a directory of a root at a name that is not there, or at a
-/// file there that the path goes on below. Such a path names nothing, and saying so tells nothing of what lies outside.
-bool ends_inside_a_root(const std::string& path, const KivdDocumentRoots& roots) {
+/// Resolves the path as the kernel does, as far as it can be resolved. Where that stops inside a root, the reason tells
+/// nothing of what lies outside: a name that a directory there does not hold or may not be searched for, or a file
+/// there that the path goes on below. Whatever else stops it, such as a link that leads nowhere, may lead out.
+Kind classify_stop_in_roots(const std::string& path, const KivdDocumentRoots& roots) {
     std::string resolved = "/";
-    std::size_t start = 0;
-    while (start < path.size()) {
+    for (std::size_t start = 0; start < path.size();) {
         const std::size_t end = std::min(path.find('/', start), path.size());
         const std::string_view name = std::string_view(path).substr(start, end - start);
         start = end + 1;
@@ -58,22 +58,19 @@ bool ends_inside_a_root(const std::string& path, const KivdDocumentRoots& roots)
             continue;
         }
         if (roots.check_real_path(resolved, AccessType::kDelete) == AccessStatus::kOutsideRoots)
-            return false;
+            return Kind::kOutside;
         struct stat status;
-        if (::stat(resolved.c_str(), &status) != 0)
-            return false;
-        if (!S_ISDIR(status.st_mode))
-            return true;
-        // Whatever is there and cannot be resolved, such as a link that leads nowhere, may lead out of the roots.
-        return ::lstat(next.c_str(), &status) != 0 && errno == ENOENT;
+        if (::lstat(next.c_str(), &status) == 0)
+            return Kind::kOutside;
+        const int error = errno;
+        return error == ENAMETOOLONG ? Kind::kOutside : missing_or_throw(path, error);
     }
-    return false;
+    return Kind::kOutside;
 }
 
-/// Where there are roots, the reason why a path leads nowhere might tell of what lies outside them.
 Kind classify_unresolved(const std::string& path, const KivdDocumentRoots& roots) {
     if (!roots.empty())
-        return ends_inside_a_root(path, roots) ? Kind::kMissing : Kind::kOutside;
+        return classify_stop_in_roots(path, roots);
     struct stat status;
     return ::lstat(path.c_str(), &status) == 0 ? Kind::kMissing : missing_or_throw(path, errno);
 }

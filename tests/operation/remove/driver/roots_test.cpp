@@ -32,17 +32,23 @@ TEST_F(RemoveInRoots, WhatLiesOutsideSurvivesAndGetsOneAnswerWhateverItIs) {
     EXPECT_EQ(run({{"R/missing/"}}), 0xA001);
 }
 
-TEST_F(RemoveInRoots, APathThatStopsInsideARootIsMissingWhereverItStops) {
-    make({"R/file", "R/dir/", "outside/"});
+TEST_F(RemoveInRoots, APathThatStopsInsideARootIsMissingOrRefusedWhereverItStops) {
+    make({"R/file", "R/dir/", "R/secret/x", "outside/"});
     add_root("R");
     const Lines before = tree_.list();
+    chmod((tree_ / "R/secret").c_str(), 0);
 
-    for (const char* target : {"R/missing/x", "R/dir/missing/deeper/x", "R/file/x", "R/file/.", "R/missing/../file",
-                               "R/dir/missing/../../../outside"}) {
+    const std::pair<const char*, Reason> cases[] = {
+        {"R/missing/x", 0xA001},  {"R/dir/missing/deeper/x", 0xA001}, {"R/file/x", 0xA001},
+        {"R/file/.", 0xA001},     {"R/missing/../file", 0xA001},      {"R/dir/missing/../../../outside", 0xA001},
+        {"R/secret/x/y", 0xA003},
+    };
+    for (const auto& [target, reason] : cases) {
         SCOPED_TRACE(target);
-        EXPECT_EQ(run({{target}, kRecursive}), 0xA001);
-        EXPECT_EQ(tree_.list(), before);
+        EXPECT_EQ(run({{target}, kRecursive}), reason);
     }
+    chmod((tree_ / "R/secret").c_str(), 0700);
+    EXPECT_EQ(tree_.list(), before);
 }
 
 TEST_F(RemoveInRoots, ARootIsKnownByItsRealPathAndALinkInItMayGo) {
