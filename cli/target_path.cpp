@@ -118,8 +118,12 @@ void TargetFilePath::set_remote(const std::string& host, std::uint16_t port, boo
             kSource,
             "The local specifier of 'LOCAL:' is specified, but trying to set a host and a port of remote server.");
     if (is_remote()) {
+        // A name with a colon in it is read as a server and a path, which is what the user needs to see.
         if (!zelt::_rt::equals_ignore_case(host_, host) || port_ != port)
-            throw ZeltIllegalArgumentException(kSource);
+            throw ZeltIllegalArgumentException(
+                kSource,
+                zelt::_rt::format_text("The path %s is on the server %s at port %u, not on %s at port %u.",
+                                       path_.c_str(), host_.c_str(), unsigned{port_}, host.c_str(), unsigned{port}));
         return;
     }
     if (colon_required && !remote_specifier_)

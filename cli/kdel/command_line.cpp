@@ -100,8 +100,9 @@ void parse_targets(std::span<char* const> words, KivCLIRemoveCommandProperties& 
         if (options.has_host_value())
             options.apply_host_and_port();
     } catch (const ZeltException& failure) {
-        throw Failure{ExitStatus::kCommandLineError,
-                      format_text("Applying host and port was failed. %s", failure.what())};
+        const std::string& reason = failure.get_message();
+        throw Failure{ExitStatus::kCommandLineError, format_text("Applying host and port was failed. %s",
+                                                                 reason.empty() ? failure.what() : reason.c_str())};
     }
 }
 

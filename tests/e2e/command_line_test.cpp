@@ -106,7 +106,14 @@ TEST_F(CommandLine, MistakesEndTheRunBeforeItConnects) {
         {{"host:"}, 181, "No valid target path is found.\n"},
         {{"host:/a", "/b"}, 181, "Invalid destination path : '/b'\nThe first source entry is remote, but"},
         {{"host:70000:/a"}, 181, "Invalid destination path : 'host:70000:/a'\n"},
-        {{"--host=other", "host:/a"}, 181, "Applying host and port was failed. "},
+        {{"--host=other", "host:/a"},
+         181,
+         "Applying host and port was failed. The path /a is on the server host at port 874, not on other at port "
+         "874.\n"},
+        {{"--host=other", "report:2024.txt"},
+         181,
+         "Applying host and port was failed. The path 2024.txt is on the server report at port 874, not on other at "
+         "port 874.\n"},
         {{"--port=70000", "host:/a"}, 181, invalid + "port\n"},
         {{"--port=abc", "host:/a"}, 181, invalid + "port\n"},
         {{"--port=", "host:/a"}, 181, invalid + "port\n"},
