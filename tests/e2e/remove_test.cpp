@@ -63,6 +63,15 @@ TEST_F(Remove, AnEmptyDirectoryButNotItsEmptiedParent) {
     EXPECT_TRUE(tree.has("d/sub/b"));
 }
 
+TEST_F(Remove, ADirectoryNamedThroughDotsIsEmptiedAndSaidToStay) {
+    for (const char* target : {"d/.", "d/sub/.."}) {
+        tree.write("d/sub/b");
+        EXPECT_TRUE(ended(kdel({"-R", at(target)}), "EXIT 90 REASON FFFF")) << target;
+        EXPECT_THAT(entries(), ElementsAre("NG FFFF FR ./", "OK 0000 FR ./sub/b")) << target;
+        EXPECT_THAT(tree.list(), ElementsAre("a", "d/")) << target;
+    }
+}
+
 TEST_F(Remove, NamesRelativeToTheRootAndNamesWithAnAtSign) {
     tree.write("bob@example.com");
     const Words host{"--host=127.0.0.1", "--port=" + std::to_string(port()), "--user=alice"};

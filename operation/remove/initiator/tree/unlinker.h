@@ -16,11 +16,15 @@ class Unlinker {
 public:
     enum class Kind { kNonDirectory, kEmptyDirectory };
 
-    /// 0 or an `errno` value: EACCES for a place that the roots do not grant, and ENOENT when its parent is no longer
-    /// the directory that the walk saw, where it saw it. Inline, since every removal goes through it.
+    /// 0 or an `errno` value: EACCES for a place that the roots do not grant, EINVAL for "." and "..", and ENOENT when
+    /// its parent is no longer the directory that the walk saw, where it saw it. Inline, since every removal goes
+    /// through it.
     [[nodiscard]] int unlink(const Place& place, Kind kind) {
         if (place.access != AccessStatus::kGranted || !place.parent)
             return EACCES;
+        // No call removes a directory by these names, and the one that they are looked up in may be gone by now.
+        if (place.name == "." || place.name == "..")
+            return EINVAL;
         if (place.parent != directory_) {
             if (const int error = enter(place.parent))
                 return error;

@@ -159,7 +159,7 @@ TEST_F(RemoveTree, ADirectoryNamedThroughALinkOrADotIsEmptiedAndReportedAsStayin
 TEST_F(RemoveTree, ADirectoryNamedThroughItsOwnEntryIsReportedAsStayingToo) {
     make({"d/sub/x"});
     EXPECT_EQ(run({{"d/sub/.."}, kRecursive}), 0);
-    EXPECT_THAT(lines(), UnorderedElementsAre("OK 0000 FR ./sub/x", "NG A001 FR ./"));
+    EXPECT_THAT(lines(), UnorderedElementsAre("OK 0000 FR ./sub/x", "NG FFFF FR ./"));
     EXPECT_THAT(tree_.list(), ElementsAre("d/"));
 }
 
