@@ -81,6 +81,23 @@ TEST_F(Remove, NamesRelativeToTheRootAndNamesWithAnAtSign) {
     EXPECT_THAT(tree.list(), ElementsAre("d/", "d/sub/"));
 }
 
+TEST_F(Remove, WhatIsNamedTwiceGoesOnceAndTheOtherNamingFails) {
+    const std::pair<Words, Words> cases[] = {
+        {{at("a"), also("a")}, {"d/", "d/sub/", "d/sub/b"}},
+        {{"-R", at("d"), also("d/sub")}, {"a"}},
+        {{"-R", at("d/sub"), also("d")}, {"a"}},
+    };
+    for (const auto& [arguments, left] : cases) {
+        tree.write("a");
+        tree.write("d/sub/b");
+        const Outcome outcome = kdel(arguments);
+        EXPECT_TRUE(failed(outcome)) << arguments.back();
+        EXPECT_THAT(entries(), Each(testing::AnyOf(StartsWith("OK 0000 "), StartsWith("NG A001 "))))
+            << arguments.back();
+        EXPECT_EQ(tree.list(), left) << arguments.back();
+    }
+}
+
 TEST_F(Remove, MoreTargetsThanOneMessageHolds) {
     populate("many", 3001);
     Words targets{at("many/file0")};

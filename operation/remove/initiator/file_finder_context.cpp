@@ -181,7 +181,10 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::perform_child_dir(Place&&
     if (!child) {
         if (const int error = errno; !is_gone(error))
             throw_file_error(kSource, path, error);
-        return {make_refused_directory(std::move(place), reason::kFileNotFound)};
+        // Gone with all it held, as when another target held it too, it may have been the last that kept this one.
+        FilePointer file = make_refused_directory(std::move(place), reason::kFileNotFound);
+        file->set_finished_ancestors(count_finished(this));
+        return {std::move(file)};
     }
 
     const bool writable = is_writable(settings_, parent, place);

@@ -8,6 +8,7 @@
 #include "operation/remove/driver/offer.h"
 #include "operation/remove/initiator/file_requester.h"
 #include "operation/remove/initiator/manager.h"
+#include "operation/remove/initiator/tree/site.h"
 #include "operation/remove/initiator/tree/unlinker.h"
 #include "runtime/core/cache_line.h"
 #include "runtime/core/std/log.h"
@@ -60,6 +61,11 @@ bool is_still_there(const Directory& directory) {
     return found && identity_of(found.get()) == directory.identity;
 }
 
+/// Whether nothing at all is where the directory was, rather than another one in its place.
+bool has_gone(const Directory& directory) {
+    return !open_without_links(directory.real_path, O_PATH) && is_gone(errno);
+}
+
 }  // namespace
 
 KivdriFileRemover::KivdriFileRemover(KivdriManager& manager) : KivdRunner(manager, kModule), manager_(manager) {}
@@ -108,8 +114,11 @@ void KivdriFileRemover::remove_file(FilePointer file, Unlinker& unlinker) {
 
 Reason KivdriFileRemover::remove_entry(KivdriFile& file, Unlinker& unlinker) {
     const Place& place = file.get_place();
-    if (file.get_refusal() != reason::kNone)
+    if (file.get_refusal() != reason::kNone) {
+        if (file.get_refusal() == reason::kFileNotFound && !manager_.get_properties().is_no_diskio())
+            remove_emptied_parents(file, unlinker);
         return file.get_refusal();
+    }
     if (place.access != AccessStatus::kGranted)
         return reason_for(place.access);
 
@@ -129,8 +138,9 @@ Reason KivdriFileRemover::remove_entry(KivdriFile& file, Unlinker& unlinker) {
     }
     if (error != 0) {
         const Reason failure = report_failure(file.get_path(), error);
-        // Gone from its directory before its turn, it has left the directories above as empty as its removal would.
-        if (error == ENOENT && unlinker.is_in(place.parent.get()))
+        // Gone from its directory before its turn, it has left the directories above as empty as its removal would;
+        // so has its directory when that went with all it held, as when another target held it too.
+        if (error == ENOENT && (unlinker.is_in(place.parent.get()) || has_gone(*place.parent)))
             remove_emptied_parents(file, unlinker);
         return failure;
     }

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <random>
 #include <set>
 
@@ -228,6 +229,15 @@ TEST_F(RemoveTree, ADirectoryThatHasGainedAnEntrySinceItWasListedIsReported) {
     EXPECT_EQ(run({{"dir"}, kRecursive}), 0);
     EXPECT_THAT(lines(), UnorderedElementsAre("OK 0000 FR ./x", "NG FFFF FR ./"));
     EXPECT_THAT(tree_.list("dir"), ElementsAre("new"));
+}
+
+TEST_F(RemoveTree, AnEntryThatWentWithItsDirectoryBeforeItsTurnLeavesTheDirectoryAboveToGo) {
+    make({"d/sub/x"});
+    // As when another target named the subdirectory too.
+    on_request_ = [&](FileRequest&) { std::filesystem::remove_all(tree_ / "d/sub"); };
+    EXPECT_EQ(run({{"d"}, kRecursive}), 0);
+    EXPECT_THAT(lines(), ElementsAre("NG A001 FR ./sub/x"));
+    EXPECT_THAT(tree_.list(), IsEmpty());
 }
 
 TEST_F(RemoveTree, AnUnreadableDirectoryEndsTheRun) {
