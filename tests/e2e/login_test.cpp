@@ -65,6 +65,17 @@ TEST_F(Login, ARefusedLoginIsInTheStatisticsWithWhatItSentAndWithoutThePassword)
         EXPECT_THAT(work.read(file), Not(HasSubstr(wrong))) << file;
 }
 
+TEST_F(Login, AUserNameGoesAsItsBytesWhateverTheirEncoding) {
+    // Typed in a Latin-1 locale, "jos\xE9" is the name of the account on the server, byte for byte.
+    for (const std::string user : {"jos\xE9", "j\xC3\xB6rg"}) {
+        SCOPED_TRACE(testing::PrintToString(user));
+        start_server({"--user=" + user});
+        tree.write("a");
+        EXPECT_TRUE(succeeded(kdel({user + "@127.0.0.1:" + std::to_string(port()) + ":" + (tree / "a")})));
+        EXPECT_FALSE(tree.has("a"));
+    }
+}
+
 TEST_F(Login, AKeyMustBeAmongTheAuthorizedOnes) {
     const std::string damaged = "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n";
     const std::string line = shell("ssh-keygen -y -f " + pki.rsa_key());

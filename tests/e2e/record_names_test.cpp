@@ -166,5 +166,29 @@ TEST_F(RecordNames, EachNameIsShownSoThatItNamesOneEntryAndMovesNoTerminal) {
     EXPECT_THAT(tree.list("n"), ElementsAreArray(kept));
 }
 
+TEST_F(RecordNames, ATargetIsRemovedWhateverTheEncodingOfItsNameAndTheLocale) {
+    // The names of a user whose locale is Latin-1, or who has files from one, are no UTF-8.
+    const Name targets[] = {{"lat\xE9", "lat\\xE9", true},
+                            {"bad\xFF", "bad\\xFF", true},
+                            {"cafe\xCC\x81", "cafe\xCC\x81", true},
+                            {"caf\xC3\xA9", "caf\xC3\xA9", true},
+                            {"ctl\x01", "ctl\\x01", true}};
+    const Words environment_of_fixture = environment;
+    for (const char* locale : {"LC_ALL=C", "LC_ALL=C.UTF-8", "LC_ALL=xx_XX.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        environment = environment_of_fixture + Words{locale};
+        Words arguments{"-f"}, lines;
+        for (const Name& target : targets) {
+            tree.write(target.on_disk);
+            arguments.push_back(arguments.size() == 1 ? at(target.on_disk) : also(target.on_disk));
+            lines.push_back("OK 0000 FR TARGET" + std::to_string(arguments.size() - 2) + " " + target.shown);
+        }
+        std::ranges::sort(lines);
+        EXPECT_TRUE(succeeded(kdel(arguments)));
+        EXPECT_THAT(entries(), ElementsAreArray(lines));
+        EXPECT_THAT(tree.list(), testing::IsEmpty());
+    }
+}
+
 }  // namespace
 }  // namespace test

@@ -72,9 +72,9 @@ bool KivdStringConverter::is_wide_encoding(std::string_view name) {
 bool KivdStringConverter::passes_unchanged(std::string_view text) const noexcept {
     if (text.size() > std::numeric_limits<std::uint16_t>::max())
         return false;
-    if (is_identity())
-        return text.find('\0') == std::string_view::npos;
-    return both_utf8_ && zelt::lang::is_plain_utf8(text);
+    // Both spellings name one encoding, and a name is its bytes: one that is no UTF-8, as a Latin-1 name, goes over
+    // as it is, the way the file system holds it. Transcoded, it would be refused or become another name.
+    return (is_identity() || both_utf8_) && text.find('\0') == std::string_view::npos;
 }
 
 proto::KivpString KivdStringConverter::convert(std::string_view text, Conversion conversion) const {

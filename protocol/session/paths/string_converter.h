@@ -13,6 +13,8 @@ namespace _kiv::driver {
 ///
 /// A strict conversion is lossless or throws `KivdException`, marked as aborted: whatever names a file to act on must
 /// be converted so. A lenient one drops what it cannot carry, and is for text that is only shown.
+///
+/// Between the two spellings of UTF-8 nothing is converted: a text goes as its bytes, whether they are UTF-8 or not.
 class KivdStringConverter {
 public:
     using Conversion = zelt::lang::Conversion;

@@ -101,7 +101,7 @@ TEST_P(Unsendable, TargetFailsTheRunBeforeAnythingGoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Whole, Unsendable,
-                         testing::Values(Texts{"dir/\xFF"}, Texts{std::string("dir/\0x", 6)}, Texts{"a", "dir/\xFF"},
+                         testing::Values(Texts{std::string("dir/\0x", 6)}, Texts{"a", std::string("dir/\0x", 6)},
                                          Texts{"a", ""}, Texts{"a", "dir" + std::string(65'520, '/')},
                                          Texts{"dir" + std::string(65'536, '/')}));
 

@@ -25,6 +25,8 @@ TEST(StringConverter, CarriesANameThroughEachCodePage) {
     } cases[] = {
         {"UTF-8", kUtf8, "d/\xC3\xA9", "d/\xC3\xA9"},
         {"utf8", kUtf8, "d/\xFF", "d/\xFF"},
+        // A name that is no UTF-8, as one in Latin-1, is its bytes to either spelling.
+        {"UTF-8", kUtf8, "d/\xE9\xFF", "d/\xE9\xFF"},
         {"ISO-8859-1", kUtf8, "\xE9", "\xC3\xA9"},
         {"UTF-8", kUtf16, "a\xC3\xA9", "a\0\xE9\0"s},
         {"UTF-8", 12000, "a", "a\0\0\0"s},
@@ -42,8 +44,6 @@ TEST(StringConverter, RefusesToTurnOneNameIntoAnother) {
     const KivdStringConverter identity("UTF8", kUtf8);
     const KivdStringConverter utf16("UTF-8", kUtf16);
 
-    EXPECT_THROW(utf8.convert("dir/\xFF"), KivdException);
-    EXPECT_THROW(utf8.invert(bytes_of("dir/\xFF")), KivdException);
     EXPECT_THROW(KivdStringConverter("UTF-8", kAscii).convert("dir/\xC3\xA9"), KivdException);
     EXPECT_THROW(utf16.invert(bytes_of("d\0/\0\0\0x\0"s)), KivdException);
     EXPECT_THROW(utf16.invert(bytes_of("d\0/\0x"s)), KivdException);
@@ -55,7 +55,7 @@ TEST(StringConverter, RefusesToTurnOneNameIntoAnother) {
         EXPECT_EQ(converter->convert(std::string(65'535, 'a')).get_size(), 65'535);
     }
 
-    EXPECT_EQ(text_of(utf8.convert("a\xFF.", kLenient).get_data()), "a.");
+    EXPECT_EQ(text_of(KivdStringConverter("UTF-8", kAscii).convert("a\xC3\xA9.", kLenient).get_data()), "a.");
     EXPECT_EQ(utf8.invert(bytes_of("a\0b"s), kLenient), "a");
 }
 
