@@ -1,6 +1,9 @@
 #include "runtime/core/locale.h"
 
+#include <langinfo.h>
+
 #include "runtime/core/exception.h"
+#include "runtime/core/strings.h"
 
 namespace zelt::lang {
 namespace {
@@ -34,6 +37,11 @@ ZeltLocale::ZeltLocale(std::string name) : name_(std::move(name)) {
     codeset_ = cut_off(rest, '.');
     territory_ = cut_off(rest, '_');
     language_ = rest;
+}
+
+bool is_utf8_locale() noexcept {
+    const std::string_view codeset = nl_langinfo(CODESET);
+    return _rt::equals_ignore_case(codeset, "UTF-8") || _rt::equals_ignore_case(codeset, "UTF8");
 }
 
 }  // namespace zelt::lang

@@ -30,4 +30,7 @@ private:
     std::string modifier_;
 };
 
+/// Whether the process's locale reads characters as UTF-8 (`LC_CTYPE`), and so a terminal in it shows them.
+bool is_utf8_locale() noexcept;
+
 }  // namespace zelt::lang

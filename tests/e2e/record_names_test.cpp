@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "runtime/core/descriptor.h"
+#include "runtime/core/strings.h"
 #include "tests/e2e/fixture.h"
 #include "tests/support/eventually.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 using testing::Contains;
 using testing::ElementsAreArray;
+using testing::HasSubstr;
 
 constexpr std::string_view kPathAt = "OK 0000 FR ";
 
@@ -119,6 +121,7 @@ const Name kNames[] = {
 };
 
 TEST_F(RecordNames, EachNameIsShownSoThatItNamesOneEntryAndMovesNoTerminal) {
+    environment.push_back("LC_ALL=C.UTF-8");
     for (const Name& name : kNames)
         tree.write("n/" + name.on_disk);
     const auto client = start_kdel({"-R", "-i", at("n")});
@@ -164,6 +167,39 @@ TEST_F(RecordNames, EachNameIsShownSoThatItNamesOneEntryAndMovesNoTerminal) {
     std::ranges::sort(kept);
     EXPECT_THAT(entries(), ElementsAreArray(lines));
     EXPECT_THAT(tree.list("n"), ElementsAreArray(kept));
+}
+
+/// Makes a Latin-1 locale called "latin1" in `directory`, and returns the setting that finds it.
+std::string latin1_locale(const TempDir& directory) {
+    std::string characters = "<code_set_name> ISO-8859-1\nCHARMAP\n";
+    for (int c = 0; c < 256; ++c)
+        characters += zelt::_rt::format_text("<U%04X> \\x%02x\n", c, c);
+    directory.write("latin1.map", characters + "END CHARMAP\n");
+    directory.write("latin1.def", "LC_CTYPE\nEND LC_CTYPE\n");
+    run({"localedef", "-c", "-i", "./latin1.def", "-f", "./latin1.map", "./latin1"}, {.directory = directory.path()});
+    return "LOCPATH=" + directory.path();
+}
+
+TEST_F(RecordNames, AQuestionInALocaleThatIsNoUtf8ShowsOnlyAscii) {
+    // On a Latin-1 terminal the second byte of the UTF-8 for U+00DB is CSI, and the name would clear the screen.
+    const std::string name =
+        "U\xC3\x9B"
+        "2J caf\xC3\xA9 lat\xE9";
+    const TempDir locales;
+    const Words environment_of_fixture = environment + Words{latin1_locale(locales)};
+    for (const char* locale : {"LC_ALL=latin1", "LC_ALL=C"}) {
+        SCOPED_TRACE(locale);
+        environment = environment_of_fixture + Words{locale};
+        tree.write("n/" + name);
+
+        const Outcome outcome = kdel({"-R", "-i", at("n")}, "y\nn\nn\n");
+        EXPECT_THAT(outcome.out, HasSubstr("Remove file : ./U\\xC3\\x9B2J caf\\xC3\\xA9 lat\\xE9 ? [yes/no] "));
+        EXPECT_TRUE(std::ranges::all_of(outcome.out, [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+        // The record is read by programs, and keeps its one form in every locale.
+        EXPECT_THAT(entries(), Contains("OK 2C03 FR ./U\xC3\x9B"
+                                        "2J caf\xC3\xA9 lat\\xE9"));
+        EXPECT_TRUE(tree.has("n/" + name));
+    }
 }
 
 TEST_F(RecordNames, ATargetIsRemovedWhateverTheEncodingOfItsNameAndTheLocale) {

@@ -5,6 +5,8 @@
 
 #include <boost/locale/utf.hpp>
 
+#include "runtime/core/locale.h"
+
 namespace _kiv::driver::remove::interaction {
 namespace {
 
@@ -42,8 +44,11 @@ void append_escaped(Text& shown, unsigned char byte) {
     }
 }
 
+/// What may stand as it is besides plain ASCII.
+enum class Shown { kUtf8, kAsciiOnly };
+
 template <class Text>
-void append_shown(Text& shown, std::string_view name) {
+void append_shown(Text& shown, std::string_view name, Shown as) {
     for (auto at = name.begin(); at != name.end();) {
         // Most names are plain throughout, so what is plain goes over in runs.
         const auto plain_end = std::find_if_not(at, name.end(), is_plain);
@@ -51,7 +56,8 @@ void append_shown(Text& shown, std::string_view name) {
         at = plain_end;
         if (at == name.end())
             break;
-        if (const std::string_view character = shown_as_is(at, name.end()); !character.empty()) {
+        if (const std::string_view character = as == Shown::kUtf8 ? shown_as_is(at, name.end()) : std::string_view();
+            !character.empty()) {
             shown += character;
             at += static_cast<std::ptrdiff_t>(character.size());
         } else {
@@ -59,6 +65,13 @@ void append_shown(Text& shown, std::string_view name) {
             append_escaped(shown, static_cast<unsigned char>(*at++));
         }
     }
+}
+
+std::string shown_text(std::string_view name, Shown as) {
+    std::string shown;
+    shown.reserve(name.size());
+    append_shown(shown, name, as);
+    return shown;
 }
 
 /// Text put together in room that is known to suffice, as for a result line.
@@ -86,15 +99,16 @@ private:
 }  // namespace
 
 std::string printable(std::string_view name) {
-    std::string shown;
-    shown.reserve(name.size());
-    append_shown(shown, name);
-    return shown;
+    return shown_text(name, Shown::kUtf8);
+}
+
+std::string printable_on_terminal(std::string_view name) {
+    return shown_text(name, zelt::lang::is_utf8_locale() ? Shown::kUtf8 : Shown::kAsciiOnly);
 }
 
 char* put_printable(char* at, std::string_view name) {
     Placed shown(at);
-    append_shown(shown, name);
+    append_shown(shown, name, Shown::kUtf8);
     return shown.end();
 }
 

@@ -13,6 +13,10 @@ namespace _kiv::driver::remove::interaction {
 /// each byte that is not part of well-formed UTF-8. The form is reversible, so that one shown name stands for one
 /// name only, and what it holds can neither start a line nor move a terminal's cursor.
 std::string printable(std::string_view name);
+/// The same for a person at a terminal: where the locale is not UTF-8, as in Latin-1 or under `LANG=C`, each byte
+/// above 0x7F is "\xHH" too. Such a terminal would show UTF-8 as other characters, and takes some of its bytes for
+/// controls.
+std::string printable_on_terminal(std::string_view name);
 /// The most bytes that `printable` makes of a name of `size` bytes: four for each, as "\xHH".
 constexpr std::size_t printable_bound(std::size_t size) noexcept {
     return 4 * size;
