@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "runtime/core/descriptor.h"
 #include "runtime/core/strings.h"
@@ -167,6 +168,27 @@ TEST_F(RecordNames, EachNameIsShownSoThatItNamesOneEntryAndMovesNoTerminal) {
     std::ranges::sort(kept);
     EXPECT_THAT(entries(), ElementsAreArray(lines));
     EXPECT_THAT(tree.list("n"), ElementsAreArray(kept));
+}
+
+TEST_F(RecordNames, EachEntryOfALogIsOneLineAndShowsItsNamesTheOneWay) {
+    for (const char* name : {"a\nb", "\x1B[2J", "bad\xFF", "back\\slash"})
+        tree.write("n/" + std::string(name));
+    start_server({"--verbose"});
+    const std::string log = work.path() + "/log";
+    EXPECT_TRUE(succeeded(kdel({"-R", "--log-file=" + log, "--config-option=ApplicationLogLevel DEBUG", at("n")})));
+
+    const std::pair<const char*, std::string> logs[] = {{"kdel", read_file(log)}, {"kiv-serve", server->err()}};
+    for (const auto& [whose, text] : logs) {
+        SCOPED_TRACE(whose);
+        for (const char* shown : {"./a\\nb", "./\\x1B[2J", "./bad\\xFF", "./back\\\\slash"})
+            EXPECT_NE(text.find(shown), std::string::npos) << shown;
+        EXPECT_EQ(text.find_first_of("\x1B\xFF"), std::string::npos);
+        const Words lines = lines_of(text);
+        const std::regex entry("^[0-9]{4}/[0-9]{2}/[0-9]{2} ");
+        const auto torn =
+            std::ranges::find_if_not(lines, [&](const std::string& line) { return std::regex_search(line, entry); });
+        EXPECT_TRUE(torn == lines.end()) << *torn;
+    }
 }
 
 /// Makes a Latin-1 locale called "latin1" in `directory`, and returns the setting that finds it.

@@ -2,6 +2,7 @@
 
 #include "operation/remove/initiator/file_requester.h"
 #include "operation/remove/initiator/manager.h"
+#include "operation/remove/interaction/printable.h"
 #include "protocol/session/paths/path_rules.h"
 #include "runtime/core/std/log.h"
 
@@ -49,7 +50,7 @@ void KivdriFileFinder::close_targets() {
 
 std::unique_ptr<KivdriTarget> KivdriFileFinder::setup_make_entry(const std::string& text, std::uint32_t index) const {
     const std::string path = absolute_path_of(text);
-    zelt_log_debug(kSource, "setup_make_entry target %s", path.c_str());
+    zelt_log_debug(kSource, "setup_make_entry target %s", interaction::printable(path).c_str());
 
     const KivdrProperties& properties = manager_.get_properties();
     if (properties.is_no_diskio() && properties.get_no_diskio_file_count() != 0 && !path.empty())
@@ -141,7 +142,7 @@ void KivdriFileFinder::step_context() {
     } catch (const KivdException& failure) {
         if (abort_with_reason(reason::kFindingFilesFailed))
             zelt_log_info(kSource, "You have an error during finding files at a file or a directory (%s, %s).",
-                          context.get_relative_prefix().c_str(), failure.what());
+                          interaction::printable(context.get_relative_prefix()).c_str(), failure.what());
         return;
     }
 

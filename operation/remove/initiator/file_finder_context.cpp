@@ -4,6 +4,7 @@
 #include <limits.h>
 
 #include "operation/driver/files/wildcards_filter.h"
+#include "operation/remove/interaction/printable.h"
 #include "protocol/session/paths/driver_exception.h"
 #include "runtime/core/std/log.h"
 
@@ -42,7 +43,7 @@ KivdriFileFinderContext::KivdriFileFinderContext(const WalkSettings& settings, c
       listing_(std::move(listing)),
       writable_(is_writable(settings, site.parent.get(), site.place)) {
     begin(site.place, site.real_path, target.get_path(), kTopPrefix);
-    zelt_log_debug(kSource, "construct find_at %s", directory_->path.c_str());
+    zelt_log_debug(kSource, "construct find_at %s", interaction::printable(directory_->path).c_str());
 }
 
 KivdriFileFinderContext::KivdriFileFinderContext(const KivdriFileFinderContext& parent, Place place,
@@ -56,7 +57,8 @@ KivdriFileFinderContext::KivdriFileFinderContext(const KivdriFileFinderContext& 
     const Directory& above = *parent.directory_;
     const std::string name = place.name;
     begin(std::move(place), join_path(above.real_path, name), join_path(above.path, name), above.prefix + name + '/');
-    zelt_log_debug(kSource, "construct find_at %s (%s)", directory_->path.c_str(), directory_->prefix.c_str());
+    zelt_log_debug(kSource, "construct find_at %s (%s)", interaction::printable(directory_->path).c_str(),
+                   interaction::printable(directory_->prefix).c_str());
 }
 
 std::unique_ptr<KivdriFileFinderContext> KivdriFileFinderContext::create_for_pattern(const WalkSettings& settings,
@@ -81,9 +83,10 @@ std::unique_ptr<KivdriFileFinderContext> KivdriFileFinderContext::create_for_pat
 FilePointer KivdriFileFinderContext::make_target_entry(const WalkSettings& settings, const KivdriTarget& target,
                                                        const Site& site) {
     const std::string& name = site.place.name;
-    zelt_log_debug(kSource, "construct find_at %s", target.get_path().c_str());
-    zelt_log_debug(kSource, "perform_file file found_at %s (%s, r=%s)", target.get_path().c_str(), name.c_str(),
-                   name.c_str());
+    zelt_log_debug(kSource, "construct find_at %s", interaction::printable(target.get_path()).c_str());
+    zelt_log_debug(kSource, "perform_file file found_at %s (%s, r=%s)",
+                   interaction::printable(target.get_path()).c_str(), interaction::printable(name).c_str(),
+                   interaction::printable(name).c_str());
     const EntryTraits traits = with_protection({}, is_writable(settings, site.parent.get(), site.place));
     return std::make_shared<KivdriFile>(target.get_target_index(), settings.file_ids.next(), target.get_path(), name,
                                         traits, site.place);
@@ -149,15 +152,17 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::take_entry() {
 KivdriFileFinderContext::Step KivdriFileFinderContext::perform_file(Place&& place) {
     if (pattern_ && !pattern_->matches(place.name)) {
         zelt_log_debug(kSource, "perform_file skipped [regex_not_matched] (%s).",
-                       join_path(directory_->path, place.name).c_str());
+                       interaction::printable(join_path(directory_->path, place.name)).c_str());
         return {};
     }
 
     const bool writable = is_writable(settings_, listing_->get_descriptor(), place);
     FilePointer file = make_entry(std::move(place), with_protection(kListedFile, writable));
     file->set_finished_ancestors(count_finished(this));
-    zelt_log_debug(kSource, "perform_file file found_at %s (%s, r=%s)", file->get_path().c_str(),
-                   file->get_place().name.c_str(), file->get_relative_path().c_str());
+    zelt_log_debug(kSource, "perform_file file found_at %s (%s, r=%s)",
+                   interaction::printable(file->get_path()).c_str(),
+                   interaction::printable(file->get_place().name).c_str(),
+                   interaction::printable(file->get_relative_path()).c_str());
     return {std::move(file)};
 }
 
@@ -166,15 +171,17 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::perform_child_dir(Place&&
     // Below it, an entry is named by the directory's prefix, its own name and, for a directory, a slash.
     const std::size_t longest_below = directory_->prefix.size() + place.name.size() + 1 + NAME_MAX + 1;
     if (longest_below > kMaxRelativePathLength) {
-        zelt_log_debug(kSource, "perform_child_dir skipped [over_max_path_len] (%s, %s).", path.c_str(),
-                       (directory_->prefix + place.name).c_str());
+        zelt_log_debug(kSource, "perform_child_dir skipped [over_max_path_len] (%s, %s).",
+                       interaction::printable(path).c_str(),
+                       interaction::printable(directory_->prefix + place.name).c_str());
         return {make_refused_directory(std::move(place), reason::kFindingFilesFailed)};
     }
     if (!settings_.options.recursive) {
-        zelt_log_debug(kSource, "perform_child_dir skipped [no_recursive] (%s).", path.c_str());
+        zelt_log_debug(kSource, "perform_child_dir skipped [no_recursive] (%s).", interaction::printable(path).c_str());
         return {};
     }
-    zelt_log_debug(kSource, "perform_child_dir dir found_at %s (%s)", path.c_str(), place.name.c_str());
+    zelt_log_debug(kSource, "perform_child_dir dir found_at %s (%s)", interaction::printable(path).c_str(),
+                   interaction::printable(place.name).c_str());
 
     const int parent = listing_->get_descriptor();
     zelt::Descriptor child(::openat(parent, place.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -196,11 +203,12 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::perform_empty_dir() {
     finished_ = true;
     const char* path = directory_->path.c_str();
     if (!settings_.options.del_empty_dir && !settings_.options.recursive) {
-        zelt_log_debug(kSource, "perform_empty_dir skipped [no_delete_empty_dir] (%s).", path);
+        zelt_log_debug(kSource, "perform_empty_dir skipped [no_delete_empty_dir] (%s).",
+                       interaction::printable(path).c_str());
         return {};
     }
-    zelt_log_debug(kSource, "perform_empty_dir empty_dir found_at %s (%s, r=%s)", path, parent_ ? kTopPrefix : "",
-                   directory_->prefix.c_str());
+    zelt_log_debug(kSource, "perform_empty_dir empty_dir found_at %s (%s, r=%s)", interaction::printable(path).c_str(),
+                   parent_ ? kTopPrefix : "", interaction::printable(directory_->prefix).c_str());
     return {make_own_entry(kListedDirectory)};
 }
 

@@ -10,6 +10,7 @@
 #include "operation/remove/initiator/manager.h"
 #include "operation/remove/initiator/tree/site.h"
 #include "operation/remove/initiator/tree/unlinker.h"
+#include "operation/remove/interaction/printable.h"
 #include "runtime/core/cache_line.h"
 #include "runtime/core/std/log.h"
 
@@ -133,7 +134,8 @@ Reason KivdriFileRemover::remove_entry(KivdriFile& file, Unlinker& unlinker) {
     const int error =
         unlinker.unlink(place, traits.directory ? Unlinker::Kind::kEmptyDirectory : Unlinker::Kind::kNonDirectory);
     if (traits.leaving_directory && (error == ENOTEMPTY || error == EEXIST)) {
-        zelt_log_info(kSource, "Directory was not removed since it is not empty (%s).", file.get_path().c_str());
+        zelt_log_info(kSource, "Directory was not removed since it is not empty (%s).",
+                      interaction::printable(file.get_path()).c_str());
         return reason::kNone;
     }
     if (error != 0) {

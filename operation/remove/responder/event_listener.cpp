@@ -1,5 +1,6 @@
 #include "operation/remove/responder/event_listener.h"
 
+#include "operation/remove/interaction/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver::remove::responder {
@@ -22,34 +23,38 @@ void KivdrrEventListenerImpl::on_failed(const KivdrrEvent& event) {
 }
 
 void KivdrrEventListenerImpl::file_on_waiting(const KivdrrFileEvent& event) {
-    zelt_log_debug(kSource, "file_on_waiting %u, %s ...", event.get_file_id(), event.get_path().c_str());
+    zelt_log_debug(kSource, "file_on_waiting %u, %s ...", event.get_file_id(),
+                   interaction::printable(event.get_path()).c_str());
 }
 
 void KivdrrEventListenerImpl::file_on_confirming(const KivdrrFileEvent& event) {
-    zelt_log_debug(kSource, "file_on_confirming %u, %s ...", event.get_file_id(), event.get_path().c_str());
+    zelt_log_debug(kSource, "file_on_confirming %u, %s ...", event.get_file_id(),
+                   interaction::printable(event.get_path()).c_str());
 }
 
 void KivdrrEventListenerImpl::file_on_accepted(const KivdrrFileEvent& event) {
-    zelt_log_debug(kSource, "file_on_accepted %u, %s ...", event.get_file_id(), event.get_path().c_str());
+    zelt_log_debug(kSource, "file_on_accepted %u, %s ...", event.get_file_id(),
+                   interaction::printable(event.get_path()).c_str());
 }
 
 void KivdrrEventListenerImpl::file_on_notifying(const KivdrrFileEvent& event) {
-    zelt_log_debug(kSource, "file_on_notifying %u, %s ...", event.get_file_id(), event.get_path().c_str());
+    zelt_log_debug(kSource, "file_on_notifying %u, %s ...", event.get_file_id(),
+                   interaction::printable(event.get_path()).c_str());
 }
 
 void KivdrrEventListenerImpl::file_on_completed(const KivdrrFileEvent& event) {
-    zelt_log_debug(kSource, "file_on_completed %u, %s, deleted=%d.", event.get_file_id(), event.get_path().c_str(),
-                   event.is_deleted());
+    zelt_log_debug(kSource, "file_on_completed %u, %s, deleted=%d.", event.get_file_id(),
+                   interaction::printable(event.get_path()).c_str(), event.is_deleted());
 }
 
 void KivdrrEventListenerImpl::file_on_rejected(const KivdrrFileEvent& event) {
-    zelt_log_debug(kSource, "file_on_rejected %u, %s, reason=%04X ...", event.get_file_id(), event.get_path().c_str(),
-                   event.get_reason());
+    zelt_log_debug(kSource, "file_on_rejected %u, %s, reason=%04X ...", event.get_file_id(),
+                   interaction::printable(event.get_path()).c_str(), event.get_reason());
 }
 
 void KivdrrEventListenerImpl::file_on_error(const KivdrrFileEvent& event) {
-    zelt_log_debug(kSource, "file_on_error %u, %s, reason=%04X ...", event.get_file_id(), event.get_path().c_str(),
-                   event.get_reason());
+    zelt_log_debug(kSource, "file_on_error %u, %s, reason=%04X ...", event.get_file_id(),
+                   interaction::printable(event.get_path()).c_str(), event.get_reason());
 }
 
 }  // namespace _kiv::driver::remove::responder

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "operation/remove/interaction/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver::remove::session::mq {
@@ -23,7 +24,7 @@ proto::KivpString require_sendable(proto::KivpString target) {
 }
 
 bool KivdRemoveRequestMessageQueue::offer_target(const std::string& target, Driver& converter) {
-    zelt_log_debug(kSource, "offer_target %s", target.c_str());
+    zelt_log_debug(kSource, "offer_target %s", interaction::printable(target).c_str());
     const proto::KivpString path = require_sendable(converter.to_transfer_string(target));
     if (!open_request().has_destination_list_room_for(path.get_data()))
         return false;

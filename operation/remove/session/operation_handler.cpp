@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "operation/remove/interaction/printable.h"
 #include "operation/remove/session/message_queues.h"
 #include "operation/remove/session/request_properties.h"
 #include "protocol/base/exception.h"
@@ -136,7 +137,7 @@ void KivdRemoveSessionOperationHandler::put_target_list(Request& request) {
         paths.push_back(mq::require_sendable(get_string_converter().convert(target)));
 
     for (const proto::KivpString& path : paths) {
-        zelt_log_debug(kSource, "on_next_req_msg target %s", targets_[next_target_].c_str());
+        zelt_log_debug(kSource, "on_next_req_msg target %s", interaction::printable(targets_[next_target_]).c_str());
         if (!request.has_destination_list_room_for(path.get_data())) {
             zelt_log_info(kSource,
                           "A size of target paths might be over limitation each message. "
@@ -214,7 +215,8 @@ void KivdRemoveSessionOperationHandler::read_targets(const Request& request) {
     }
     for (std::size_t i = 0; i < request.get_destination_list_paths_count(); ++i) {
         received_targets_.push_back(get_string_converter().invert(request.get_destination_list_path(i)));
-        zelt_log_debug(kSource, "req_msg_on_notified target %s", received_targets_.back().c_str());
+        zelt_log_debug(kSource, "req_msg_on_notified target %s",
+                       interaction::printable(received_targets_.back()).c_str());
     }
     targets_sent_ = request.has_destination_list_flags(Request::kLastTargets);
 }
