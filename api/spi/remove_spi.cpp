@@ -3,8 +3,8 @@
 #include "api/spi/request.h"
 #include "operation/endpoints/exception.h"
 #include "operation/endpoints/utility.h"
-#include "operation/remove/interaction/printable.h"
 #include "protocol/base/exception.h"
+#include "protocol/session/paths/printable.h"
 #include "runtime/core/std/log.h"
 #include "runtime/io/exception.h"
 

@@ -2,8 +2,8 @@
 
 #include "operation/remove/initiator/file_requester.h"
 #include "operation/remove/initiator/manager.h"
-#include "operation/remove/interaction/printable.h"
 #include "protocol/session/paths/path_rules.h"
+#include "protocol/session/paths/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver::remove::initiator {

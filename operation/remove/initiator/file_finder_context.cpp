@@ -4,8 +4,8 @@
 #include <limits.h>
 
 #include "operation/driver/files/wildcards_filter.h"
-#include "operation/remove/interaction/printable.h"
 #include "protocol/session/paths/driver_exception.h"
+#include "protocol/session/paths/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver::remove::initiator {

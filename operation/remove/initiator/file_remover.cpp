@@ -10,7 +10,7 @@
 #include "operation/remove/initiator/manager.h"
 #include "operation/remove/initiator/tree/site.h"
 #include "operation/remove/initiator/tree/unlinker.h"
-#include "operation/remove/interaction/printable.h"
+#include "protocol/session/paths/printable.h"
 #include "runtime/core/cache_line.h"
 #include "runtime/core/std/log.h"
 

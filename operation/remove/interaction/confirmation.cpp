@@ -1,6 +1,6 @@
 #include "operation/remove/interaction/confirmation.h"
 
-#include "operation/remove/interaction/printable.h"
+#include "protocol/session/paths/printable.h"
 #include "runtime/core/std/terminal.h"
 #include "runtime/core/strings.h"
 

@@ -6,7 +6,7 @@
 #include <concepts>
 #include <limits>
 
-#include "operation/remove/interaction/printable.h"
+#include "protocol/session/paths/printable.h"
 
 namespace _kiv::driver::remove::interaction {
 namespace {

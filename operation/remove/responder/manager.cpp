@@ -1,7 +1,7 @@
 #include "operation/remove/responder/manager.h"
 
 #include "operation/remove/driver/offer.h"
-#include "operation/remove/interaction/printable.h"
+#include "protocol/session/paths/printable.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/std/log_files/output.h"
 

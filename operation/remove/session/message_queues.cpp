@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "operation/remove/interaction/printable.h"
+#include "protocol/session/paths/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver::remove::session::mq {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "operation/remove/interaction/printable.h"
 #include "operation/remove/session/message_queues.h"
 #include "operation/remove/session/request_properties.h"
 #include "protocol/base/exception.h"
 #include "protocol/messages/session/request.h"
 #include "protocol/session/hosts.h"
 #include "protocol/session/paths/driver_exception.h"
+#include "protocol/session/paths/printable.h"
 #include "protocol/session/paths/string_converter.h"
 #include "protocol/session/properties/session_properties.h"
 #include "runtime/core/std/log.h"

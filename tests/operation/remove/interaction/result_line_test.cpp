@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "operation/remove/interaction/printable.h"
+#include "protocol/session/paths/printable.h"
 
 namespace test {
 namespace {

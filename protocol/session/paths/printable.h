@@ -1,6 +1,6 @@
 #pragma once
 
-// How the name of an entry is shown to people: in questions, in result lines, in records and in messages.
+// How the name of an entry is shown to people: in questions, in result lines, in records, in messages and in logs.
 
 #include <cstddef>
 #include <string>

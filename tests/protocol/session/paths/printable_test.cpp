@@ -1,4 +1,4 @@
-#include "operation/remove/interaction/printable.h"
+#include "protocol/session/paths/printable.h"
 
 #include <clocale>
 #include <cstdlib>
