@@ -173,14 +173,16 @@ TEST_F(RecordNames, EachNameIsShownSoThatItNamesOneEntryAndMovesNoTerminal) {
 TEST_F(RecordNames, EachEntryOfALogIsOneLineAndShowsItsNamesTheOneWay) {
     for (const char* name : {"a\nb", "\x1B[2J", "bad\xFF", "back\\slash"})
         tree.write("n/" + std::string(name));
+    tree.write("target\n\x1B[2J");
     start_server({"--verbose"});
     const std::string log = work.path() + "/log";
-    EXPECT_TRUE(succeeded(kdel({"-R", "--log-file=" + log, "--config-option=ApplicationLogLevel DEBUG", at("n")})));
+    EXPECT_TRUE(succeeded(kdel(
+        {"-R", "--log-file=" + log, "--config-option=ApplicationLogLevel DEBUG", at("n"), also("target\n\x1B[2J")})));
 
     const std::pair<const char*, std::string> logs[] = {{"kdel", read_file(log)}, {"kiv-serve", server->err()}};
     for (const auto& [whose, text] : logs) {
         SCOPED_TRACE(whose);
-        for (const char* shown : {"./a\\nb", "./\\x1B[2J", "./bad\\xFF", "./back\\\\slash"})
+        for (const char* shown : {"./a\\nb", "./\\x1B[2J", "./bad\\xFF", "./back\\\\slash", "/target\\n\\x1B[2J"})
             EXPECT_NE(text.find(shown), std::string::npos) << shown;
         EXPECT_EQ(text.find_first_of("\x1B\xFF"), std::string::npos);
         const Words lines = lines_of(text);

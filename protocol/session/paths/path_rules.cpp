@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "protocol/session/paths/driver_exception.h"
+#include "protocol/session/paths/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver {
@@ -11,9 +12,7 @@ namespace {
 
 constexpr char kSource[] = "_kiv::driver::KivdUtility";
 
-int width_of(std::string_view text) noexcept {
-    return static_cast<int>(text.size());
-}
+using remove::interaction::printable;
 
 bool verdict(bool included, const char* why) {
     zelt_log_debug(kSource, "include_path_under_dir_tree %s [%s].", included ? "included" : "not_included", why);
@@ -23,8 +22,8 @@ bool verdict(bool included, const char* why) {
 }  // namespace
 
 bool include_path_under_dir_tree(std::string_view path, std::string_view root) {
-    zelt_log_debug(kSource, "include_path_under_dir_tree root=%.*s path_checked=%.*s ...", width_of(root), root.data(),
-                   width_of(path), path.data());
+    zelt_log_debug(kSource, "include_path_under_dir_tree root=%s path_checked=%s ...", printable(root).c_str(),
+                   printable(path).c_str());
     if (root.empty() || !path.starts_with(root))
         return verdict(false, "not_match_at_head");
     if (path.size() == root.size())
@@ -33,7 +32,7 @@ bool include_path_under_dir_tree(std::string_view path, std::string_view root) {
         return verdict(true, "in_abs_root");
 
     const std::string_view rest = path.substr(root.size());
-    zelt_log_debug(kSource, "include_path_under_dir_tree unmatched_part %.*s", width_of(rest), rest.data());
+    zelt_log_debug(kSource, "include_path_under_dir_tree unmatched_part %s", printable(rest).c_str());
     return rest.starts_with('/') ? verdict(true, "child_path") : verdict(false, "not_start_with_path_sep");
 }
 

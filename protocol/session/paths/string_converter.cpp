@@ -4,12 +4,14 @@
 
 #include "protocol/session/paths/code_pages.h"
 #include "protocol/session/paths/driver_exception.h"
+#include "protocol/session/paths/printable.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/strings.h"
 
 namespace _kiv::driver {
 namespace {
 
+using remove::interaction::printable;
 using zelt::lang::Conversion;
 using zelt::lang::ZeltBytes_;
 using zelt::lang::ZeltLocale;
@@ -85,9 +87,9 @@ proto::KivpString KivdStringConverter::convert(std::string_view text, Conversion
         is_identity() || passes_unchanged(text)
             ? counted(bytes)
             : counted(transcode(bytes, host_locale_, transfer_locale_, conversion).get_data());
-    zelt_log_debug(kSource, "%s %s(%zu) -> %s(%u), %.*s", is_identity() ? "convert idetity" : "convert",
+    zelt_log_debug(kSource, "%s %s(%zu) -> %s(%u), %s", is_identity() ? "convert idetity" : "convert",
                    host_encoding_.c_str(), text.size(), transfer_encoding_.c_str(), converted.get_size(),
-                   static_cast<int>(text.size()), text.data());
+                   printable(text).c_str());
     return converted;
 }
 
@@ -101,7 +103,8 @@ std::string KivdStringConverter::invert(zelt::ByteView bytes, Conversion convers
                          ? zelt::text_of(bytes)
                          : zelt::text_of(transcode(bytes, transfer_locale_, host_locale_, conversion).get_data()));
     zelt_log_debug(kSource, "%s %s(%zu) -> %s(%zu), %s", is_identity() ? "invert idetity" : "invert",
-                   transfer_encoding_.c_str(), bytes.size(), host_encoding_.c_str(), text.size(), text.c_str());
+                   transfer_encoding_.c_str(), bytes.size(), host_encoding_.c_str(), text.size(),
+                   printable(text).c_str());
     return text;
 }
 
