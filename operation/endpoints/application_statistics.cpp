@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "product/services/system.h"
+#include "protocol/session/paths/printable.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/std/log_files/output.h"
@@ -15,6 +16,7 @@ namespace _kiv::node {
 namespace {
 
 using _kiv::_rt::KivSystem;
+using driver::remove::interaction::printable;
 using proto::version::KivpProtocolVersion;
 using zelt::_rt::format_text;
 using Parameters = util::KivuStatisticsRecorderDefaultParameters;
@@ -63,7 +65,8 @@ bool lock(const zelt_log_handler* file) {
     return false;
 }
 
-/// The user's name and the peer's attribute come from the network, and must not forge a line.
+/// The user's name and the peer's attribute come from the network, and must not forge a line. They are shown as the
+/// record shows names, so that a name reads back as it was.
 std::string line_of(const KivnApplicationStatistics& record) {
     std::string application = record.application;
     if (const auto version = record.protocol_version)
@@ -73,10 +76,11 @@ std::string line_of(const KivnApplicationStatistics& record) {
     std::string line = format_text(
         "%s, %s, %04X, %s, %s, %s, %" PRIu64 ", %" PRIu64 ", %" PRIu64 ", %" PRIu64 ", %f, %s, %s, %s, %s, %s, %s, %d",
         format_record_time(record.start_time).c_str(), format_record_time(record.end_time).c_str(), record.exit_reason,
-        record.remote_host.c_str(), record.user.c_str(), application.c_str(), record.total_bytes, record.payload_bytes,
-        record.files, record.directories, static_cast<double>(record.get_average_throughput()), record.encoding.c_str(),
-        record.security.c_str(), record.compression.c_str(), record.proto.c_str(), record.local.c_str(),
-        record.foreign.c_str(), record.process_id);
+        printable(record.remote_host).c_str(), printable(record.user).c_str(), printable(application).c_str(),
+        record.total_bytes, record.payload_bytes, record.files, record.directories,
+        static_cast<double>(record.get_average_throughput()), record.encoding.c_str(), record.security.c_str(),
+        record.compression.c_str(), record.proto.c_str(), record.local.c_str(), record.foreign.c_str(),
+        record.process_id);
     std::ranges::replace_if(
         line, [](char c) { return c == '\n' || c == '\r'; }, '?');
     return line;

@@ -99,7 +99,7 @@ void KivdiRemoveOutputListenerImpl::write_running_record(const KivdriFile& file,
     if (const auto local = zelt_localtime(second.count()))
         zelt_log_handler_write(running_record_, "%s.%06lld %s %s %s %s",
                                zelt::_rt::ZeltDateTime::format_tm(*local).c_str(), fraction,
-                               settings_.foreign_address.c_str(), settings_.user.c_str(), kind,
+                               settings_.foreign_address.c_str(), interaction::printable(settings_.user).c_str(), kind,
                                interaction::printable(file.get_path()).c_str());
 }
 

@@ -39,11 +39,12 @@ struct Statistics : testing::Test {
 };
 
 TEST_F(Statistics, ARecordIsOneLineUnderTheHeader) {
-    record_app_stat(parameters, {march_fifth(9), march_fifth(11), std::chrono::seconds(2), 0xA001, "host", "bad\nuser",
-                                 "kdel", 0x12, 2000, 1000, 3, 4, "UTF8", "sec", "None", "TCP", "here", "there", 77});
+    record_app_stat(parameters,
+                    {march_fifth(9), march_fifth(11), std::chrono::seconds(2), 0xA001, "host", "bad\nus\xE9r", "kdel",
+                     0x12, 2000, 1000, 3, 4, "UTF8", "sec", "None", "TCP", "here", "there", 77});
     EXPECT_THAT(lines(),
                 ElementsAre(StartsWith("Start Date_Time, End Date_Time, Exit, "),
-                            "2024/03/05 07:08:09, 2024/03/05 07:08:11, A001, host, bad?user, kdel [2.2], 2000, "
+                            "2024/03/05 07:08:09, 2024/03/05 07:08:11, A001, host, bad\\nus\\xE9r, kdel [2.2], 2000, "
                             "1000, 3, 4, 4000.000000, UTF8, sec, None, TCP, here, there, 77"));
 }
 

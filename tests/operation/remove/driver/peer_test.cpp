@@ -285,9 +285,9 @@ TEST(InitiatorRecords, GoToTheScriptsFilesAndToTheRunningRecordInPlaceOfTheResul
 
     initiator::KivdiRemoveOutputListenerImpl records;
     EXPECT_THROW(records.setup({.result_output = files.get()}), zelt::_rt::ZeltIllegalArgumentException);
-    records.setup({2, nullptr, parameters.get(), files.get(), "10.0.0.1:7", "al"});
+    records.setup({2, nullptr, parameters.get(), files.get(), "10.0.0.1:7", "a\nl"});
     records.write_options({.recursive = true});
-    // Shown as everywhere else: a newline in a name would forge a line of its own.
+    // Shown as everywhere else: a newline in a name, or in the user's, would forge a line of its own.
     records.write_target(1, "/d\n");
 
     initiator::KivdriFile file(1, 42, "/d/\nFR /d/y", "./\nFR /d/y", {}, {});
@@ -301,7 +301,7 @@ TEST(InitiatorRecords, GoToTheScriptsFilesAndToTheRunningRecordInPlaceOfTheResul
               "OPT prompt_once no\nTARGET1 /d\\n\n");
     EXPECT_EQ(folder.read("files"),
               "OK 2C03 FR 0000002A TARGET1 /d/\\nFR /d/y\nOK 0000 FR 0000002A TARGET1 /d/\\nFR /d/y\n");
-    const std::string stamp = "[0-9]{4}/[0-9/]{5} [0-9:]{8}\\.[0-9]{6} 10.0.0.1:7 al ";
+    const std::string stamp = "[0-9]{4}/[0-9/]{5} [0-9:]{8}\\.[0-9]{6} 10.0.0.1:7 a\\\\nl ";
     EXPECT_THAT(lines_of(folder.read("running")),
                 ElementsAre(MatchesRegex(stamp + "FileDeleted\\[FR\\] /d/\\\\nFR /d/y"),
                             MatchesRegex(stamp + "FR /d/\\\\nFR /d/y")));
