@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -111,14 +112,9 @@ std::pair<std::optional<zelt::SecretText>, bool> read_line(std::size_t limit, co
     }
 }
 
-/// A question is shown and its line not yet ended. Guarded by the lock of standard output.
-bool g_question_open = false;
-
-void set_question_open(bool open) {
-    flockfile(stdout);
-    g_question_open = open;
-    funlockfile(stdout);
-}
+/// A question is shown and its line not yet ended. It changes along with what is written under the lock of standard
+/// output, which the reader of a question may hold while it waits.
+std::atomic<bool> g_question_open = false;
 
 }  // namespace
 
@@ -126,13 +122,13 @@ void zelt_show_question(std::string_view prompt) {
     flockfile(stdout);
     std::fwrite(prompt.data(), 1, prompt.size(), stdout);
     std::fflush(stdout);
-    g_question_open = true;
+    g_question_open.store(true);
     funlockfile(stdout);
 }
 
 void zelt_end_question_line() noexcept {
     flockfile(stdout);
-    if (std::exchange(g_question_open, false)) {
+    if (g_question_open.exchange(false)) {
         std::putchar('\n');
         std::fflush(stdout);
     }
@@ -143,7 +139,7 @@ std::optional<zelt::SecretText> zelt_read_answer(std::size_t limit, const std::f
     auto [answer, ended] = read_line(limit, cancelled);
     // The terminal has shown the newline that the user typed.
     if (ended)
-        set_question_open(false);
+        g_question_open.store(false);
     else
         zelt_end_question_line();
     return std::move(answer);
@@ -151,7 +147,7 @@ std::optional<zelt::SecretText> zelt_read_answer(std::size_t limit, const std::f
 
 zelt::SecretText zelt_read_password_noecho(std::size_t limit, const std::function<bool()>& cancelled) {
     // Not even the newline that ends the password shows.
-    set_question_open(true);
+    g_question_open.store(true);
     const zelt::ScopeExit new_line(zelt_end_question_line);
     termios speaking{};
     std::optional<Silence> silence;
