@@ -158,8 +158,11 @@ ProxyReply Dialer::read_reply(int connection) const {
             head += byte;
         else if (count < 0 && errno == EAGAIN)
             await(connection, POLLIN);
+        else if (count < 0)
+            fail(errno, head.empty() ? "The proxy did not answer" : "The proxy's answer was cut short");
         else
-            fail(count == 0 ? ECONNRESET : errno, "The proxy did not answer");
+            refuse_connection(ECONNRESET, head.empty() ? "The proxy closed the connection without an answer"
+                                                       : "The proxy closed the connection in the middle of its answer");
     }
     std::optional<ProxyReply> reply = parse_proxy_reply(head);
     if (!reply)

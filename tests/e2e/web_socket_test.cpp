@@ -26,7 +26,7 @@ using testing::SizeIs;
 constexpr char kNoConnection[] = "EXIT 71 REASON B002";
 constexpr char kNotTrusted[] = "EXIT 79 REASON 9009";
 
-/// A proxy that gives each request one answer, and holds the connection until it ends.
+/// A proxy that gives each request one answer, and holds the connection until it ends or closes it at once.
 class AnsweringProxy {
 public:
     static constexpr std::string_view kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
@@ -35,8 +35,10 @@ public:
         "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"office\"\r\n"
         "Content-Length: 0\r\n\r\n";
 
-    explicit AnsweringProxy(std::string_view answer)
-        : answer_(answer), port_(listen_on_loopback(listener_, 4)), answering_([this] { answer_all(); }) {}
+    enum class Then { kHolds, kCloses };
+
+    explicit AnsweringProxy(std::string_view answer, Then then = Then::kHolds)
+        : answer_(answer), then_(then), port_(listen_on_loopback(listener_, 4)), answering_([this] { answer_all(); }) {}
     AnsweringProxy(const AnsweringProxy&) = delete;
     AnsweringProxy& operator=(const AnsweringProxy&) = delete;
     // Ends the wait in `accept`.
@@ -55,12 +57,14 @@ private:
                 request.append(buffer.data(), std::max<ssize_t>(count, 0));
             }
             send(client.get(), answer_.data(), answer_.size(), MSG_NOSIGNAL);
-            held_.push_back(std::move(client));
+            if (then_ == Then::kHolds)
+                held_.push_back(std::move(client));
             ++answered_;
         }
     }
 
     std::string_view answer_;
+    Then then_;
     zelt::Descriptor listener_{socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
     std::uint16_t port_ = 0;
     std::vector<zelt::Descriptor> held_;
@@ -140,6 +144,8 @@ TEST_P(WebSocket, SaysWhatCouldNotBeReached) {
     const std::string target = ":" + std::to_string(port()) + ":" + (tree / "a");
     const Unanswered silent(1);
     const AnsweringProxy forbidding(AnsweringProxy::kForbidden);
+    const AnsweringProxy closing("", AnsweringProxy::Then::kCloses);
+    const AnsweringProxy cut_short("HTTP/1.1 200 Connection est", AnsweringProxy::Then::kCloses);
     const std::pair<Words, std::string> cases[] = {
         {{"alice@nothere.invalid" + target}, "The name of the server, nothere.invalid, was not found: "},
         {{"--ws-proxy=nothere.invalid:3128", "alice@127.0.0.1" + target},
@@ -147,14 +153,18 @@ TEST_P(WebSocket, SaysWhatCouldNotBeReached) {
         {{"--ws-proxy=127.0.0.1:1", "alice@127.0.0.1" + target},
          "No connection to the proxy 127.0.0.1:1: Connection refused."},
         {{"--ws-proxy=" + forbidding.address(), "alice@127.0.0.1" + target}, "The proxy answered with status 403.\n"},
+        {{"--ws-proxy=" + closing.address(), "alice@127.0.0.1" + target},
+         "The proxy closed the connection without an answer.\n"},
+        {{"--ws-proxy=" + cut_short.address(), "alice@127.0.0.1" + target},
+         "The proxy closed the connection in the middle of its answer.\n"},
         {{"--config-option=TransportTimeout 3", "alice@127.0.0.1:" + std::to_string(silent.port()) + ":/a"},
          "The connection was given up"},
     };
     for (const auto& [arguments, complaint] : cases) {
         const Outcome outcome = kdel(arguments);
         EXPECT_TRUE(ended(outcome, kNoConnection));
-        EXPECT_THAT(outcome.out,
-                    AllOf(HasSubstr(complaint), Not(HasSubstr("No route to host")), Not(HasSubstr("Protocol error"))));
+        EXPECT_THAT(outcome.out, AllOf(HasSubstr(complaint), Not(HasSubstr("No route to host")),
+                                       Not(HasSubstr("Protocol error")), Not(HasSubstr("reset by peer"))));
     }
     EXPECT_TRUE(tree.has("a"));
 }
