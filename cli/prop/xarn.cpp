@@ -39,7 +39,7 @@ std::uint16_t KivCLIXarnProperty::get_port() const {
 }
 
 void KivCLIXarnProperty::set_port(std::string_view text) {
-    port_ = kDefault.matches(text) ? kDefaultPort : parse::uint16(text);
+    port_ = kDefault.matches(text) ? kDefaultPort : parse::port(text);
 }
 
 void KivCLIXarnProperty::set_cong_control(std::string_view text) {

@@ -136,6 +136,8 @@ TEST_F(CommandLine, MistakesEndTheRunBeforeItConnects) {
          181,
          invalid + "ws-proxy\nThe proxy http://proxy:http is not [http://][USER:PASSWORD@]HOST[:PORT].\n"},
         {{"--udp=D:D:D:D:D", "--xarn-mss=1400", "host:/a"}, 181, invalid + "xarn-mss\n"},
+        {{"--udp=0:D:D:D:D", "host:/a"}, 181, invalid + "udp\nA port is a whole number from 1 to 65535.\n"},
+        {{"--udp=1x:D:D:D:D", "host:/a"}, 181, invalid + "udp\nA port is a whole number from 1 to 65535.\n"},
         {{"--nosuch", "host:/a"}, 181, program("kdel") + ": unrecognized option '--nosuch'\n"},
         {{"--p=22", "host:/a"}, 181, program("kdel") + ": option '--p=22' is ambiguous"},
         {{"--config-option=Bogus 1", "host:/a"},
