@@ -1,5 +1,8 @@
 #include "engines/ws/tls_client.h"
 
+#include <netdb.h>
+#include <netinet/in.h>
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -27,6 +30,25 @@ bool names_hosts(const X509* certificate) {
             return true;
     }
     return false;
+}
+
+/// The address that the resolver makes of a name without asking anyone, which is the address connected to; empty for
+/// any other name. OpenSSL's own reading of an address knows neither the zone of a link-local one nor the short forms.
+std::string numeric_address(const std::string& host) {
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0)
+        return {};
+    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, freeaddrinfo);
+    const auto bytes = [](const auto& address) {
+        return std::string(reinterpret_cast<const char*>(&address), sizeof address);
+    };
+    if (found->ai_family == AF_INET)
+        return bytes(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr);
+    if (found->ai_family == AF_INET6)
+        return bytes(reinterpret_cast<const sockaddr_in6*>(found->ai_addr)->sin6_addr);
+    return {};
 }
 
 TlsClient& client_of(X509_STORE_CTX* chain) {
@@ -76,8 +98,12 @@ void TlsClient::expect(const std::string& host) {
         return;
     X509_VERIFY_PARAM* const checks = SSL_CTX_get0_param(context());
     X509_VERIFY_PARAM_set_hostflags(checks, kHostFlags);
-    if (X509_VERIFY_PARAM_set1_ip_asc(checks, host.c_str()) != 1 &&
-        X509_VERIFY_PARAM_set1_host(checks, host.data(), host.size()) != 1)
+    const std::string address = numeric_address(host);
+    const bool expected =
+        address.empty() ? X509_VERIFY_PARAM_set1_host(checks, host.data(), host.size()) == 1
+                        : X509_VERIFY_PARAM_set1_ip(checks, reinterpret_cast<const unsigned char*>(address.data()),
+                                                    address.size()) == 1;
+    if (!expected)
         fail(EINVAL, "No certificate can be checked against " + host);
 }
 

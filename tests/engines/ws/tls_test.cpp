@@ -89,6 +89,8 @@ TEST_F(WsTls, NothingIsTrustedByDefaultOrByAccident) {
     const std::string by_address = issue(
         "by-address", {.issuer = "root", .subject = "/CN=localhost", .extensions = "subjectAltName = IP:127.0.0.1"});
     EXPECT_EQ(connect({.ca_file = ca}, by_address, "127.0.0.1").error, 0);
+    // Any spelling of the address that is connected to, as the resolver reads it.
+    EXPECT_EQ(connect({.ca_file = ca}, by_address, "127.1").error, 0);
     EXPECT_EQ(connect({.ca_file = ca}, by_address).error, EKEYREJECTED);
     const std::string by_name =
         issue("by-name", {.issuer = "root", .subject = "/CN=localhost", .extensions = "basicConstraints = CA:FALSE"});
