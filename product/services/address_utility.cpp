@@ -48,6 +48,12 @@ bool has_inet6_shape(std::string_view text) noexcept {
     return true;
 }
 
+/// An interface's name or number, as it follows the "%" of a scoped address.
+bool is_zone(std::string_view text) noexcept {
+    constexpr std::string_view kAllowed = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_.";
+    return !text.empty() && text.find_first_not_of(kAllowed) == std::string_view::npos;
+}
+
 /// Takes the separator off the front of the text, and tells whether it was there.
 bool skip_separator(std::string_view& text, char separator) noexcept {
     if (separator == KivtUtility::kNoSeparator || !text.starts_with(separator))
@@ -93,14 +99,20 @@ auto KivtUtility::parse_inet_addr(std::string_view text, char separator) noexcep
 auto KivtUtility::parse_inet6_addr(std::string_view text, char separator, Brackets brackets) noexcept
     -> std::optional<ParsedAddress> {
     ParsedAddress parsed{text, {}};
+    std::string_view address = text;
     if (brackets == Brackets::kRequired) {
         const std::size_t close = text.find(']');
         if (!text.starts_with('[') || close == text.npos)
             return std::nullopt;
         parsed = {text.substr(1, close - 1), text.substr(close + 1)};
         skip_separator(parsed.rest, separator);
+        // A link-local address is reached through one interface, named after it: [fe80::1%eth0].
+        const std::size_t percent = parsed.address.find('%');
+        if (percent != std::string_view::npos && !is_zone(parsed.address.substr(percent + 1)))
+            return std::nullopt;
+        address = parsed.address.substr(0, percent);
     }
-    return has_inet6_shape(parsed.address) ? std::optional(parsed) : std::nullopt;
+    return has_inet6_shape(address) ? std::optional(parsed) : std::nullopt;
 }
 
 bool KivtUtility::include_inet_addr(const in_addr& network, const in_addr& mask, const in_addr& address) noexcept {

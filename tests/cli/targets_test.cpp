@@ -23,6 +23,7 @@ TEST(Target, IsSplitIntoUserHostPortAndPath) {
         {"host:123456", "|host|874|123456"},
         {"[fe80::1]:22:/a", "|fe80::1|22|/a"},
         {"al@[::1]:/a", "al|::1|874|/a"},
+        {"al@[fe80::1%eth0]:22:/a", "al|fe80::1%eth0|22|/a"},
         {"10.0.0.1:a", "|10.0.0.1|874|a"},
         {"1:/x", "|1|874|/x"},
         {"file.txt", "|file.txt|874|"},
@@ -95,6 +96,20 @@ TEST(Options, TheTransportChoosesTheDefaultPort) {
         options.add_target("file.txt", /*host_alone=*/false);
         options.apply_host_and_port();
         EXPECT_EQ(options.get_first_target().to_string(), "srv:" + std::to_string(port) + ":file.txt");
+    }
+}
+
+TEST(Options, AnIPv6HostLosesItsBrackets) {
+    const std::pair<const char*, const char*> cases[] = {{"[::1]", "::1"},
+                                                         {"[fe80::1%eth0]", "fe80::1%eth0"},
+                                                         {"fe80::1%eth0", "fe80::1%eth0"},
+                                                         {"[::1]:22", "[::1]:22"}};
+    for (const auto& [given, host] : cases) {
+        kdel::KivCLIRemoveCommandProperties options;
+        options.set_option("host", given);
+        options.add_target("a", /*host_alone=*/false);
+        options.apply_host_and_port();
+        EXPECT_EQ(options.get_first_target().get_host(), host);
     }
 }
 

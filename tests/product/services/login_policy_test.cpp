@@ -160,6 +160,10 @@ TEST(Addresses, AreSplitFromWhatFollowsThem) {
     constexpr auto kBracketed = KivtUtility::Brackets::kRequired;
     EXPECT_EQ(show(KivtUtility::parse_inet6_addr("[fe80::1]:22", ':', kBracketed)), "fe80::1 | 22");
     EXPECT_EQ(show(KivtUtility::parse_inet6_addr("[fe80::1", ':', kBracketed)), "refused");
+    EXPECT_EQ(show(KivtUtility::parse_inet6_addr("[fe80::1%eth0]:22", ':', kBracketed)), "fe80::1%eth0 | 22");
+    for (const char* text : {"[fe80::1%]:22", "[fe80::1%a/b]", "[fe80::1%eth0%1]", "[%eth0]", "[g::1%eth0]"})
+        EXPECT_EQ(show(KivtUtility::parse_inet6_addr(text, ':', kBracketed)), "refused") << text;
+    EXPECT_EQ(show(KivtUtility::parse_inet6_addr("fe80::1%eth0")), "refused");
     EXPECT_EQ(show(KivtUtility::parse_inet6_addr("fe80::1")), "fe80::1 | ");
     for (const char* text : {"g::1", "12345::1", ":"})
         EXPECT_EQ(show(KivtUtility::parse_inet6_addr(text)), "refused") << text;
