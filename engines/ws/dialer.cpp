@@ -102,7 +102,7 @@ Descriptor Dialer::connect_to(const Address& address, std::string_view whose) co
             return connection;
         report_failure(address, *candidate, error);
     }
-    fail(error, "No connection to the " + std::string(whose) + " " + address.authority());
+    fail(error, "No connection to the " + std::string(whose) + " " + address.text());
 }
 
 Descriptor Dialer::tunnel_through(Proxy proxy, const Address& server) const {

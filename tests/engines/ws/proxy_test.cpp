@@ -96,7 +96,7 @@ TEST(WsProxyAuthorization, MatchesTheExamplesOfTheRfcs) {
 }
 
 /// Gives each connection the next reply; returns the client's error and the requests.
-std::pair<int, std::vector<std::string>> converse(const std::vector<std::string>& replies) {
+std::pair<int, std::vector<std::string>> converse(const std::vector<std::string>& replies, const char* server = "::1") {
     const test::ListeningSocket proxy;
     auto requests = std::async(std::launch::async, [&] {
         std::vector<std::string> seen;
@@ -110,7 +110,7 @@ std::pair<int, std::vector<std::string>> converse(const std::vector<std::string>
         return seen;
     });
     const WsHandle client(ws_socket_new({.route = {.proxy = "me:secret@127.0.0.1:" + std::to_string(proxy.port)}}));
-    const int error = ws_socket_connect(client, "::1", 874, {}) == 0 ? 0 : errno;
+    const int error = ws_socket_connect(client, server, 874, {}) == 0 ? 0 : errno;
     proxy.stop();
     return {error, requests.get()};
 }
@@ -119,6 +119,8 @@ TEST(WsProxy, ARefusalOrAnEndlessReplyFailsTheConnection) {
     const auto [error, requests] = converse({"HTTP/1.1 403 Forbidden\r\n\r\n"});
     EXPECT_EQ(error, ECONNREFUSED);
     EXPECT_THAT(requests, ElementsAre("CONNECT [::1]:874 HTTP/1.1\r\nHost: [::1]:874\r\n\r\n"));
+    EXPECT_THAT(converse({"HTTP/1.1 403 Forbidden\r\n\r\n"}, "fe80::1%eth0").second,
+                ElementsAre("CONNECT [fe80::1]:874 HTTP/1.1\r\nHost: [fe80::1]:874\r\n\r\n"));
     EXPECT_EQ(converse({"HTTP/1.1 200 OK\r\nX: " + std::string(kMaxProxyReplySize, 'x') + "\r\n\r\n"}).first, EPROTO);
     EXPECT_EQ(converse({"HTTP/1.1 200 OK\r\n"}).first, ECONNRESET);
 }
