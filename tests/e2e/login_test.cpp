@@ -174,6 +174,20 @@ TEST_F(Login, AHostKeyIsLearntOnlyAsTheUserAllows) {
     EXPECT_NE(home.read(".kiv/known_hosts"), learnt);
 }
 
+TEST_F(Login, AKeyLearntForAnIPv6AddressIsKeptUnderTheAddressWithoutBrackets) {
+    start_server({"--listen=::1"});
+    const std::string port_text = std::to_string(port());
+    tree.write("a");
+    const Outcome asked = kdel({option("StrictHostKeyChecking ask"), "alice@[::1]:" + port_text + ":a"}, "yes\n");
+    EXPECT_TRUE(succeeded(asked));
+    EXPECT_THAT(asked.out, HasSubstr("A secure connection for host ::1 can't be established."));
+    EXPECT_THAT(home.read(".kiv/known_hosts"), StartsWith("::1 kiv-rsa MIIBCgKCAQEA"));
+
+    tree.write("a");
+    EXPECT_TRUE(succeeded(kdel(
+        {option("StrictHostKeyChecking yes"), "--host=[::1]", "--port=" + port_text, "--user=alice", tree / "a"})));
+}
+
 // A signal ends a run that waits for the user to trust the host as its class says; a hang-up and a kill leave no
 // EXIT line. Nothing is removed, and no key is learnt.
 TEST_F(Login, ASignalAtTheHostKeyQuestionEndsTheRunByItsClass) {
