@@ -338,8 +338,12 @@ void run_server_link(const LinkEnds& ends, const WsServerOptions& options) {
 
     Link link(ends, settings);
     link.accept();
-    if (!link.run())
-        fail(EPROTO, link.complaint());
+    if (link.run())
+        return;
+    // The server stopped waiting, at its time-out: a client that says nothing has not spoken wrongly.
+    if (ends.stream.demand().stop)
+        fail(ECANCELED, "The WebSocket handshake was given up");
+    fail(EPROTO, link.complaint());
 }
 
 }  // namespace _kiv::ws

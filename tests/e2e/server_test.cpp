@@ -171,6 +171,9 @@ TEST_F(Server, HoldsAClientThatSaysNothingNoLongerThanItsTimeOut) {
         }));
         // The WebSocket's handshake would otherwise wait its own 30 seconds.
         EXPECT_LT(std::chrono::steady_clock::now() - connected, std::chrono::seconds(15));
+        // Silence is no mistake of protocol.
+        EXPECT_TRUE(eventually([&] { return server->err().find("timed out") != std::string::npos; }));
+        EXPECT_THAT(server->err(), Not(HasSubstr("Protocol error")));
         stop_server();
     }
 }
