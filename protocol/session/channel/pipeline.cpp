@@ -122,9 +122,16 @@ void ChannelPipeline::teardown() {
 }
 
 void ChannelPipeline::start() {
-    // Each thread finds the one that it feeds running.
-    std::for_each(outgoing_.rbegin(), outgoing_.rend(), std::mem_fn(&SessionThread::start));
-    std::ranges::for_each(incoming_, &SessionThread::start);
+    try {
+        // Each thread finds the one that it feeds running.
+        std::for_each(outgoing_.rbegin(), outgoing_.rend(), std::mem_fn(&SessionThread::start));
+        std::ranges::for_each(incoming_, &SessionThread::start);
+    } catch (...) {
+        // A thread that the system would not give leaves its neighbours waiting for work that never comes, and the
+        // join after the failure would wait for them for ever.
+        terminate();
+        throw;
+    }
 }
 
 void ChannelPipeline::stop() {
