@@ -198,10 +198,17 @@ void KivpSession::start() {
     }
     channel.setup();
     channel.start();
-    event_handler_->start();
-    if (bonding) {
-        start_secondary_channels();
-        bonding->start();
+    try {
+        event_handler_->start();
+        if (bonding) {
+            start_secondary_channels();
+            bonding->start();
+        }
+    } catch (...) {
+        // Without them the channel's threads would wait for ever for events that nothing passes on, and so would
+        // the join after the failure.
+        channel.terminate_threads();
+        throw;
     }
 }
 

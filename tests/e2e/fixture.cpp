@@ -50,7 +50,8 @@ void EndToEnd::start_server(const Words& options) {
                         "--user=alice",
                         "--authorized-keys=" + key + ".pub",
                         "--password-file=" + home.write("password", kPassword)};
-    server = std::make_unique<Process>(command + server_options + options, ProcessOptions{.environment = environment});
+    server = std::make_unique<Process>(server_launcher + command + server_options + options,
+                                       ProcessOptions{.environment = environment});
     if (!server->await_output("\n"))
         throw std::runtime_error("kiv-serve did not start: " + server->err());
     const std::string announcement = server->out();

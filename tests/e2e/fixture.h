@@ -68,6 +68,8 @@ protected:
     Pki pki;
     std::unique_ptr<Process> server;
 
+    /// A command that runs the server's command line, given as its arguments: a shell that sets limits, say.
+    Words server_launcher;
     // For another transport.
     Words server_options;
     Words client_options;

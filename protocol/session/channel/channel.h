@@ -87,6 +87,8 @@ public:
     /// Tells the peer if it can be told, and aborts the session in any case.
     void abort(Reason reason);
     void join();
+    /// Ends the threads at their next round, whatever is left, and leaves the transport open.
+    void terminate_threads();
     /// Ends and joins the threads that still run, and closes the transport to do so.
     void teardown();
     bool is_joined() const noexcept { return joined_; }
@@ -120,7 +122,6 @@ protected:
 
     void start_threads();
     void stop_threads();
-    void terminate_threads();
     void join_threads();
     void mark_joined() noexcept { joined_ = true; }
 

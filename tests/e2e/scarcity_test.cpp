@@ -1,0 +1,64 @@
+// Both programs on a machine that has run out of something: threads and processes, descriptors, memory.
+
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/e2e/fixture.h"
+
+namespace test {
+namespace {
+
+using testing::AnyOf;
+using testing::Eq;
+using testing::Not;
+
+constexpr int kSessionNotSetUp = 91;
+constexpr int kNoConnection = 71;
+
+/// An account that nothing else runs as, so that the processes and threads counted against its limit are the server's.
+constexpr int kCountedAccount = 4013;
+
+class ScarceThreads : public EndToEnd {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "It takes root to run the server as an account of its own.";
+        const std::string key = with_public_half(pki.rsa_key());
+        const std::string owner = std::to_string(kCountedAccount) + ":" + std::to_string(kCountedAccount);
+        shell("chown " + owner + " " + key + " " + key + ".pub && chown -R " + owner + " .", tree.path());
+    }
+
+    /// At most `count` processes and threads for the server, its workers and their sessions together.
+    void serve_with_at_most(int count) {
+        const std::string account = std::to_string(kCountedAccount);
+        server_launcher = {
+            "prlimit",       "--nproc=" + std::to_string(count), "setpriv", "--reuid=" + account, "--regid=" + account,
+            "--clear-groups"};
+        start_server();
+    }
+};
+
+// The workers are processes and a session's stages are threads: each limit takes one of them away at another phase,
+// from the first worker to the last thread of a remove.
+TEST_F(ScarceThreads, ASessionThatCannotHaveAThreadEndsAndTheServerServesOn) {
+    for (int count = 6; count <= 20; ++count) {
+        SCOPED_TRACE("at most " + std::to_string(count) + " processes and threads");
+        tree.write("d/a");
+        tree.write("d/e/b");
+        shell("chown -R " + std::to_string(kCountedAccount) + " d", tree.path());
+        serve_with_at_most(count);
+
+        const Outcome outcome = kdel({"-R", at("d")});
+        EXPECT_THAT(outcome.status, AnyOf(Eq(0), Eq(kSessionNotSetUp))) << outcome.out << outcome.err;
+        EXPECT_TRUE(is_truthful(outcome, "d"));
+        // Whatever became of that session, the next is answered.
+        EXPECT_THAT(kdel({"-R", at("d")}).status, Not(kNoConnection));
+        stop_server();
+        if (HasFailure())
+            break;
+    }
+}
+
+}  // namespace
+}  // namespace test
