@@ -6,6 +6,7 @@
 
 #include "product/services/system.h"
 #include "protocol/session/paths/printable.h"
+#include "runtime/core/exception.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/std/log_files/output.h"
@@ -86,8 +87,8 @@ std::string line_of(const KivnApplicationStatistics& record) {
     return line;
 }
 
-/// `rolls`: the file is ours to roll, before the size decides on the header.
-void append(const zelt_log_handler* file, const KivnApplicationStatistics& record, bool rolls) {
+/// `rolls`: the file is ours to roll, before the size decides on the header. `path` names the file to the user.
+void append(const zelt_log_handler* file, const KivnApplicationStatistics& record, bool rolls, const char* path) {
     if (!lock(file)) {
         zelt_log_info(kSource, "Lock operation before logging application statistics was failed.");
         return;
@@ -104,22 +105,26 @@ void append(const zelt_log_handler* file, const KivnApplicationStatistics& recor
         zelt_log_info(kSource, "Invalid file length was returned (%" PRId64 ").", size);
         return;
     }
-    if (size == 0)
-        zelt_log_handler_write(file, "%s", kHeader);
-    zelt_log_handler_write(file, "%s", line_of(record).c_str());
+    // A full disk takes the line in silence otherwise, and the run would seem to have been recorded.
+    if ((size != 0 || zelt_log_handler_write(file, "%s", kHeader)) &&
+        zelt_log_handler_write(file, "%s", line_of(record).c_str()))
+        return;
+    const int error = errno;
+    zelt_log_info(kSource, "Writing application statistics to %s was failed: %s.", path,
+                  zelt::_rt::zelt_strerror_text(error).c_str());
 }
 
 void write_to_file(const Parameters& parameters, const KivnApplicationStatistics& record) {
     if (const zelt_log_handler* file = KivSystem::get_system_stat_log_handler(record.application)) {
         zelt_log_debug(kSource, "record_app_stat system_log_handler_used.");
-        append(file, record, /*rolls=*/false);
+        append(file, record, /*rolls=*/false, "the service's file");
         return;
     }
 
     const std::optional<std::string> path = path_of(parameters);
     const std::optional<zelt_rotation_params> rotation = parameters.get_app_stat_log().get_rotation();
     if (path && rotation)
-        append(open_file(*path, *rotation).get(), record, /*rolls=*/true);
+        append(open_file(*path, *rotation).get(), record, /*rolls=*/true, path->c_str());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Both programs on a machine that has run out of something: threads and processes, descriptors, memory.
 
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/e2e/fixture.h"
@@ -9,8 +11,10 @@
 namespace test {
 namespace {
 
+using testing::AllOf;
 using testing::AnyOf;
 using testing::Eq;
+using testing::HasSubstr;
 using testing::Not;
 
 constexpr int kSessionNotSetUp = 91;
@@ -58,6 +62,37 @@ TEST_F(ScarceThreads, ASessionThatCannotHaveAThreadEndsAndTheServerServesOn) {
         if (HasFailure())
             break;
     }
+}
+
+class FullDisk : public EndToEnd {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "It takes root to mount a file system.";
+        const std::string disk = work.make_dir("disk");
+        ASSERT_EQ(mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4k"), 0) << std::strerror(errno);
+        mounted_ = true;
+        // What is left is too little for a line: the files can be made, and take nothing.
+        shell("dd if=/dev/zero of=disk/fill bs=1k count=8 2>/dev/null || true", work.path());
+    }
+    void TearDown() override {
+        if (mounted_)
+            umount((work / "disk").c_str());
+        EndToEnd::TearDown();
+    }
+
+private:
+    bool mounted_ = false;
+};
+
+TEST_F(FullDisk, StatisticsThatCannotBeWrittenAreSaidToBeLostAndTheRunGoesOn) {
+    tree.write("d/a");
+    const Outcome outcome = kdel({"-R", "--stat-log-file=disk/st", "--config-option=TransportStatLog yes", at("d")});
+    EXPECT_TRUE(succeeded(outcome));
+    EXPECT_FALSE(tree.has("d"));
+    const std::string lost = "was failed: No space left on device";
+    EXPECT_THAT(outcome.out,
+                AllOf(HasSubstr("disk/st.application " + lost), HasSubstr("disk/st.transport.tcp " + lost)));
 }
 
 }  // namespace

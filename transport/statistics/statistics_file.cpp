@@ -2,8 +2,10 @@
 
 #include <cinttypes>
 #include <optional>
+#include <utility>
 
 #include "product/services/system.h"
+#include "runtime/core/exception.h"
 #include "runtime/core/std/log.h"
 #include "runtime/io/file.h"
 
@@ -39,6 +41,8 @@ bool StatisticsFile::open(const StatisticsFileFormat& format, const KivuStatisti
         return false;
 
     path_ = *path;
+    source_ = format.source;
+    transport_ = format.transport;
     head_ = {"--"};
     if (!description.empty())
         head_.push_back(description);
@@ -59,8 +63,18 @@ bool StatisticsFile::open(const StatisticsFileFormat& format, const KivuStatisti
 }
 
 void StatisticsFile::write_head() const {
-    for (const std::string& line : head_)
-        zelt_log_handler_write(handler_.get(), "%s", line.c_str());
+    for (const std::string& line : head_) {
+        if (!zelt_log_handler_write(handler_.get(), "%s", line.c_str()))
+            note_lost_line();
+    }
+}
+
+void StatisticsFile::note_lost_line() const {
+    const int error = errno;
+    if (std::exchange(lost_line_, true))
+        return;
+    zelt_log_info(source_, "Writing %s transport statistics to %s was failed: %s.", transport_, path_.c_str(),
+                  zelt::_rt::zelt_strerror_text(error).c_str());
 }
 
 void StatisticsFile::write_row(const SampleTime& time, const TransportCounters& sample,
@@ -70,7 +84,7 @@ void StatisticsFile::write_row(const SampleTime& time, const TransportCounters& 
     if (handler_ && zelt_log_handler_size(handler_.get()) == 0)
         write_head();
     const std::tm& local = time.local;
-    zelt_log_handler_write(
+    const bool written = zelt_log_handler_write(
         handler_.get(),
         "%04d/%02d/%02d %02d:%02d:%02d.%06d, %" PRIu64 ", %" PRIu64 ", %" PRIu64 ", %" PRIu64 ", %s, %f, %f, %f, %f",
         local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, time.usec,
@@ -78,6 +92,8 @@ void StatisticsFile::write_row(const SampleTime& time, const TransportCounters& 
         link_columns.c_str(), as_printed(throughput_of(sample.get_tx_delta(), time.elapsed)),
         as_printed(throughput_of(sample.get_rx_delta(), time.elapsed)), as_printed(sample.get_avg_tx_throughput()),
         as_printed(sample.get_avg_rx_throughput()));
+    if (!written)
+        note_lost_line();
 }
 
 }  // namespace _kiv::transport

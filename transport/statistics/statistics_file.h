@@ -35,11 +35,16 @@ public:
 private:
     /// The lines that begin the section, and every file that it goes on in.
     void write_head() const;
+    /// Says once that a line did not reach the file, which a sample a second would say again and again.
+    void note_lost_line() const;
 
     std::unique_ptr<zelt_log_handler> handler_;
     std::string path_;
     std::vector<std::string> head_;
     bool rolls_ = false;
+    const char* source_ = "";
+    const char* transport_ = "";
+    mutable bool lost_line_ = false;
 };
 
 }  // namespace _kiv::transport

@@ -122,13 +122,14 @@ std::unique_ptr<zelt_log_handler> zelt_log_handler_new(const char* path, const z
     return handler;
 }
 
-void zelt_log_handler_write(const zelt_log_handler* handler, const char* format, ...) noexcept {
+bool zelt_log_handler_write(const zelt_log_handler* handler, const char* format, ...) noexcept {
     if (!handler)
-        return;
+        return true;
     std::va_list arguments;
     va_start(arguments, format);
-    write_line(*handler, format, arguments);
+    const bool written = write_line(*handler, format, arguments);
     va_end(arguments);
+    return written;
 }
 
 void zelt_log_handler_rotate(const zelt_log_handler* handler) {

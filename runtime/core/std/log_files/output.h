@@ -40,8 +40,9 @@ bool zelt_output_has_failed(const zelt_output_target* target) noexcept;
 /// A handler that appends to `path`, or prints when that is null. Null when the file cannot be opened.
 std::unique_ptr<zelt_log_handler> zelt_log_handler_new(const char* path, const zelt_rotation_params* rotation = nullptr,
                                                        zelt_logfile_options options = {});
-/// As `zelt_output_write`, but a null handler writes nothing.
-[[gnu::format(printf, 2, 3)]] void zelt_log_handler_write(const zelt_log_handler* handler, const char* format,
+/// As `zelt_output_write`, but a null handler writes nothing. False when the line did not reach the file whole, with
+/// `errno` set by the write that failed.
+[[gnu::format(printf, 2, 3)]] bool zelt_log_handler_write(const zelt_log_handler* handler, const char* format,
                                                           ...) noexcept;
 
 /// Runs the rotation test of a file that does not rotate by itself (see `zelt_logfile_options::auto_rotate`), so that
