@@ -142,7 +142,8 @@ struct Signal {
 class ZeltStdException : public ExceptionType<"zelt::_rt::ZeltStdException", ZeltException, ZeltStdException> {
 public:
     using ExceptionType::ExceptionType;
-    ZeltStdException(Origin origin, const std::bad_alloc&) : ExceptionType(origin) {}
+    /// Short enough that the text itself needs no memory.
+    ZeltStdException(Origin origin, const std::bad_alloc&) : ExceptionType(origin, "Out of memory.") {}
     ZeltStdException(Origin origin, const std::exception&) : ExceptionType(origin) {}
     ZeltStdException(Origin origin, ErrorCode error) : ZeltStdException(origin, {}, error) {}
     ZeltStdException(Origin origin, std::string message, ErrorCode error);

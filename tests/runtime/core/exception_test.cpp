@@ -70,6 +70,9 @@ TEST(Exception, IsReportedInAsMuchDetailAsTheLogWants) {
     const ZeltRuntimeException ours("thrower", "broken");
     EXPECT_THAT(report_of(ours, _std::LogLevel::kInfo), AllOf(HasSubstr(": broken\n"), Not(HasSubstr("thrower"))));
     EXPECT_THAT(report_of(ours, _std::LogLevel::kDebug), ContainsRegex("catcher:L[0-9]+:.* @ thrower:L"));
+    // All that a user learns of an allocation that failed, deep in a thread.
+    EXPECT_THAT(report_of(ZeltStdException("thrower", std::bad_alloc()), _std::LogLevel::kInfo),
+                HasSubstr(": Out of memory.\n"));
     EXPECT_THAT(report_of(std::logic_error("odd"), _std::LogLevel::kEmerg),
                 HasSubstr("Unexpected std::exception was caught.odd\n"));
     EXPECT_THAT(report_of(7, _std::LogLevel::kEmerg), HasSubstr("Unexpected something as exception was caught."));
