@@ -20,38 +20,47 @@ using testing::Not;
 constexpr int kSessionNotSetUp = 91;
 constexpr int kNoConnection = 71;
 
-/// An account that nothing else runs as, so that the processes and threads counted against its limit are the server's.
+/// An account that nothing else runs as, so that the processes and threads counted against its limit are those of the
+/// program under test.
 constexpr int kCountedAccount = 4013;
 
 class ScarceThreads : public EndToEnd {
 protected:
     void SetUp() override {
         if (geteuid() != 0)
-            GTEST_SKIP() << "It takes root to run the server as an account of its own.";
-        const std::string key = with_public_half(pki.rsa_key());
-        const std::string owner = std::to_string(kCountedAccount) + ":" + std::to_string(kCountedAccount);
-        shell("chown " + owner + " " + key + " " + key + ".pub && chown -R " + owner + " .", tree.path());
+            GTEST_SKIP() << "It takes root to run a program as an account of its own.";
     }
 
-    /// At most `count` processes and threads for the server, its workers and their sessions together.
-    void serve_with_at_most(int count) {
+    /// Runs a command as the counted account, with at most `count` processes and threads for it and its children.
+    static Words with_at_most(int count) {
         const std::string account = std::to_string(kCountedAccount);
-        server_launcher = {
+        return {
             "prlimit",       "--nproc=" + std::to_string(count), "setpriv", "--reuid=" + account, "--regid=" + account,
             "--clear-groups"};
-        start_server();
+    }
+
+    void give_to_counted_account(const std::string& paths) {
+        const std::string owner = std::to_string(kCountedAccount) + ":" + std::to_string(kCountedAccount);
+        shell("chown -R " + owner + " " + paths);
+    }
+
+    void make_tree() {
+        tree.write("d/a");
+        tree.write("d/e/b");
     }
 };
 
 // The workers are processes and a session's stages are threads: each limit takes one of them away at another phase,
 // from the first worker to the last thread of a remove.
 TEST_F(ScarceThreads, ASessionThatCannotHaveAThreadEndsAndTheServerServesOn) {
+    const std::string key = with_public_half(pki.rsa_key());
+    give_to_counted_account(key + " " + key + ".pub " + tree.path());
     for (int count = 6; count <= 20; ++count) {
         SCOPED_TRACE("at most " + std::to_string(count) + " processes and threads");
-        tree.write("d/a");
-        tree.write("d/e/b");
-        shell("chown -R " + std::to_string(kCountedAccount) + " d", tree.path());
-        serve_with_at_most(count);
+        make_tree();
+        give_to_counted_account(tree / "d");
+        server_launcher = with_at_most(count);
+        start_server();
 
         const Outcome outcome = kdel({"-R", at("d")});
         EXPECT_THAT(outcome.status, AnyOf(Eq(0), Eq(kSessionNotSetUp))) << outcome.out << outcome.err;
@@ -59,6 +68,30 @@ TEST_F(ScarceThreads, ASessionThatCannotHaveAThreadEndsAndTheServerServesOn) {
         // Whatever became of that session, the next is answered.
         EXPECT_THAT(kdel({"-R", at("d")}).status, Not(kNoConnection));
         stop_server();
+        if (HasFailure())
+            break;
+    }
+}
+
+TEST_F(ScarceThreads, ARunThatCannotHaveAThreadEndsAndSaysWhy) {
+    start_server();
+    home.write(".kiv/id_rsa", read_file(pki.rsa_key()));
+    give_to_counted_account(home.path() + " " + work.path());
+    // The user database has no entry for the account, so these say who it is.
+    const Words as_counted = environment + Words{"HOME=" + home.path(), "USER=alice"};
+    for (int count = 1; count <= 12; ++count) {
+        SCOPED_TRACE("at most " + std::to_string(count) + " threads");
+        make_tree();
+        Process process(with_at_most(count) + Words{program("kdel"), "-R", at("d")},
+                        {.directory = work.path(), .environment = as_counted});
+        process.close_input();
+        const Outcome outcome = process.wait();
+
+        EXPECT_TRUE(is_truthful(outcome, "d"));
+        if (outcome.status != 0) {
+            EXPECT_EQ(outcome.status, kSessionNotSetUp) << outcome.out << outcome.err;
+            EXPECT_THAT(outcome.out, HasSubstr("Resource temporarily unavailable"));
+        }
         if (HasFailure())
             break;
     }
