@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/core/sanitizers.h"
 #include "tests/e2e/fixture.h"
 
 namespace test {
@@ -29,6 +30,9 @@ protected:
     void SetUp() override {
         if (geteuid() != 0)
             GTEST_SKIP() << "It takes root to run a program as an account of its own.";
+        // Their runtimes make threads of their own, as for the leak check at the exit, which the limits refuse.
+        if (zelt::kAddressSanitizer || zelt::kThreadSanitizer)
+            GTEST_SKIP() << "A sanitizer's runtime needs threads of its own.";
     }
 
     /// Runs a command as the counted account, with at most `count` processes and threads for it and its children.
