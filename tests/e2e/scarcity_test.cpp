@@ -21,9 +21,10 @@ using testing::Not;
 constexpr int kSessionNotSetUp = 91;
 constexpr int kNoConnection = 71;
 
-/// An account that nothing else runs as, so that the processes and threads counted against its limit are those of the
-/// program under test.
-constexpr int kCountedAccount = 4013;
+/// Accounts that nothing else runs as, so that the processes and threads counted against a limit are those of the
+/// program under test. Each test has its own, since tests run side by side.
+constexpr int kServerAccount = 4013;
+constexpr int kClientAccount = 4014;
 
 class ScarceThreads : public EndToEnd {
 protected:
@@ -36,17 +37,20 @@ protected:
     }
 
     /// Runs a command as the counted account, with at most `count` processes and threads for it and its children.
-    static Words with_at_most(int count) {
-        const std::string account = std::to_string(kCountedAccount);
-        return {
-            "prlimit",       "--nproc=" + std::to_string(count), "setpriv", "--reuid=" + account, "--regid=" + account,
-            "--clear-groups"};
+    Words with_at_most(int count) const {
+        return {"prlimit",
+                "--nproc=" + std::to_string(count),
+                "setpriv",
+                "--reuid=" + account_,
+                "--regid=" + account_,
+                "--clear-groups"};
     }
 
     void give_to_counted_account(const std::string& paths) {
-        const std::string owner = std::to_string(kCountedAccount) + ":" + std::to_string(kCountedAccount);
-        shell("chown -R " + owner + " " + paths);
+        shell("chown -R " + account_ + ":" + account_ + " " + paths);
     }
+
+    std::string account_;
 
     void make_tree() {
         tree.write("d/a");
@@ -57,6 +61,7 @@ protected:
 // The workers are processes and a session's stages are threads: each limit takes one of them away at another phase,
 // from the first worker to the last thread of a remove.
 TEST_F(ScarceThreads, ASessionThatCannotHaveAThreadEndsAndTheServerServesOn) {
+    account_ = std::to_string(kServerAccount);
     const std::string key = with_public_half(pki.rsa_key());
     give_to_counted_account(key + " " + key + ".pub " + tree.path());
     for (int count = 6; count <= 20; ++count) {
@@ -78,6 +83,7 @@ TEST_F(ScarceThreads, ASessionThatCannotHaveAThreadEndsAndTheServerServesOn) {
 }
 
 TEST_F(ScarceThreads, ARunThatCannotHaveAThreadEndsAndSaysWhy) {
+    account_ = std::to_string(kClientAccount);
     start_server();
     home.write(".kiv/id_rsa", read_file(pki.rsa_key()));
     give_to_counted_account(home.path() + " " + work.path());
