@@ -1,15 +1,16 @@
 // The result file under a hostile world: places that cannot hold it, a disk that fills, closed standard descriptors.
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 
 #include "tests/e2e/fixture.h"
+#include "tests/support/small_disk.h"
 
 namespace test {
 namespace {
@@ -166,18 +167,14 @@ protected:
     void SetUp() override {
         if (const std::string reason = skip_reason(GetParam().who); !reason.empty())
             GTEST_SKIP() << reason;
-        if (GetParam().record.starts_with("disk/"))
-            mounted_ = mount("tmpfs", work.make_dir("disk").c_str(), "tmpfs", 0, "size=4k") == 0;
-        ASSERT_TRUE(mounted_ || !GetParam().record.starts_with("disk/")) << std::strerror(errno);
-    }
-    void TearDown() override {
-        if (mounted_)
-            umount((work / "disk").c_str());
-        Record::TearDown();
+        if (GetParam().record.starts_with("disk/")) {
+            disk_.emplace(work.make_dir("disk"));
+            ASSERT_TRUE(disk_->mounted()) << std::strerror(errno);
+        }
     }
 
 private:
-    bool mounted_ = false;
+    std::optional<SmallDisk> disk_;
 };
 
 INSTANTIATE_TEST_SUITE_P(On, CrampedRecord, testing::ValuesIn(kCramped),

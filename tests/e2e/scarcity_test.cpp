@@ -1,13 +1,14 @@
 // Both programs on a machine that has run out of something: threads and processes, descriptors, memory.
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "runtime/core/sanitizers.h"
 #include "tests/e2e/fixture.h"
+#include "tests/support/small_disk.h"
 
 namespace test {
 namespace {
@@ -112,20 +113,14 @@ protected:
     void SetUp() override {
         if (geteuid() != 0)
             GTEST_SKIP() << "It takes root to mount a file system.";
-        const std::string disk = work.make_dir("disk");
-        ASSERT_EQ(mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4k"), 0) << std::strerror(errno);
-        mounted_ = true;
+        disk_.emplace(work.make_dir("disk"));
+        ASSERT_TRUE(disk_->mounted()) << std::strerror(errno);
         // What is left is too little for a line: the files can be made, and take nothing.
         shell("dd if=/dev/zero of=disk/fill bs=1k count=8 2>/dev/null || true", work.path());
     }
-    void TearDown() override {
-        if (mounted_)
-            umount((work / "disk").c_str());
-        EndToEnd::TearDown();
-    }
 
 private:
-    bool mounted_ = false;
+    std::optional<SmallDisk> disk_;
 };
 
 TEST_F(FullDisk, StatisticsThatCannotBeWrittenAreSaidToBeLostAndTheRunGoesOn) {
