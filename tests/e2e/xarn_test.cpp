@@ -12,6 +12,7 @@ namespace test {
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::SizeIs;
 
 /// A path with Ethernet's MTU that loses datagrams, between one client and a server on 127.0.0.1. It has the server's
@@ -117,6 +118,23 @@ TEST_F(Xarn, TheTuningOptionsReachTheEngine) {
         EXPECT_EQ(last_sample().at(kMssColumn), mss);
     }
     EXPECT_TRUE(ended(kdel({"--xarn-sndbuf=0", at("a")}), "EXIT 71 REASON B002"));
+}
+
+// The server's port only names the connection: a user who looks for what went wrong needs the one that was used.
+TEST_F(Xarn, AConnectionThatFailsNamesTheUdpPortItWasSentTo) {
+    // Bound, so that no one else has it, and silent.
+    const zelt::Descriptor unanswered(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    xarn::Address address = address_of("127.0.0.1", 0);
+    socklen_t size = address.size();
+    or_throw(bind(unanswered.get(), &address.any, size));
+    or_throw(getsockname(unanswered.get(), &address.any, &size));
+    const std::string udp_port = std::to_string(address.port());
+
+    client_options = {};
+    const Outcome outcome = kdel({"--udp=" + udp_port + ":D:D:D:D", "--config-option=TransportTimeout 1", at("a")});
+    EXPECT_TRUE(ended(outcome, "EXIT 71 REASON B002"));
+    EXPECT_THAT(outcome.out, HasSubstr("Connecting to 127.0.0.1 port " + udp_port + " was failed: given up."));
+    EXPECT_TRUE(tree.has("a"));
 }
 
 TEST_F(Xarn, RemovesTenThousandFilesThroughLoss) {

@@ -72,12 +72,20 @@ std::string address_text(const addrinfo& address, const std::string& host) {
     return host;
 }
 
+std::uint16_t port_of(const addrinfo& address, std::uint16_t port) {
+    if (address.ai_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in*>(address.ai_addr)->sin_port);
+    if (address.ai_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(address.ai_addr)->sin6_port);
+    return port;
+}
+
 void fail_connection(Origin origin, std::string message) {
     throw KivnException(origin, std::move(message), proto::KivpException(origin, reason::kConnectFailed));
 }
 
-ConnectProgress::ConnectProgress(const ConnectTarget& target, std::string address)
-    : listener_(target.connection_listener), host_(target.host) {
+ConnectProgress::ConnectProgress(const ConnectTarget& target, std::string address, std::uint16_t port)
+    : listener_(target.connection_listener), host_(target.host), port_(port) {
     event_.set_address(std::move(address));
     event_.set_port(target.port);
 }
@@ -91,11 +99,10 @@ void ConnectProgress::report_failure(const char* source, int error_number) const
     const std::string reason = error_number == 0 ? "given up" : zelt::_rt::zelt_strerror_text(error_number);
     const std::string& address = event_.get_address();
     if (address == host_)
-        zelt_log_info(source, "Connecting to %s port %u was failed: %s.", address.c_str(), event_.get_port(),
-                      reason.c_str());
+        zelt_log_info(source, "Connecting to %s port %u was failed: %s.", address.c_str(), port_, reason.c_str());
     else
-        zelt_log_info(source, "Connecting to %s (%s) port %u was failed: %s.", host_.c_str(), address.c_str(),
-                      event_.get_port(), reason.c_str());
+        zelt_log_info(source, "Connecting to %s (%s) port %u was failed: %s.", host_.c_str(), address.c_str(), port_,
+                      reason.c_str());
 }
 
 void ConnectProgress::fail_to_connect(Origin origin, int error_number) {
@@ -108,7 +115,7 @@ void connect_in_turn(Origin origin, const ConnectTarget& target, const AddressLi
                      const ConnectAttempt& attempt) {
     // A name may stand for an address that nothing listens on, such as ::1 beside 127.0.0.1: each is tried in turn.
     for (const addrinfo* address = addresses.get();; address = address->ai_next) {
-        ConnectProgress progress(target, address_text(*address, target.host));
+        ConnectProgress progress(target, address_text(*address, target.host), port_of(*address, target.port));
         const std::optional<AttemptFailure> failure = attempt(*address, progress);
         if (!failure)
             return;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "auth/interaction/notifications.h"
 
@@ -37,6 +38,8 @@ using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
 AddressList resolve_address(const ConnectTarget& target);
 /// The numeric form of an internet address, and `host` for any other.
 std::string address_text(const addrinfo& address, const std::string& host);
+/// The port of an internet address, and `port` for any other.
+std::uint16_t port_of(const addrinfo& address, std::uint16_t port);
 
 /// Throws the `KivnException` of a connection that could not be made.
 [[noreturn]] void fail_connection(zelt::_rt::Origin origin, std::string message);
@@ -47,7 +50,10 @@ public:
     using Event = proto::interaction::KivpConnectionEvent;
     using Listener = proto::interaction::listener::KivpConnectionEventListener;
 
-    ConnectProgress(const ConnectTarget& target, std::string address);
+    /// `port` is the one that the attempt sends to, which over Xarn may not be the target's.
+    ConnectProgress(const ConnectTarget& target, std::string address, std::uint16_t port);
+    ConnectProgress(const ConnectTarget& target, std::string address)
+        : ConnectProgress(target, std::move(address), target.port) {}
 
     Event& get_event() noexcept { return event_; }
     void report(void (Listener::*step)(const Event&)) const;
@@ -60,6 +66,7 @@ public:
 private:
     Listener* const listener_;
     const std::string host_;
+    const std::uint16_t port_;
     Event event_;
 };
 
