@@ -23,6 +23,8 @@ constexpr int kInetComponents = 4;
 constexpr std::size_t kMaxComponentDigits = 3;
 constexpr std::size_t kMinInet6Length = 2;
 constexpr std::size_t kMaxInet6Length = 39;
+/// Six groups and a dotted address: "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255".
+constexpr std::size_t kMaxInet6WithInetLength = 45;
 constexpr std::size_t kMaxGroupDigits = 4;
 
 std::string to_text(int family, const void* address) {
@@ -46,6 +48,15 @@ bool has_inet6_shape(std::string_view text) noexcept {
             return false;
     }
     return true;
+}
+
+/// The last 32 bits may be written as an IPv4 address: "::ffff:192.0.2.7", "64:ff9b::192.0.2.7".
+bool has_inet6_shape_with_inet_tail(std::string_view text) noexcept {
+    const std::size_t last_colon = text.rfind(':');
+    if (last_colon == std::string_view::npos || text.size() > kMaxInet6WithInetLength)
+        return false;
+    const auto tail = KivtUtility::parse_inet_addr(text.substr(last_colon + 1));
+    return tail && tail->rest.empty() && has_inet6_shape(text.substr(0, last_colon + 1));
 }
 
 /// An interface's name or number, as it follows the "%" of a scoped address.
@@ -111,6 +122,8 @@ auto KivtUtility::parse_inet6_addr(std::string_view text, char separator, Bracke
         if (percent != std::string_view::npos && !is_zone(parsed.address.substr(percent + 1)))
             return std::nullopt;
         address = parsed.address.substr(0, percent);
+        if (has_inet6_shape_with_inet_tail(address))
+            return parsed;
     }
     return has_inet6_shape(address) ? std::optional(parsed) : std::nullopt;
 }

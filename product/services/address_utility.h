@@ -34,8 +34,10 @@ public:
         return specified.count() != 0 ? std::min(specified, timeout) : std::max(timeout / 8, std::chrono::seconds(1));
     }
 
-    // These judge the shape only, and accept more than `inet_pton` does: "1..2.3", ":::". Inside brackets, an IPv6
-    // address may have a zone, which stays part of the address: "[fe80::1%eth0]".
+    // These judge the shape only, and accept more than `inet_pton` does: "1..2.3", ":::". Inside brackets, where a
+    // host is written, an IPv6 address may end in an IPv4 one, "[::ffff:192.0.2.7]", and may have a zone, which
+    // stays part of the address: "[fe80::1%eth0]". Without brackets, as in the networks of account patterns, it is
+    // groups of hexadecimal digits alone.
     static std::optional<ParsedAddress> parse_inet_addr(std::string_view text, char separator = kNoSeparator) noexcept;
     static std::optional<ParsedAddress> parse_inet6_addr(std::string_view text, char separator = kNoSeparator,
                                                          Brackets brackets = Brackets::kNone) noexcept;

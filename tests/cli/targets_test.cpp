@@ -24,6 +24,7 @@ TEST(Target, IsSplitIntoUserHostPortAndPath) {
         {"[fe80::1]:22:/a", "|fe80::1|22|/a"},
         {"al@[::1]:/a", "al|::1|874|/a"},
         {"al@[fe80::1%eth0]:22:/a", "al|fe80::1%eth0|22|/a"},
+        {"al@[::ffff:127.0.0.1]:22:/a", "al|::ffff:127.0.0.1|22|/a"},
         {"10.0.0.1:a", "|10.0.0.1|874|a"},
         {"1:/x", "|1|874|/x"},
         {"file.txt", "|file.txt|874|"},
@@ -102,6 +103,7 @@ TEST(Options, TheTransportChoosesTheDefaultPort) {
 TEST(Options, AnIPv6HostLosesItsBrackets) {
     const std::pair<const char*, const char*> cases[] = {{"[::1]", "::1"},
                                                          {"[fe80::1%eth0]", "fe80::1%eth0"},
+                                                         {"[::ffff:127.0.0.1]", "::ffff:127.0.0.1"},
                                                          {"fe80::1%eth0", "fe80::1%eth0"},
                                                          {"[::1]:22", "[::1]:22"}};
     for (const auto& [given, host] : cases) {

@@ -308,6 +308,17 @@ TEST_P(RemoveOver, EachAddressOfANameInTurn) {
     EXPECT_THAT(tree.list(), ElementsAre("d/", "d/sub/", "d/sub/b"));
 }
 
+// An IPv4 server, reached over IPv6 by the form that maps its address.
+TEST_P(RemoveOver, AnIPv4AddressWrittenAsAnIPv6One) {
+    const std::string port_text = std::to_string(port());
+    EXPECT_TRUE(succeeded(kdel({"alice@[::ffff:127.0.0.1]:" + port_text + ":" + (tree / "a")})));
+    EXPECT_THAT(results(), ElementsAre("TARGET [::ffff:127.0.0.1]:" + port_text + ":" + (tree / "a"),
+                                       "OK 0000 FR 00000001 a", "EXIT 0 REASON 0000"));
+    EXPECT_TRUE(
+        succeeded(kdel({"--host=[::ffff:127.0.0.1]", "--port=" + port_text, "--user=alice", "-R", tree / "d"})));
+    EXPECT_THAT(tree.list(), IsEmpty());
+}
+
 TEST_F(Remove, AServerThatDoesNotAnswerIsLeftWithinTheTimeOut) {
     Unanswered silent(1);
     Unanswered full(0);

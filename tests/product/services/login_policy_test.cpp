@@ -161,8 +161,17 @@ TEST(Addresses, AreSplitFromWhatFollowsThem) {
     EXPECT_EQ(show(KivtUtility::parse_inet6_addr("[fe80::1]:22", ':', kBracketed)), "fe80::1 | 22");
     EXPECT_EQ(show(KivtUtility::parse_inet6_addr("[fe80::1", ':', kBracketed)), "refused");
     EXPECT_EQ(show(KivtUtility::parse_inet6_addr("[fe80::1%eth0]:22", ':', kBracketed)), "fe80::1%eth0 | 22");
-    for (const char* text : {"[fe80::1%]:22", "[fe80::1%a/b]", "[fe80::1%eth0%1]", "[%eth0]", "[g::1%eth0]"})
+    // A host in brackets may end in an IPv4 address; a pattern's network is hexadecimal groups alone.
+    EXPECT_EQ(show(KivtUtility::parse_inet6_addr("[::ffff:192.0.2.7]:22", ':', kBracketed)), "::ffff:192.0.2.7 | 22");
+    EXPECT_EQ(show(KivtUtility::parse_inet6_addr("[64:ff9b::1.2.3.4%eth0]", ':', kBracketed)),
+              "64:ff9b::1.2.3.4%eth0 | ");
+    EXPECT_EQ(show(KivtUtility::parse_inet6_addr("[ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255]", ':', kBracketed)),
+              "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255 | ");
+    for (const char* text : {"[fe80::1%]:22", "[fe80::1%a/b]", "[fe80::1%eth0%1]", "[%eth0]", "[g::1%eth0]",
+                             "[::ffff:256.0.0.1]", "[::ffff:1.2.3]", "[::1.2.3.4.5]", "[:1.2.3.4]", "[1.2.3.4]",
+                             "[::g:1.2.3.4]", "[ffff:ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255]"})
         EXPECT_EQ(show(KivtUtility::parse_inet6_addr(text, ':', kBracketed)), "refused") << text;
+    EXPECT_EQ(show(KivtUtility::parse_inet6_addr("::ffff:192.0.2.7")), "refused");
     EXPECT_EQ(show(KivtUtility::parse_inet6_addr("fe80::1%eth0")), "refused");
     EXPECT_EQ(show(KivtUtility::parse_inet6_addr("fe80::1")), "fe80::1 | ");
     for (const char* text : {"g::1", "12345::1", ":"})
