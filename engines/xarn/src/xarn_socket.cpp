@@ -162,11 +162,27 @@ void Socket::release() noexcept {
     shutdown();
 }
 
-// The session thread dies with its process, which may well end right after the close.
+// The session thread dies with its process, which may well end right after the close. A peer that goes on talking
+// but takes nothing, as when only our datagrams are lost, is waited for no longer than a send would wait for it;
+// without a send time-out, the connection's own limit ends the wait.
 bool Socket::await_delivery() {
+    const Duration patience = options.send_timeout;
+    std::uint64_t taken = delivered;
+    Time taken_at = Clock::now();
     for (;;) {
         const Statistics before = statistics();
-        const Duration grace = kCloseGrace + kCloseGraceRoundTrips * microseconds(before.rtt);
+        const Time now = Clock::now();
+        if (const std::uint64_t taken_now = delivered; taken_now != taken) {
+            taken = taken_now;
+            taken_at = now;
+        }
+        Duration grace = kCloseGrace + kCloseGraceRoundTrips * microseconds(before.rtt);
+        if (patience != Duration::zero()) {
+            const Duration left = taken_at + patience - now;
+            if (left <= Duration::zero())
+                return delivered == outgoing.total_written();
+            grace = std::min(grace, left);
+        }
         const int outcome =
             await(writable, grace, [this] { return phase != Phase::kConnected && phase != Phase::kListening; });
         if (outcome == 0 && error == 0)

@@ -27,6 +27,8 @@ public:
     }
 
     std::atomic<double> loss;
+    /// Loses all that the client sends and nothing more, as a firewall that drops one direction does.
+    std::atomic<bool> one_way = false;
     std::atomic<int> dropped = 0;
 
 private:
@@ -35,10 +37,10 @@ private:
         std::array<pollfd, 2> watched{{{front_.get(), POLLIN, 0}, {back_.get(), POLLIN, 0}}};
         std::array<char, kLargest + 1> datagram;
         std::mt19937 random;
-        const auto passes = [&](ssize_t size) {
+        const auto passes = [&](ssize_t size, bool from_client) {
             if (size < 0 || size > kLargest)
                 return false;
-            const bool lost = std::bernoulli_distribution(loss)(random);
+            const bool lost = (from_client && one_way) || std::bernoulli_distribution(loss)(random);
             dropped += lost;
             return !lost;
         };
@@ -48,9 +50,9 @@ private:
             poll(watched.data(), watched.size(), 20);
             socklen_t length = sizeof client;
             if (const ssize_t size = recvfrom(front_.get(), &datagram, datagram.size(), 0, &client.any, &length);
-                passes(size))
+                passes(size, true))
                 send(back_.get(), &datagram, static_cast<std::size_t>(size), 0);
-            if (const ssize_t size = recv(back_.get(), &datagram, datagram.size(), 0); passes(size))
+            if (const ssize_t size = recv(back_.get(), &datagram, datagram.size(), 0); passes(size, false))
                 sendto(front_.get(), &datagram, static_cast<std::size_t>(size), 0, &client.any, client.size());
         }
     }

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/engines/xarn/loopback.h"
+#include "tests/engines/xarn/relay.h"
 #include "tests/engines/xarn/simulation.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/eventually.h"
@@ -14,6 +15,7 @@
 namespace xarn {
 namespace {
 
+using namespace std::chrono_literals;
 using test::address_of;
 using test::XarnHandle;
 using test::XarnServer;
@@ -190,6 +192,27 @@ TEST(XarnSocket, ConnectTellsARefusalFromSilence) {
     deaf.udp.reset();
     client.set(kSendTimeout, timeval{});
     EXPECT_EQ(error_of(client.connect(deaf.address)), ECONNREFUSED);
+}
+
+// The peer repeats what it sent, since it hears nothing of ours, and is given no longer than a send would wait.
+TEST(XarnSocket, ACloseOnAOneWayPathEndsWithTheSendTimeOut) {
+    const XarnServer server;
+    test::LossyRelay relay(server.udp_port, 0);
+    XarnHandle client = server.connect(test::LossyRelay::kHost);
+    const XarnHandle accepted = server.accept();
+    relay.one_way = true;
+    char byte = 'x';
+    ASSERT_EQ(xarn_socket_send(accepted, &byte, 1, 0), 1);
+    ASSERT_EQ(xarn_socket_recv(client, &byte, 1, 0), 1);
+    ASSERT_EQ(xarn_socket_send(client, &byte, 1, 0), 1);
+
+    constexpr timeval kPatience{0, 300'000};
+    client.set(kSendTimeout, kPatience);
+    accepted.set(kSendTimeout, kPatience);
+    auto closing = std::async(std::launch::async, [&] { return error_of(client.close()); });
+    // Far less than the thirty seconds that the connection itself gives a peer that takes nothing.
+    ASSERT_EQ(closing.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(closing.get(), ETIMEDOUT);
 }
 
 TEST(XarnSocket, BadArgumentsAreRefused) {
