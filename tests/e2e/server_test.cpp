@@ -157,6 +157,32 @@ TEST_F(Server, APeerOfAnotherProtocolIsNamedAsSuchOnBothSides) {
     EXPECT_THAT(outcome.out, HasSubstr(std::string("Building a point was failed. ") + kComplaint + "\n"));
 }
 
+TEST_F(Server, SaysWhoseLoginItRefusedFromWhereAndWhy) {
+    const std::string target = ":" + std::to_string(port()) + ":" + (tree / "a");
+    const std::string no_key = "--config-option=PubkeyAuthentication no";
+    const std::string other_key = "--config-option=PrivateKeyFile " + pki.rsa_key("stranger");
+    const std::string no_password = "--config-option=LocalPasswordAuthentication no";
+    const std::pair<Words, std::string> cases[] = {
+        {{other_key, no_password, "alice@127.0.0.1" + target},
+         "\"alice\" from 127.0.0.1 was refused: no key or password of the user proved it."},
+        {{no_key, "--password=Wr0ngSecret", "alice@127.0.0.1" + target},
+         "\"alice\" from 127.0.0.1 was refused: no key or password of the user proved it."},
+        // A name is the client's to choose, and must not begin a line of its own.
+        {{"bob\nroot@127.0.0.1" + target}, "\"bob?root\" from 127.0.0.1 was refused: there is no such user."},
+    };
+    tree.write("a");
+    for (const auto& [options, refusal] : cases) {
+        SCOPED_TRACE(refusal);
+        const std::size_t logged = server->err().size();
+        EXPECT_TRUE(ended(kdel(options), "EXIT 72 REASON 9008"));
+        EXPECT_TRUE(eventually([&] { return server->err().find(refusal, logged) != std::string::npos; }));
+        const std::string log = server->err().substr(logged);
+        EXPECT_THAT(log, AllOf(HasSubstr("The login of " + refusal), Not(HasSubstr("not established")),
+                               Not(HasSubstr("Wr0ngSecret"))));
+    }
+    EXPECT_TRUE(tree.has("a"));
+}
+
 TEST_F(Server, HoldsAClientThatSaysNothingNoLongerThanItsTimeOut) {
     for (const std::string transport : {"tcp", "ws"}) {
         SCOPED_TRACE(transport);

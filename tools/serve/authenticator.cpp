@@ -1,5 +1,7 @@
 #include "tools/serve/authenticator.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <set>
 
@@ -37,6 +39,22 @@ std::unique_ptr<security::KivsKeyFile::Key> next_key_of(security::KivsKeyFile& f
         file.take_next_pem();
         return nullptr;
     }
+}
+
+/// A name from the peer, fit for one line of the log: its control characters could forge the lines after it.
+std::string printable(std::string_view name) {
+    constexpr std::size_t kLongest = 64;
+    std::string text;
+    for (const char each : name.substr(0, kLongest))
+        text += static_cast<unsigned char>(each) < 0x20 || each == 0x7F ? '?' : each;
+    return name.size() > kLongest ? text + "..." : text;
+}
+
+std::string address_text(const zelt::Bytes& address) {
+    char text[INET6_ADDRSTRLEN] = "an unknown address";
+    if (address.size() == sizeof(in_addr) || address.size() == sizeof(in6_addr))
+        inet_ntop(address.size() == sizeof(in_addr) ? AF_INET : AF_INET6, address.data(), text, sizeof text);
+    return text;
 }
 
 }  // namespace
@@ -78,14 +96,31 @@ std::unique_ptr<Authenticator::Token> Authenticator::make_challenge(TokenType ki
 
 // Returning logs the user in, so there is one way to return and every failure is turned into the one that refuses.
 void Authenticator::validate_response(zelt::ByteView answer, const KeyResolver& keys) {
+    std::string why;
     try {
-        if (proves_the_user(answer, keys) && claimed_name_ == settings_.user &&
-            (settings_.account.empty() || _rt::KivSystem::can_login(settings_.account, peer_address_)))
+        why = why_refused(answer, keys);
+        if (why.empty())
             return;
     } catch (...) {
         zelt::_rt::report_current_exception(kSource);
+        why = "its answer could not be checked";
     }
+    refusal_ = "The login of \"" + printable(claimed_name_) + "\" from " + address_text(peer_address_) +
+               " was refused: " + why + ".";
     throw KivsaAuthException(kSource, "The login was refused.");
+}
+
+// For the log alone: the client learns no more than that it was refused.
+std::string Authenticator::why_refused(zelt::ByteView answer, const KeyResolver& keys) {
+    // Checked whatever the name, so that the time to answer does not tell which names are the user's.
+    const bool is_proven = proves_the_user(answer, keys);
+    if (claimed_name_ != settings_.user)
+        return "there is no such user";
+    if (!is_proven)
+        return "no key or password of the user proved it";
+    if (!settings_.account.empty() && !_rt::KivSystem::can_login(settings_.account, peer_address_))
+        return "the account " + settings_.account + " may not log in from there";
+    return {};
 }
 
 bool Authenticator::proves_the_user(zelt::ByteView answer, const KeyResolver& keys) {

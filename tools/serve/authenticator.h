@@ -37,11 +37,17 @@ public:
         return requested;
     }
 
+    /// What the log says of a refused login: who claimed to log in, from where, and why it was refused. Empty unless
+    /// `validate_response` has refused one.
+    const std::string& refusal() const noexcept { return refusal_; }
+
 private:
     using Token = auth::token::KivsaAuthToken;
     using RsaToken = auth::token::KivsaRSAToken;
 
     std::unique_ptr<Token> make_challenge(auth::token::TokenType kind) const;
+    /// Empty when the answer logs the user in.
+    std::string why_refused(zelt::ByteView answer, const KeyResolver& keys);
     bool proves_the_user(zelt::ByteView answer, const KeyResolver& keys);
     bool verify(Token& token, const KeyResolver& keys);
     bool is_the_password(const zelt::SecretText& password) const;
@@ -53,6 +59,7 @@ private:
     const auth::token::KivsaSimpleKindDigestToken digest_challenge_;
     std::string claimed_name_;
     std::unique_ptr<Token> proof_;
+    std::string refusal_;
 };
 
 }  // namespace _kiv::serve

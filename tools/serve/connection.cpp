@@ -60,6 +60,20 @@ Connection::~Connection() = default;
 void Connection::serve(std::unique_ptr<transport::KivtTxCtrlEndPoint> transport,
                        const zelt::Bytes& peer_address) noexcept try {
     Authenticator authenticator(settings_, peer_address);
+    try {
+        run(std::move(transport), peer_address, authenticator);
+    } catch (...) {
+        // The session's own account of the failure that follows says only that it was not established.
+        if (authenticator.refusal().empty())
+            throw;
+        zelt_log_warn(kSource, "%s", authenticator.refusal().c_str());
+    }
+} catch (...) {
+    zelt::_rt::report_current_exception(kSource);
+}
+
+void Connection::run(std::unique_ptr<transport::KivtTxCtrlEndPoint> transport, const zelt::Bytes& peer_address,
+                     Authenticator& authenticator) {
     properties_->set_peer_inet_address(peer_address);
 
     const auto open_session = [&](std::unique_ptr<KivpSessionProperties> properties, auto& interceptor) {
@@ -79,8 +93,6 @@ void Connection::serve(std::unique_ptr<transport::KivtTxCtrlEndPoint> transport,
     if (!settings_.account.empty())
         remove->revert_access_rights();
     zelt_log_info(kSource, "A remove has ended with the reason %04X.", remove->get_result_reason());
-} catch (...) {
-    zelt::_rt::report_current_exception(kSource);
 }
 
 }  // namespace _kiv::serve

@@ -12,6 +12,8 @@ class KivtTxCtrlEndPoint;
 
 namespace _kiv::serve {
 
+class Authenticator;
+
 /// One client's session, from the greeting to the end of its remove. It is made before the client comes, because the
 /// session's fresh key pair takes longer than all the rest of a login.
 class Connection {
@@ -24,6 +26,9 @@ public:
     void serve(std::unique_ptr<transport::KivtTxCtrlEndPoint> transport, const zelt::Bytes& peer_address) noexcept;
 
 private:
+    void run(std::unique_ptr<transport::KivtTxCtrlEndPoint> transport, const zelt::Bytes& peer_address,
+             Authenticator& authenticator);
+
     const Settings& settings_;
     std::unique_ptr<proto::KivpSessionProperties> properties_;
     proto::ServerCredentials credentials_;
