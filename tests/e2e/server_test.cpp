@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "runtime/core/sanitizers.h"
 #include "tests/e2e/fixture.h"
 #include "tests/e2e/listeners.h"
 #include "tests/support/eventually.h"
@@ -227,6 +229,34 @@ TEST_F(Server, OutlivesTheProcessThatMakesSpareKeysAndSaysWhichDied) {
     server->signal(SIGTERM);
     EXPECT_EQ(server->wait().status, 0);
     server.reset();
+}
+
+// As when it has run out of descriptors: the server stays, and serves once there are descriptors again.
+TEST_F(Server, ServesOnWhenAWorkerCannotGetReady) {
+    // Their runtimes read the process's memory through descriptors of their own, and report failures that are not.
+    if (zelt::kAddressSanitizer || zelt::kThreadSanitizer)
+        GTEST_SKIP() << "A sanitizer's runtime needs descriptors of its own.";
+    start_server();
+    const pid_t master = server->pid();
+    const std::string master_pid = std::to_string(master);
+    rlimit descriptors{};
+    ASSERT_EQ(prlimit(master, RLIMIT_NOFILE, nullptr, &descriptors), 0);
+    // Fewer than the workers hold already: the next that they open is refused.
+    const rlimit scarce{.rlim_cur = 3, .rlim_max = descriptors.rlim_max};
+    ASSERT_EQ(prlimit(master, RLIMIT_NOFILE, &scarce, nullptr), 0);
+    // The ready workers end quietly, and those that take their place have the master's new limit.
+    std::istringstream list(read_file("/proc/" + master_pid + "/task/" + master_pid + "/children"));
+    for (const pid_t child : std::vector<pid_t>{std::istream_iterator<pid_t>(list), {}}) {
+        if (sched_getscheduler(child) != SCHED_IDLE)
+            kill(child, SIGTERM);
+    }
+
+    tree.write("a");
+    const auto client = start_kdel({at("a")});
+    EXPECT_TRUE(eventually([&] { return server->err().find("could not get ready") != std::string::npos; }));
+    ASSERT_EQ(prlimit(master, RLIMIT_NOFILE, &descriptors, nullptr), 0);
+    EXPECT_TRUE(succeeded(client->wait()));
+    EXPECT_THAT(server->err(), HasSubstr("A worker could not get ready; the next is started in a second."));
 }
 
 }  // namespace

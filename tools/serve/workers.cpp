@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <set>
 
@@ -22,8 +23,10 @@ constexpr char kSource[] = "_kiv::serve::Workers";
 constexpr std::size_t kSpareWorkers = 4;
 /// Key pairs kept ready beyond the spare workers' own: enough for a burst of logins.
 constexpr std::size_t kSpareKeyPairs = 16;
-/// The exit status of a worker that failed before it had a client; its successor would fail too.
+/// The exit status of a worker that failed before it had a client.
 constexpr int kCannotServe = 3;
+/// Its successor would most likely fail the same way, as on a shortage of descriptors; the removes under way go on.
+constexpr std::chrono::seconds kPauseAfterFailure{1};
 
 /// How a worker says that it has taken a client. Real-time signals queue, so none is lost.
 int taken_signal() {
@@ -75,19 +78,45 @@ public:
 
     void run() {
         for (;;) {
-            while (spare_.size() < kSpareWorkers && start_worker()) {
-            }
+            replenish();
             siginfo_t event{};
-            const int number = sigwaitinfo(&awaited_, &event);
+            const bool is_short = spare_.size() < kSpareWorkers && Clock::now() < resume_at_;
+            const int number = is_short ? await_until(resume_at_, event) : sigwaitinfo(&awaited_, &event);
             if (number == SIGTERM || number == SIGINT)
                 return;
-            if (number == taken_signal())
+            if (number == taken_signal()) {
                 spare_.erase(event.si_pid);
+                is_failing_ = false;
+            }
             reap();
         }
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    void replenish() {
+        if (Clock::now() < resume_at_)
+            return;
+        if (!is_failing_) {
+            while (spare_.size() < kSpareWorkers && start_worker()) {
+            }
+            return;
+        }
+        // While workers fail to get ready, one at a time tries.
+        if (spare_.size() < kSpareWorkers && start_worker())
+            resume_at_ = Clock::now() + kPauseAfterFailure;
+        is_failing_ = spare_.size() < kSpareWorkers;
+    }
+
+    /// -1 when the time has come first.
+    int await_until(Clock::time_point time, siginfo_t& event) const {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(time - Clock::now());
+        const timespec wait{.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000),
+                            .tv_nsec = static_cast<long>(left.count() % 1'000'000'000)};
+        return left.count() > 0 ? sigtimedwait(&awaited_, &event, &wait) : -1;
+    }
+
     /// Anybody can connect until no process is left. That must not end the removes under way: the next to end makes
     /// room.
     bool start_worker() {
@@ -123,8 +152,11 @@ private:
             all_.erase(worker);
             spare_.erase(worker);
             report_death(status, kWorker);
-            if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotServe)
-                throw zelt::_rt::ZeltIllegalStateException(kSource, "A worker could not get ready.");
+            if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotServe) {
+                zelt_log_error(kSource, "A worker could not get ready; the next is started in a second.");
+                resume_at_ = Clock::now() + kPauseAfterFailure;
+                is_failing_ = true;
+            }
         }
     }
 
@@ -135,6 +167,9 @@ private:
     sigset_t awaited_{};
     std::set<pid_t> all_;
     std::set<pid_t> spare_;
+    /// No worker is started before then.
+    Clock::time_point resume_at_;
+    bool is_failing_ = false;
 };
 
 }  // namespace
