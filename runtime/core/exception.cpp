@@ -107,9 +107,11 @@ void report_exception(Origin origin, const ZeltException& exception) noexcept {
 void report_exception(Origin origin, const char* lead, const ZeltException& exception) noexcept {
     const bool in_detail = zelt_log_get_level() <= LogLevel::kDebug;
     const LogLevel level = in_detail ? LogLevel::kDebug : LogLevel::kInfo;
+    // Many a refusal of a peer's bytes has no message, and an empty line would not even say that something failed.
+    const std::string& message = exception.get_full_message();
     if (_std::is_logged(LogChannel::kApplication, level))
         _std::log_write(LogChannel::kApplication, level, true, origin.source, origin.line, "%s%s", lead,
-                        in_detail ? exception.what() : exception.get_full_message().c_str());
+                        in_detail || message.empty() ? exception.what() : message.c_str());
 }
 
 void report_current_exception(Origin origin) noexcept {

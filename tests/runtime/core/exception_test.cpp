@@ -70,6 +70,9 @@ TEST(Exception, IsReportedInAsMuchDetailAsTheLogWants) {
     const ZeltRuntimeException ours("thrower", "broken");
     EXPECT_THAT(report_of(ours, _std::LogLevel::kInfo), AllOf(HasSubstr(": broken\n"), Not(HasSubstr("thrower"))));
     EXPECT_THAT(report_of(ours, _std::LogLevel::kDebug), ContainsRegex("catcher:L[0-9]+:.* @ thrower:L"));
+    // Without a message anywhere in the chain, the line would be empty.
+    EXPECT_THAT(report_of(ZeltRuntimeException("thrower", ZeltIllegalStateException("deeper")), _std::LogLevel::kInfo),
+                HasSubstr(": zelt::_rt::ZeltRuntimeException @ thrower:L"));
     // All that a user learns of an allocation that failed, deep in a thread.
     EXPECT_THAT(report_of(ZeltStdException("thrower", std::bad_alloc()), _std::LogLevel::kInfo),
                 HasSubstr(": Out of memory.\n"));
