@@ -186,7 +186,11 @@ TEST_F(Server, SaysWhoseLoginItRefusedFromWhereAndWhy) {
 }
 
 TEST_F(Server, HoldsAClientThatSaysNothingNoLongerThanItsTimeOut) {
-    for (const std::string transport : {"tcp", "ws"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"tcp", "A transport on a socket was timed out."},
+        {"ws", "WebSocket handshake Error code (110, Connection timed out)"},
+    };
+    for (const auto& [transport, complaint] : cases) {
         SCOPED_TRACE(transport);
         start_server({"--transport=" + transport, "--timeout=1"});
         const zelt::Descriptor silent(socket(AF_INET, SOCK_STREAM, 0));
@@ -199,8 +203,9 @@ TEST_F(Server, HoldsAClientThatSaysNothingNoLongerThanItsTimeOut) {
         }));
         // The WebSocket's handshake would otherwise wait its own 30 seconds.
         EXPECT_LT(std::chrono::steady_clock::now() - connected, std::chrono::seconds(15));
+        const std::string ending = "The session with 127.0.0.1 has failed: " + complaint + "\n";
+        EXPECT_TRUE(eventually([&] { return server->err().find(ending) != std::string::npos; }));
         // Silence is no mistake of protocol.
-        EXPECT_TRUE(eventually([&] { return server->err().find("timed out") != std::string::npos; }));
         EXPECT_THAT(server->err(), Not(HasSubstr("Protocol error")));
         stop_server();
     }

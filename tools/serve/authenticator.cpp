@@ -1,7 +1,5 @@
 #include "tools/serve/authenticator.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <set>
 
@@ -15,6 +13,7 @@
 #include "pki/x509_certificate.h"
 #include "product/services/system.h"
 #include "runtime/core/std/users.h"
+#include "tools/serve/listener.h"
 
 namespace _kiv::serve {
 namespace {
@@ -48,13 +47,6 @@ std::string printable(std::string_view name) {
     for (const char each : name.substr(0, kLongest))
         text += static_cast<unsigned char>(each) < 0x20 || each == 0x7F ? '?' : each;
     return name.size() > kLongest ? text + "..." : text;
-}
-
-std::string address_text(const zelt::Bytes& address) {
-    char text[INET6_ADDRSTRLEN] = "an unknown address";
-    if (address.size() == sizeof(in_addr) || address.size() == sizeof(in6_addr))
-        inet_ntop(address.size() == sizeof(in_addr) ? AF_INET : AF_INET6, address.data(), text, sizeof text);
-    return text;
 }
 
 }  // namespace

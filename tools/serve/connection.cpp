@@ -8,6 +8,7 @@
 #include "protocol/session/server_session.h"
 #include "runtime/core/std/log.h"
 #include "tools/serve/authenticator.h"
+#include "tools/serve/listener.h"
 #include "transport/tx_ctrl_end_point.h"
 
 namespace _kiv::serve {
@@ -57,16 +58,18 @@ Connection::Connection(const Settings& settings, std::unique_ptr<zelt::security:
 
 Connection::~Connection() = default;
 
-void Connection::serve(std::unique_ptr<transport::KivtTxCtrlEndPoint> transport,
-                       const zelt::Bytes& peer_address) noexcept try {
+void Connection::serve(Listener& listener, const zelt::Bytes& peer_address) noexcept try {
+    // Every worker's lines carry the thread identity of their common parent: the address tells whose session ended.
+    const std::string failed = "The session with " + address_text(peer_address) + " has failed: ";
     Authenticator authenticator(settings_, peer_address);
     try {
-        run(std::move(transport), peer_address, authenticator);
-    } catch (...) {
+        run(listener.open_transport(), peer_address, authenticator);
+    } catch (const zelt::_rt::ZeltException& failure) {
         // The session's own account of the failure that follows says only that it was not established.
         if (authenticator.refusal().empty())
-            throw;
-        zelt_log_warn(kSource, "%s", authenticator.refusal().c_str());
+            zelt::_rt::report_exception(kSource, failed.c_str(), failure);
+        else
+            zelt_log_warn(kSource, "%s", authenticator.refusal().c_str());
     }
 } catch (...) {
     zelt::_rt::report_current_exception(kSource);
@@ -92,7 +95,8 @@ void Connection::run(std::unique_ptr<transport::KivtTxCtrlEndPoint> transport, c
     remove->run();
     if (!settings_.account.empty())
         remove->revert_access_rights();
-    zelt_log_info(kSource, "A remove has ended with the reason %04X.", remove->get_result_reason());
+    zelt_log_info(kSource, "A remove for %s has ended with the reason %04X.", address_text(peer_address).c_str(),
+                  remove->get_result_reason());
 }
 
 }  // namespace _kiv::serve

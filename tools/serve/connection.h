@@ -13,6 +13,7 @@ class KivtTxCtrlEndPoint;
 namespace _kiv::serve {
 
 class Authenticator;
+class Listener;
 
 /// One client's session, from the greeting to the end of its remove. It is made before the client comes, because the
 /// session's fresh key pair takes longer than all the rest of a login.
@@ -22,8 +23,8 @@ public:
     Connection(const Settings& settings, std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair);
     ~Connection();
 
-    /// Once. Whatever goes wrong is logged.
-    void serve(std::unique_ptr<transport::KivtTxCtrlEndPoint> transport, const zelt::Bytes& peer_address) noexcept;
+    /// Once, for the client that `listener` has accepted. Whatever goes wrong is logged.
+    void serve(Listener& listener, const zelt::Bytes& peer_address) noexcept;
 
 private:
     void run(std::unique_ptr<transport::KivtTxCtrlEndPoint> transport, const zelt::Bytes& peer_address,

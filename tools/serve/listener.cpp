@@ -1,5 +1,6 @@
 #include "tools/serve/listener.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 
@@ -45,6 +46,13 @@ int checked(int result, const char* step) {
 std::string address_text(const Settings& settings, std::uint16_t port) {
     const bool is_ipv6 = settings.address.find(':') != std::string::npos;
     return (is_ipv6 ? "[" + settings.address + "]" : settings.address) + ":" + std::to_string(port);
+}
+
+std::string address_text(zelt::ByteView address) {
+    char text[INET6_ADDRSTRLEN] = "an unknown address";
+    if (address.size() == sizeof(in_addr) || address.size() == sizeof(in6_addr))
+        inet_ntop(address.size() == sizeof(in_addr) ? AF_INET : AF_INET6, address.data(), text, sizeof text);
+    return text;
 }
 
 void announce(const Settings& settings, std::uint16_t port) {

@@ -55,6 +55,9 @@ int checked(int result, const char* step);
 /// Where the settings say to listen, as people write it: "127.0.0.1:8740", "[::1]:8740".
 std::string address_text(const Settings& settings, std::uint16_t port);
 
+/// An address in network order, 4 or 16 bytes, as people write it: "127.0.0.1", "::1".
+std::string address_text(zelt::ByteView address);
+
 /// Tells whoever started the server that it is ready, and where.
 void announce(const Settings& settings, std::uint16_t port);
 

@@ -38,11 +38,7 @@ void work(const Settings& settings, Listener& listener, security::KivsSpareKeyPa
     Connection connection(settings, key_pairs.take());
     const SocketAddress peer = listener.accept();
     sigqueue(parent, taken_signal(), {});
-    try {
-        connection.serve(listener.open_transport(), peer.bytes());
-    } catch (...) {
-        zelt::_rt::report_current_exception(kSource);
-    }
+    connection.serve(listener, peer.bytes());
     listener.hang_up();
 }
 
