@@ -340,9 +340,10 @@ void run_server_link(const LinkEnds& ends, const WsServerOptions& options) {
     link.accept();
     if (link.run())
         return;
-    // The server stopped waiting, at its time-out: a client that says nothing has not spoken wrongly.
+    // The server stopped waiting, at its time-out: a client that says nothing has not spoken wrongly, and nothing was
+    // cancelled that the error's text could name.
     if (ends.stream.demand().stop)
-        fail(ECANCELED, "The WebSocket handshake was given up");
+        refuse_connection(ECANCELED, "The WebSocket handshake was given up");
     fail(EPROTO, link.complaint());
 }
 

@@ -188,7 +188,7 @@ TEST_F(Server, SaysWhoseLoginItRefusedFromWhereAndWhy) {
 TEST_F(Server, HoldsAClientThatSaysNothingNoLongerThanItsTimeOut) {
     const std::pair<std::string, std::string> cases[] = {
         {"tcp", "A transport on a socket was timed out."},
-        {"ws", "WebSocket handshake Error code (110, Connection timed out)"},
+        {"ws", "The client did not end its WebSocket handshake in time."},
     };
     for (const auto& [transport, complaint] : cases) {
         SCOPED_TRACE(transport);
@@ -205,8 +205,8 @@ TEST_F(Server, HoldsAClientThatSaysNothingNoLongerThanItsTimeOut) {
         EXPECT_LT(std::chrono::steady_clock::now() - connected, std::chrono::seconds(15));
         const std::string ending = "The session with 127.0.0.1 has failed: " + complaint + "\n";
         EXPECT_TRUE(eventually([&] { return server->err().find(ending) != std::string::npos; }));
-        // Silence is no mistake of protocol.
-        EXPECT_THAT(server->err(), Not(HasSubstr("Protocol error")));
+        // Silence is no mistake of protocol, and no waiting for it a failed call.
+        EXPECT_THAT(server->err(), AllOf(Not(HasSubstr("Protocol error")), Not(HasSubstr("Error"))));
         stop_server();
     }
 }

@@ -37,7 +37,11 @@ public:
     std::unique_ptr<KivtTxCtrlEndPoint> open_transport() override {
         if (settings_.transport == Transport::kTcp)
             return KivtTxCtrlEndPoint::create_tcp(client_.release());
-        web_socket_ = checked(ws_socket_accept(client_.release(), settings_.web_socket), "WebSocket handshake");
+        web_socket_ = ws_socket_accept(client_.release(), settings_.web_socket);
+        if (web_socket_ < 0 && errno == ETIMEDOUT)
+            throw zelt::_rt::ZeltRuntimeException("_kiv::serve::TcpListener",
+                                                  "The client did not end its WebSocket handshake in time.");
+        checked(web_socket_, "WebSocket handshake");
         return KivtTxCtrlEndPoint::create_ws(web_socket_, settings_.transport == Transport::kWss);
     }
 
