@@ -170,7 +170,7 @@ TEST_F(Server, SaysWhoseLoginItRefusedFromWhereAndWhy) {
         {{no_key, "--password=Wr0ngSecret", "alice@127.0.0.1" + target},
          "\"alice\" from 127.0.0.1 was refused: no key or password of the user proved it."},
         // A name is the client's to choose, and must not begin a line of its own.
-        {{"bob\nroot@127.0.0.1" + target}, "\"bob?root\" from 127.0.0.1 was refused: there is no such user."},
+        {{"bob\nroot@127.0.0.1" + target}, "\"bob\\nroot\" from 127.0.0.1 was refused: there is no such user."},
     };
     tree.write("a");
     for (const auto& [options, refusal] : cases) {

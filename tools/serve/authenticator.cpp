@@ -12,6 +12,7 @@
 #include "pki/certificate_factory.h"
 #include "pki/x509_certificate.h"
 #include "product/services/system.h"
+#include "protocol/session/paths/printable.h"
 #include "runtime/core/std/users.h"
 #include "tools/serve/listener.h"
 
@@ -40,12 +41,10 @@ std::unique_ptr<security::KivsKeyFile::Key> next_key_of(security::KivsKeyFile& f
     }
 }
 
-/// A name from the peer, fit for one line of the log: its control characters could forge the lines after it.
+/// A name from the peer, fit for one line of the log and no longer than a name should be.
 std::string printable(std::string_view name) {
     constexpr std::size_t kLongest = 64;
-    std::string text;
-    for (const char each : name.substr(0, kLongest))
-        text += static_cast<unsigned char>(each) < 0x20 || each == 0x7F ? '?' : each;
+    const std::string text = driver::remove::interaction::printable(name.substr(0, kLongest));
     return name.size() > kLongest ? text + "..." : text;
 }
 
