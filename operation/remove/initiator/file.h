@@ -28,7 +28,7 @@ public:
           place_(std::move(place)) {}
 
     /// Spelled as the target was, and put together when asked for: few entries are ever named by it.
-    std::string get_path() const { return path_.empty() ? join_path(place_.parent->path, place_.name) : path_; }
+    std::string get_path() const { return path_.empty() ? join_path(place_.parent->get_path(), place_.name) : path_; }
     const Place& get_place() const noexcept { return place_; }
 
     /// How many directories, from its parent upwards, have nothing after this entry and are to go with it. A

@@ -42,8 +42,13 @@ KivdriFileFinderContext::KivdriFileFinderContext(const WalkSettings& settings, c
       target_index_(target.get_target_index()),
       listing_(std::move(listing)),
       writable_(is_writable(settings, site.parent.get(), site.place)) {
-    begin(site.place, site.real_path, target.get_path(), kTopPrefix);
-    zelt_log_debug(kSource, "construct find_at %s", interaction::printable(directory_->path).c_str());
+    auto directory = std::make_shared<Directory>();
+    directory->access = settings_.roots.check_real_path(site.real_path, AccessType::kDelete);
+    directory->place = site.place;
+    directory->top_real_path = site.real_path;
+    directory->top_path = target.get_path();
+    begin(std::move(directory));
+    zelt_log_debug(kSource, "construct find_at %s", interaction::printable(directory_->get_path()).c_str());
 }
 
 KivdriFileFinderContext::KivdriFileFinderContext(const KivdriFileFinderContext& parent, Place place,
@@ -54,11 +59,9 @@ KivdriFileFinderContext::KivdriFileFinderContext(const KivdriFileFinderContext& 
       pattern_(parent.pattern_),
       listing_(std::move(listing)),
       writable_(writable) {
-    const Directory& above = *parent.directory_;
-    const std::string name = place.name;
-    begin(std::move(place), join_path(above.real_path, name), join_path(above.path, name), above.prefix + name + '/');
-    zelt_log_debug(kSource, "construct find_at %s (%s)", interaction::printable(directory_->path).c_str(),
-                   interaction::printable(directory_->prefix).c_str());
+    begin(make_subdirectory(std::move(place)));
+    zelt_log_debug(kSource, "construct find_at %s (%s)", interaction::printable(directory_->get_path()).c_str(),
+                   interaction::printable(directory_->get_prefix()).c_str());
 }
 
 std::unique_ptr<KivdriFileFinderContext> KivdriFileFinderContext::create_for_pattern(const WalkSettings& settings,
@@ -66,7 +69,7 @@ std::unique_ptr<KivdriFileFinderContext> KivdriFileFinderContext::create_for_pat
                                                                                      const Site& site) {
     if (!site.place.parent)
         return nullptr;
-    const std::string& path = site.place.parent->real_path;
+    const std::string path = site.place.parent->get_real_path();
     const KivdriTarget parent(path, target.get_target_index(), path);
     const Site parent_site = parent.locate(settings.roots);
     auto listing = parent_site.kind == Site::Kind::kDirectory ? parent.open_listing(parent_site) : nullptr;
@@ -92,15 +95,9 @@ FilePointer KivdriFileFinderContext::make_target_entry(const WalkSettings& setti
                                         traits, site.place);
 }
 
-void KivdriFileFinderContext::begin(Place place, std::string real_path, std::string path, std::string prefix) {
-    auto directory = std::make_shared<Directory>();
+void KivdriFileFinderContext::begin(std::shared_ptr<Directory> directory) {
     // A synthetic listing has no identity, so nothing can be removed in its name.
     directory->identity = identity_of(listing_->get_descriptor()).value_or(FileIdentity{});
-    directory->access = settings_.roots.check_real_path(real_path, AccessType::kDelete);
-    directory->real_path = std::move(real_path);
-    directory->place = std::move(place);
-    directory->path = std::move(path);
-    directory->prefix = std::move(prefix);
     directory_ = std::move(directory);
 }
 
@@ -135,11 +132,11 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::take_entry() {
     Place place{directory_, std::string(entry.name), directory_->access};
 
     if (place.access != AccessStatus::kGranted) {
-        const std::string real_path = join_path(directory_->real_path, place.name);
+        const std::string real_path = join_path(directory_->get_real_path(), place.name);
         place.access = settings_.roots.check_real_path(real_path, AccessType::kDelete);
         // The peer learns that something was left out, but neither its name nor its kind.
         if (!is_within_reach(real_path, place.access, settings_.roots))
-            return {std::make_shared<KivdriFile>(target_index_, settings_.file_ids.next(), directory_->prefix,
+            return {std::make_shared<KivdriFile>(target_index_, settings_.file_ids.next(), directory_->get_prefix(),
                                                  kListedFile, std::move(place))};
     }
 
@@ -152,7 +149,7 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::take_entry() {
 KivdriFileFinderContext::Step KivdriFileFinderContext::perform_file(Place&& place) {
     if (pattern_ && !pattern_->matches(place.name)) {
         zelt_log_debug(kSource, "perform_file skipped [regex_not_matched] (%s).",
-                       interaction::printable(join_path(directory_->path, place.name)).c_str());
+                       interaction::printable(join_path(directory_->get_path(), place.name)).c_str());
         return {};
     }
 
@@ -167,27 +164,29 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::perform_file(Place&& plac
 }
 
 KivdriFileFinderContext::Step KivdriFileFinderContext::perform_child_dir(Place&& place) {
-    const std::string path = join_path(directory_->path, place.name);
+    // Spelled only for the log and for a failure: a chain would spell each of its levels at each level.
+    const auto path = [&] { return join_path(directory_->get_path(), place.name); };
     // Below it, an entry is named by the directory's prefix, its own name and, for a directory, a slash.
-    const std::size_t longest_below = directory_->prefix.size() + place.name.size() + 1 + NAME_MAX + 1;
+    const std::size_t longest_below = directory_->get_prefix_size() + place.name.size() + 1 + NAME_MAX + 1;
     if (longest_below > kMaxRelativePathLength) {
         zelt_log_debug(kSource, "perform_child_dir skipped [over_max_path_len] (%s, %s).",
-                       interaction::printable(path).c_str(),
-                       interaction::printable(directory_->prefix + place.name).c_str());
+                       interaction::printable(path()).c_str(),
+                       interaction::printable(directory_->get_prefix() + place.name).c_str());
         return {make_refused_directory(std::move(place), reason::kFindingFilesFailed)};
     }
     if (!settings_.options.recursive) {
-        zelt_log_debug(kSource, "perform_child_dir skipped [no_recursive] (%s).", interaction::printable(path).c_str());
+        zelt_log_debug(kSource, "perform_child_dir skipped [no_recursive] (%s).",
+                       interaction::printable(path()).c_str());
         return {};
     }
-    zelt_log_debug(kSource, "perform_child_dir dir found_at %s (%s)", interaction::printable(path).c_str(),
+    zelt_log_debug(kSource, "perform_child_dir dir found_at %s (%s)", interaction::printable(path()).c_str(),
                    interaction::printable(place.name).c_str());
 
     const int parent = listing_->get_descriptor();
     zelt::Descriptor child(::openat(parent, place.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!child) {
         if (const int error = errno; !is_gone(error))
-            throw_file_error(kSource, path, error);
+            throw_file_error(kSource, path(), error);
         // Gone with all it held, as when another target held it too, it may have been the last that kept this one.
         FilePointer file = make_refused_directory(std::move(place), reason::kFileNotFound);
         file->set_finished_ancestors(count_finished(this));
@@ -201,19 +200,19 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::perform_child_dir(Place&&
 
 KivdriFileFinderContext::Step KivdriFileFinderContext::perform_empty_dir() {
     finished_ = true;
-    const char* path = directory_->path.c_str();
     if (!settings_.options.del_empty_dir && !settings_.options.recursive) {
         zelt_log_debug(kSource, "perform_empty_dir skipped [no_delete_empty_dir] (%s).",
-                       interaction::printable(path).c_str());
+                       interaction::printable(directory_->get_path()).c_str());
         return {};
     }
-    zelt_log_debug(kSource, "perform_empty_dir empty_dir found_at %s (%s, r=%s)", interaction::printable(path).c_str(),
-                   parent_ ? kTopPrefix : "", interaction::printable(directory_->prefix).c_str());
+    zelt_log_debug(kSource, "perform_empty_dir empty_dir found_at %s (%s, r=%s)",
+                   interaction::printable(directory_->get_path()).c_str(), parent_ ? kTopPrefix : "",
+                   interaction::printable(directory_->get_prefix()).c_str());
     return {make_own_entry(kListedDirectory)};
 }
 
 FilePointer KivdriFileFinderContext::make_entry(Place&& place, EntryTraits traits) {
-    std::string relative_path = directory_->prefix + place.name;
+    std::string relative_path = directory_->get_prefix() + place.name;
     if (traits.directory)
         relative_path += '/';
     return std::make_shared<KivdriFile>(target_index_, settings_.file_ids.next(), std::move(relative_path), traits,
@@ -227,8 +226,9 @@ FilePointer KivdriFileFinderContext::make_refused_directory(Place&& place, Reaso
 }
 
 FilePointer KivdriFileFinderContext::make_own_entry(EntryTraits traits) {
-    auto file = std::make_shared<KivdriFile>(target_index_, settings_.file_ids.next(), directory_->path,
-                                             directory_->prefix, with_protection(traits, writable_), directory_->place);
+    auto file =
+        std::make_shared<KivdriFile>(target_index_, settings_.file_ids.next(), directory_->get_path(),
+                                     directory_->get_prefix(), with_protection(traits, writable_), directory_->place);
     if (traits.entering_directory || (traits.leaving_directory && pattern_))
         file->set_removes_nothing();
     else

@@ -51,7 +51,7 @@ public:
     static FilePointer make_target_entry(const WalkSettings& settings, const KivdriTarget& target, const Site& site);
 
     bool is_finished() const noexcept { return finished_; }
-    const std::string& get_relative_prefix() const noexcept { return directory_->prefix; }
+    std::string get_relative_prefix() const { return directory_->get_prefix(); }
 
     /// Throws `ZeltSecurityException` for a subdirectory that may not be read, and `KivdException` when a directory
     /// cannot be opened or listed for another reason than that it has gone.
@@ -61,7 +61,7 @@ private:
     KivdriFileFinderContext(const KivdriFileFinderContext& parent, Place place, std::unique_ptr<Listing> listing,
                             bool writable);
 
-    void begin(Place place, std::string real_path, std::string path, std::string prefix);
+    void begin(std::shared_ptr<Directory> directory);
     bool has_next() const { return listing_ && listing_->has_next(); }
 
     Step take_entry();

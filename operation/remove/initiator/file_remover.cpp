@@ -58,13 +58,13 @@ void fetch_ahead(const KivdriFile& file) noexcept {
 
 /// The way to a directory can lead through what it held, as in "d/sub/..", and so go before it does.
 bool is_still_there(const Directory& directory) {
-    const zelt::Descriptor found = open_without_links(directory.real_path, O_PATH);
+    const zelt::Descriptor found = open_without_links(directory.get_real_path(), O_PATH);
     return found && identity_of(found.get()) == directory.identity;
 }
 
 /// Whether nothing at all is where the directory was, rather than another one in its place.
 bool has_gone(const Directory& directory) {
-    return !open_without_links(directory.real_path, O_PATH) && is_gone(errno);
+    return !open_without_links(directory.get_real_path(), O_PATH) && is_gone(errno);
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ bool KivdriFileRemover::remove_emptied_parents(const KivdriFile& file, Unlinker&
             if (!directory->holds_leftover) {
                 const bool granted = place.access == AccessStatus::kGranted;
                 fail_directory(file, *directory,
-                               granted ? report_failure(directory->path, error) : reason_for(place.access));
+                               granted ? report_failure(directory->get_path(), error) : reason_for(place.access));
             }
             return false;
         }
@@ -184,8 +184,8 @@ void KivdriFileRemover::fail_directory(const KivdriFile& last_entry, const Direc
         abort_with_reason(reason);
         return;
     }
-    KivdriFile entry(last_entry.get_target_index(), manager_.get_file_ids().next(), directory.path, directory.prefix,
-                     kListedDirectory, directory.place);
+    KivdriFile entry(last_entry.get_target_index(), manager_.get_file_ids().next(), directory.get_path(),
+                     directory.get_prefix(), kListedDirectory, directory.place);
     requester_->reject_file(entry, reason);
 }
 

@@ -85,6 +85,35 @@ std::string join_path(std::string_view directory, std::string_view name) {
     return path;
 }
 
+std::shared_ptr<Directory> make_subdirectory(Place place) {
+    const Directory& parent = *place.parent;
+    auto directory = std::make_shared<Directory>();
+    directory->access = place.access;
+    directory->top = parent.top ? parent.top : &parent;
+    directory->names_size = parent.names_size + 1 + place.name.size();
+    directory->place = std::move(place);
+    return directory;
+}
+
+std::string Directory::spell(std::string_view base, std::string_view end) const {
+    if (!top)
+        return std::string(base).append(end);
+    // As `join_path` would have put them together level by level.
+    if (base.ends_with('/'))
+        base.remove_suffix(1);
+    std::string spelled(base.size() + names_size + end.size(), '/');
+    std::size_t at = base.size() + names_size;
+    end.copy(spelled.data() + at, end.size());
+    for (const Directory* level = this; level->top; level = level->place.parent.get()) {
+        const std::string& name = level->place.name;
+        at -= name.size();
+        name.copy(spelled.data() + at, name.size());
+        --at;
+    }
+    base.copy(spelled.data(), base.size());
+    return spelled;
+}
+
 void mark_leftover(const Directory* directory) noexcept {
     for (; directory; directory = directory->place.parent.get())
         directory->holds_leftover = true;

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,19 +44,42 @@ struct Place {
 };
 
 /// A directory as the walk saw it. Its entries share it, and it lives as long as the last of them.
+///
+/// Only a walk's top, a target or a target's parent, holds its paths. One that the walk has found below keeps its name
+/// in its place and is spelled through the directories above when asked: a chain of directories that each held their
+/// whole paths would take room in proportion to the square of its depth, while the walk is down at its end.
 struct Directory {
-    std::string real_path;
     FileIdentity identity;
     AccessStatus access = AccessStatus::kOutsideRoots;
 
-    // A target's parent, which is never removed, has none of these.
+    // A target's parent, which is never removed, has neither a place nor a path as the target spelled it.
     Place place;
-    std::string path;    ///< Spelled as the target was.
-    std::string prefix;  ///< What its entries' relative paths begin with: "./", "./sub/".
+    std::string top_real_path;
+    std::string top_path;
+
+    /// The walk's top, for a directory that the walk has found. Kept by `place.parent`.
+    const Directory* top = nullptr;
+    /// What the names below the top add to its paths: a slash and a name for each level.
+    std::size_t names_size = 0;
+
+    std::string get_real_path() const { return spell((top ? *top : *this).top_real_path, ""); }
+    /// Spelled as the target was.
+    std::string get_path() const { return spell((top ? *top : *this).top_path, ""); }
+    /// What its entries' relative paths begin with: "./", "./sub/".
+    std::string get_prefix() const { return spell(".", "/"); }
+    std::size_t get_prefix_size() const noexcept { return names_size + 2; }
 
     /// Something in it was declined or has failed, so that it is no further news if the directory stays too.
     mutable std::atomic<bool> holds_leftover = false;
+
+private:
+    /// `base`, a slash and a name for each level below the top, and `end`.
+    std::string spell(std::string_view base, std::string_view end) const;
 };
+
+/// The directory that a walk has found at `place`. What the roots say of it is what they say of its place, which has
+/// the same path.
+std::shared_ptr<Directory> make_subdirectory(Place place);
 
 /// Notes, here and in every directory above, that an entry stays. Any thread.
 void mark_leftover(const Directory* directory) noexcept;

@@ -92,7 +92,7 @@ bool open_parent(Site& site, std::string real_path, const KivdDocumentRoots& roo
 
     auto parent = std::make_shared<Directory>();
     parent->access = roots.check_real_path(real_path, AccessType::kDelete);
-    parent->real_path = std::move(real_path);
+    parent->top_real_path = std::move(real_path);
     parent->identity = *identity;
     site.place.parent = std::move(parent);
     return true;

@@ -11,7 +11,7 @@ int Unlinker::enter(const std::shared_ptr<const Directory>& directory) {
     descriptor_.reset();
 
     // A prompt can hold an entry for minutes; by then its directory may be a link to somewhere else, or another one.
-    descriptor_ = open_without_links(directory->real_path, O_PATH);
+    descriptor_ = open_without_links(directory->get_real_path(), O_PATH);
     if (!descriptor_)
         return is_gone(errno) ? ENOENT : errno;
     if (identity_of(descriptor_.get()) != directory->identity)
