@@ -17,8 +17,8 @@ public:
     enum class Kind { kNonDirectory, kEmptyDirectory };
 
     /// 0 or an `errno` value: EACCES for a place that the roots do not grant, EINVAL for "." and "..", and ENOENT when
-    /// its parent is no longer the directory that the walk saw, where it saw it. Inline, since every removal goes
-    /// through it.
+    /// its parent is no longer the directory that the walk saw, where it saw it: for the parent of the directory that
+    /// the last call was in, that means where that one is now. Inline, since every removal goes through it.
     [[nodiscard]] int unlink(const Place& place, Kind kind) {
         if (place.access != AccessStatus::kGranted || !place.parent)
             return EACCES;

@@ -149,11 +149,13 @@ TEST_F(RemoveTree, DotDotAfterALinkMeansWhatItMeansToTheKernel) {
 
 TEST_F(RemoveTree, ADirectoryNamedThroughALinkOrADotIsEmptiedAndReportedAsStaying) {
     tree_.make_link("link", "real");
-    for (const char* target : {"link/", "real/."}) {
+    make({"far/"});
+    tree_.make_link("far/link", "../real");
+    for (const char* target : {"link/", "real/.", "far/link/"}) {
         make({"real/x"});
         EXPECT_EQ(run({{target}, kRecursive}), 0);
-        EXPECT_THAT(lines(), UnorderedElementsAre("OK 0000 FR ./x", "NG FFFF FR ./"));
-        EXPECT_THAT(tree_.list(), ElementsAre("link", "real/"));
+        EXPECT_THAT(lines(), UnorderedElementsAre("OK 0000 FR ./x", "NG FFFF FR ./")) << target;
+        EXPECT_THAT(tree_.list(), ElementsAre("far/", "far/link", "link", "real/"));
     }
 }
 
