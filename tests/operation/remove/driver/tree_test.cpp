@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 
@@ -33,6 +34,34 @@ std::string repeated(const std::string& text, int count) {
     while (count-- > 0)
         result += text;
     return result;
+}
+
+/// The private writable memory of the process, which is what RLIMIT_DATA limits.
+rlim_t data_size() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmData:"))
+            return std::stoull(line.substr(line.find_first_of("0123456789"))) << 10;
+    }
+    return 0;
+}
+
+/// Takes down a chain of directories named "d", which can be deeper than any path that a system call takes.
+void remove_chain(const std::string& top) {
+    zelt::Descriptor directory(open(top.c_str(), O_PATH | O_DIRECTORY));
+    int depth = 0;
+    while (directory) {
+        zelt::Descriptor below(openat(directory.get(), "d", O_PATH));
+        if (!below)
+            break;
+        directory = std::move(below);
+        ++depth;
+    }
+    for (; depth > 0; --depth) {
+        directory = zelt::Descriptor(openat(directory.get(), "..", O_PATH));
+        unlinkat(directory.get(), "d", AT_REMOVEDIR);
+    }
+    rmdir(top.c_str());
 }
 
 TEST_F(RemoveTree, RemovesFilesByEveryFormOfTargetAndNumbersTheTargets) {
@@ -316,6 +345,30 @@ TEST_F(RemoveTree, ADeepChainNeedsFewDescriptorsAndRunningOutIsNoSuccess) {
     if (!zelt::kAddressSanitizer) {
         EXPECT_EQ(run({{"comb"}, kRecursive}), 0x9007);
     }
+}
+
+TEST_F(RemoveTree, ADeepChainTakesRoomInProportionToItsDepth) {
+    // A whole path at each of its levels would take most of a gigabyte, its names a few hundred kilobytes.
+    constexpr int kDepth = 16'000;
+    const zelt::ScopeExit clean_up([this] { remove_chain(tree_ / "chain"); });
+    zelt::Descriptor directory(open(tree_.make_dir("chain").c_str(), O_PATH));
+    for (int depth = 1; depth < kDepth; ++depth) {
+        ASSERT_EQ(mkdirat(directory.get(), "d", 0700), 0);
+        directory.reset(openat(directory.get(), "d", O_PATH));
+    }
+
+    rlimit limit{};
+    getrlimit(RLIMIT_DATA, &limit);
+    const zelt::ScopeExit restore([limit] { setrlimit(RLIMIT_DATA, &limit); });
+    // The shadow memory of a sanitizer counts as data too.
+    if (!zelt::kAddressSanitizer && !zelt::kThreadSanitizer) {
+        limit.rlim_cur = data_size() + (256 << 20);
+        ASSERT_EQ(setrlimit(RLIMIT_DATA, &limit), 0);
+    }
+
+    EXPECT_EQ(run({{"chain"}, kRecursive}), 0);
+    EXPECT_THAT(lines(), ElementsAre("OK 0000 FR ./" + repeated("d/", kDepth - 1)));
+    EXPECT_FALSE(tree_.has("chain"));
 }
 
 TEST_F(RemoveTree, RandomTreesLoseExactlyWhatWasNotDeclined) {
