@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -15,7 +17,10 @@
 namespace test {
 namespace {
 
+using _kiv::driver::AccessStatus;
+using _kiv::driver::remove::initiator::Directory;
 using _kiv::driver::remove::initiator::identity_of;
+using _kiv::driver::remove::initiator::make_subdirectory;
 using _kiv::driver::remove::initiator::open_without_links;
 
 /// A chain of directories whose path is longer than one system call takes, made one name at a time.
@@ -73,6 +78,32 @@ TEST_F(LongPath, OpensTheDirectoryItNamesAndNoneThroughALink) {
     const int error = errno;
     EXPECT_FALSE(misled);
     EXPECT_EQ(error, ELOOP);
+}
+
+TEST(Directory, IsSpelledBelowItsTopAsItsNamesJoinedOneByOne) {
+    struct Case {
+        std::string real_path, path;
+        std::vector<std::string> names;
+        std::string spelled_real_path, spelled_path, prefix;
+    };
+    const Case cases[] = {
+        {"/srv/t", "t", {}, "/srv/t", "t", "./"},
+        {"/srv/t", "t", {"a"}, "/srv/t/a", "t/a", "./a/"},
+        // Where the target was spelled with a slash at its end, or is the root, the slash is not doubled.
+        {"/srv/t", "/home/t/", {"a", "bc", "d"}, "/srv/t/a/bc/d", "/home/t/a/bc/d", "./a/bc/d/"},
+        {"/", "/", {"a", "b"}, "/a/b", "/a/b", "./a/b/"},
+    };
+    for (const Case& c : cases) {
+        auto directory = std::make_shared<Directory>();
+        directory->top_real_path = c.real_path;
+        directory->top_path = c.path;
+        for (const std::string& name : c.names)
+            directory = make_subdirectory({std::move(directory), name, AccessStatus::kGranted});
+        EXPECT_EQ(directory->get_real_path(), c.spelled_real_path);
+        EXPECT_EQ(directory->get_path(), c.spelled_path);
+        EXPECT_EQ(directory->get_prefix(), c.prefix);
+        EXPECT_EQ(directory->get_prefix_size(), c.prefix.size());
+    }
 }
 
 }  // namespace
