@@ -85,6 +85,13 @@ std::string join_path(std::string_view directory, std::string_view name) {
     return path;
 }
 
+Directory::~Directory() {
+    std::shared_ptr<const Directory> above = std::move(place.parent);
+    // No other owner is left to take another share meanwhile. Every directory is made without const.
+    while (above && above.use_count() == 1)
+        above = std::move(const_cast<Directory&>(*above).place.parent);
+}
+
 std::shared_ptr<Directory> make_subdirectory(Place place) {
     const Directory& parent = *place.parent;
     auto directory = std::make_shared<Directory>();

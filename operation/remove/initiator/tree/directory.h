@@ -49,6 +49,13 @@ struct Place {
 /// in its place and is spelled through the directories above when asked: a chain of directories that each held their
 /// whole paths would take room in proportion to the square of its depth, while the walk is down at its end.
 struct Directory {
+    Directory() = default;
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+    /// Lets go of the directories above that it alone kept, one after another: a chain of them released by their
+    /// destructors in turn would need as deep a stack as the chain.
+    ~Directory();
+
     FileIdentity identity;
     AccessStatus access = AccessStatus::kOutsideRoots;
 

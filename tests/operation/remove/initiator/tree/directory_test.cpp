@@ -106,5 +106,12 @@ TEST(Directory, IsSpelledBelowItsTopAsItsNamesJoinedOneByOne) {
     }
 }
 
+TEST(Directory, AChainOfAnyDepthIsLetGoWithoutRunningOutOfStack) {
+    auto directory = std::make_shared<Directory>();
+    for (int depth = 0; depth < 1'000'000; ++depth)
+        directory = make_subdirectory({std::move(directory), "d", AccessStatus::kGranted});
+    directory.reset();
+}
+
 }  // namespace
 }  // namespace test
