@@ -136,8 +136,8 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::take_entry() {
         place.access = settings_.roots.check_real_path(real_path, AccessType::kDelete);
         // The peer learns that something was left out, but neither its name nor its kind.
         if (!is_within_reach(real_path, place.access, settings_.roots))
-            return {std::make_shared<KivdriFile>(target_index_, settings_.file_ids.next(), directory_->get_prefix(),
-                                                 kListedFile, std::move(place))};
+            return {std::make_shared<KivdriFile>(target_index_, settings_.file_ids.next(), prefix(), kListedFile,
+                                                 std::move(place))};
     }
 
     Step step = entry.directory ? perform_child_dir(std::move(place)) : perform_file(std::move(place));
@@ -194,6 +194,7 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::perform_child_dir(Place&&
     }
 
     const bool writable = is_writable(settings_, parent, place);
+    std::string().swap(prefix_);
     return {.child = std::unique_ptr<KivdriFileFinderContext>(
                 new KivdriFileFinderContext(*this, std::move(place), list_directory(std::move(child)), writable))};
 }
@@ -211,8 +212,17 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::perform_empty_dir() {
     return {make_own_entry(kListedDirectory)};
 }
 
+const std::string& KivdriFileFinderContext::prefix() {
+    if (prefix_.empty())
+        prefix_ = directory_->get_prefix();
+    return prefix_;
+}
+
 FilePointer KivdriFileFinderContext::make_entry(Place&& place, EntryTraits traits) {
-    std::string relative_path = directory_->get_prefix() + place.name;
+    const std::string& above = prefix();
+    std::string relative_path;
+    relative_path.reserve(above.size() + place.name.size() + 1);
+    relative_path.append(above).append(place.name);
     if (traits.directory)
         relative_path += '/';
     return std::make_shared<KivdriFile>(target_index_, settings_.file_ids.next(), std::move(relative_path), traits,

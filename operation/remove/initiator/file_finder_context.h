@@ -69,6 +69,9 @@ private:
     Step perform_child_dir(Place&& place);
     Step perform_empty_dir();
 
+    /// What the relative paths of this directory's entries begin with. Kept while this context takes its entries, and
+    /// let go when a subdirectory's walk begins, so that a chain of directories holds one at a time.
+    const std::string& prefix();
     FilePointer make_entry(Place&& place, EntryTraits traits);
     FilePointer make_refused_directory(Place&& place, Reason reason);
     FilePointer make_own_entry(EntryTraits traits);
@@ -83,6 +86,7 @@ private:
     /// Let go once its last entry has been taken, so that a chain of directories holds one descriptor.
     std::unique_ptr<Listing> listing_;
     bool writable_;
+    std::string prefix_;
 
     bool begun_ = false;
     /// The peer has been asked about entering, and is to be asked about leaving.
