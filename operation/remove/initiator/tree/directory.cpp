@@ -86,10 +86,21 @@ std::string join_path(std::string_view directory, std::string_view name) {
 }
 
 Directory::~Directory() {
+    // Where a directory that goes inside the loop below leaves its own parent, on this thread.
+    thread_local std::shared_ptr<const Directory>* left_behind = nullptr;
+    if (left_behind) {
+        *left_behind = std::move(place.parent);
+        return;
+    }
     std::shared_ptr<const Directory> above = std::move(place.parent);
-    // No other owner is left to take another share meanwhile. Every directory is made without const.
-    while (above && above.use_count() == 1)
-        above = std::move(const_cast<Directory&>(*above).place.parent);
+    std::shared_ptr<const Directory> next;
+    left_behind = &next;
+    // Each directory that goes with its last share hands its parent on to the next turn.
+    while (above) {
+        above.reset();
+        above = std::move(next);
+    }
+    left_behind = nullptr;
 }
 
 std::shared_ptr<Directory> make_subdirectory(Place place) {
