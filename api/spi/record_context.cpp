@@ -1,6 +1,8 @@
 #include "api/spi/record_context.h"
 
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "product/services/exception.h"
@@ -22,6 +24,24 @@ constexpr char kUtilitySource[] = "kiv::_spi::KivSpiUtility";
 constexpr int kLockAttempts = 10;
 /// An ID holds the time, so waiting is what makes the next one differ.
 constexpr std::chrono::milliseconds kLockRetryDelay{16};
+
+/// The result file on `path`, emptied when no command of the process has it open yet. Commands that name the same
+/// file share it, so that none empties it under another; one that names another file keeps to that one.
+std::shared_ptr<zelt_log_handler> shared_result_file(const std::string& path) {
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<zelt_log_handler>> files;
+    const std::lock_guard lock(mutex);
+    std::erase_if(files, [](const auto& entry) { return entry.second.expired(); });
+    if (auto file = files[path].lock())
+        return file;
+
+    auto file = std::make_shared<zelt_log_handler>();
+    file->primary = zelt_logfile_new(path, {.truncate = true, .record = true});
+    if (!file->primary)
+        return nullptr;
+    files[path] = file;
+    return file;
+}
 
 std::string reserve_id(const std::string& directory) {
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
@@ -92,13 +112,19 @@ std::string KivRecordContextImpl::record_output_path() const {
 void KivRecordContextImpl::open_running_record() {
     const std::string path = record_output_path();
     const std::string& result_file = path.empty() ? get_output_path() : path;
-    if (!path.empty() && is_enabled())
+    if (!path.empty() && is_enabled()) {
         open_record(path);
-    else if (result_file.empty())
-        zelt_output_close();
-    // Whoever reads the record trusts it, so a run that could not keep one must not begin.
-    else if (!zelt_output_open(result_file.c_str(), /*truncate=*/true))
-        throw ZeltIOException(kSource, "The record " + result_file + " could not be opened.");
+    } else if (record_) {
+        // Another command of this context has opened the same file.
+    } else if (result_file.empty()) {
+        record_ = std::make_shared<zelt_log_handler>();
+        record_->to_console = true;
+    } else {
+        // Whoever reads the record trusts it, so a run that could not keep one must not begin.
+        record_ = shared_result_file(result_file);
+        if (!record_)
+            throw ZeltIOException(kSource, "The record " + result_file + " could not be opened.");
+    }
 
     if (is_enabled())
         zelt_log_plain(kUtilitySource, "Recording on multi-running is configured (ID=%s, dir=%s, out=%s%s%s).",

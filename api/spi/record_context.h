@@ -38,18 +38,19 @@ public:
 
     /// The default file of the running record, whose directory is made when it is missing. Empty when that is off.
     std::string record_output_path() const;
-    /// Opens what the run's result lines go to: a record of its own, or the process's result file, emptied.
+    /// Opens what the run's result lines go to: a record of its own, or the result file that commands which name it
+    /// share, emptied when it was not open yet. Without either, the lines go to standard output.
     void open_running_record();
 
     /// Opens a record of the run's own, for appending.
     void open_record(const std::string& path);
-    /// Null stands for the process's result file.
+    /// Null, which stands for the process's result file, until the record is opened.
     zelt_log_handler* get_record_handle() const noexcept { return record_.get(); }
 
 private:
     KivRecordSettings settings_;
     std::string id_;
-    std::unique_ptr<zelt_log_handler> record_;
+    std::shared_ptr<zelt_log_handler> record_;
 };
 
 }  // namespace kiv::_spi

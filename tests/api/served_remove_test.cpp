@@ -1,6 +1,7 @@
 // What an application sees of a remove that reaches a server.
 
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -185,6 +186,41 @@ TEST_F(ServedRemove, TakesNoEmptyTargetAndCutsNoneAtANul) {
         EXPECT_NE(command->get_exit_status(), 0) << target.size();
         EXPECT_THAT(tree_.list(), ElementsAre("d/", "d/a")) << target.size();
     }
+}
+
+// An application may run commands at once, each with a result file of its own.
+TEST_F(ServedRemove, KeepsTheRecordsOfCommandsAtOnceInTheirOwnFiles) {
+    struct Held : interaction::KivRemoveInteractionHandler {
+        bool confirm_remove(const std::string&, bool, bool, bool, bool) override {
+            return released.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        }
+        std::shared_future<void> released;
+    };
+    std::promise<void> release;
+    Held held;
+    held.released = release.get_future().share();
+    const KivRemoveCommandProperties served = properties_;
+
+    properties_.add_target(tree_.write("first"));
+    properties_.set_prompt_every(true);
+    properties_.set_result_file_path(/*given=*/true, "first.out");
+    const auto first = create();
+    first->set_interaction_handler(&held);
+    first->prepare();
+
+    // The second is made, and runs to its end, while the first waits for its answer.
+    properties_ = served;
+    properties_.add_target(tree_.write("second"));
+    properties_.set_result_file_path(/*given=*/true, "second.out");
+    create()->execute();
+    release.set_value();
+    first->execute_prepared();
+
+    EXPECT_THAT(test::lines_of(folder_.read("first.out")),
+                ElementsAre(testing::HasSubstr("/first"), testing::EndsWith(" first"), "EXIT 0 REASON 0000"));
+    EXPECT_THAT(test::lines_of(folder_.read("second.out")),
+                ElementsAre(testing::HasSubstr("/second"), testing::EndsWith(" second"), "EXIT 0 REASON 0000"));
+    EXPECT_THAT(tree_.list(), IsEmpty());
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ public:
 
     /// Refuses a file to resume from that is the default result file, since the run would empty it.
     static void check_resume_path(bool skip, const std::string& path);
-    /// Opens the process's result file, and a copy of it when `copy_path` names another.
+    /// Opens the process's result file, and a copy of it when `copy_path` names another. A command writes to the file
+    /// that it was made with, not to this one.
     static void open_output(const std::string& path, bool truncate, const std::string& copy_path = {});
     static void close_output();
 

@@ -14,8 +14,9 @@ class KivRemoveCommand final
 public:
     using InteractiveFacade::InteractiveFacade;
 
-    /// Needs the library started, and opens the result file. Without a `context`, which outlives the command, the
-    /// properties say where the records go.
+    /// Needs the library started, and opens the result file: commands that are alive at once and name the same file
+    /// share it, and the first of them empties it. Without a `context`, which outlives the command, the properties say
+    /// where the records go.
     static std::unique_ptr<KivRemoveCommand> create(const KivRemoveCommandProperties& properties,
                                                     KivRecordContext* context = nullptr);
 };
