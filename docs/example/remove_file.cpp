@@ -79,14 +79,17 @@ int remove_file(const std::string& user, const std::string& host, std::uint16_t 
 }  // namespace
 
 int main(int argc, char** argv) try {
-    if (argc != 5) {
+    // A port out of range would wrap around to another one.
+    char* end = nullptr;
+    const long port = argc == 5 ? std::strtol(argv[3], &end, 10) : 0;
+    if (argc != 5 || *end != '\0' || port < 1 || port > 65535) {
         std::cerr << "Usage: remove_file USER HOST PORT PATH\n";
         return EXIT_FAILURE;
     }
     KivLibrary::initialize();
     KivLibrary::setup_logging({.level = kiv::KivLogLevel::kInfo});
     KivLibrary::startup();
-    const int status = remove_file(argv[1], argv[2], static_cast<std::uint16_t>(std::stoi(argv[3])), argv[4]);
+    const int status = remove_file(argv[1], argv[2], static_cast<std::uint16_t>(port), argv[4]);
     KivLibrary::shutdown();
     return status;
 } catch (const std::exception& failure) {
