@@ -54,6 +54,17 @@ _kiv::util::StatisticsLogSettings apply_rolling(const KivLogRollingConfiguration
             .date_pattern = rolling.get_pattern()};
 }
 
+/// A limit of 0 bits a second, or below the -1 of no limit, grants nothing, and the session would wait for it without
+/// end: not even an abort reaches a send that waits for its allowance.
+void check_rates(const KivCommandProperties& from) {
+    if (from.is_disable_rate_control())
+        return;
+    for (const std::int64_t rate : {from.get_max_send_rate(), from.get_max_receive_rate()}) {
+        if (rate == 0 || rate < -1)
+            throw ZeltIllegalArgumentException(kSource, "A rate limit is a positive number, or -1 for none.");
+    }
+}
+
 void copy_connection(const KivCommandProperties& from, KivnInitiatorProperties& to) {
     to.set_host(from.get_host());
     to.set_port(from.get_port());
@@ -149,6 +160,7 @@ void copy_properties_to_point(const command::KivRemoveCommandProperties& propert
     request.set_prompt_every(properties.is_prompt_every());
     request.set_prompt_once(properties.is_prompt_once());
 
+    check_rates(properties);
     copy_tables(properties, request);
     copy_connection(properties, request);
     copy_xarn(properties, request);

@@ -137,6 +137,25 @@ TEST(Properties, RefuseCodesOutsideTheirRanges) {
     EXPECT_THROW(session.next_environment_variable_modifier(), ZeltIllegalStateException);
 }
 
+// Such a rate would hold the session for ever.
+TEST(Properties, RefuseARateThatLetsNothingThroughUnlessRatesAreOff) {
+    using From = KivRemoveCommandProperties;
+    for (const auto set : {&From::set_max_send_rate, &From::set_max_receive_rate}) {
+        for (const std::int64_t rate : {0, -2}) {
+            From properties;
+            (properties.*set)(rate);
+            EXPECT_THROW(request_from(properties), ZeltIllegalArgumentException) << rate;
+            properties.set_disable_rate_control(true);
+            EXPECT_NO_THROW(request_from(properties)) << rate;
+        }
+        for (const std::int64_t rate : {-1, 1}) {
+            From properties;
+            (properties.*set)(rate);
+            EXPECT_NO_THROW(request_from(properties)) << rate;
+        }
+    }
+}
+
 TEST(Properties, RestoringDefaultsKeepsSomeValues) {
     _prop::KivSessionProperties session;
     session.set_host("host", 22);

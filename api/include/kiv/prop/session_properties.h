@@ -80,6 +80,8 @@ public:
     KIV_READING(std::uint16_t, get_port, port_);
     KIV_CODE(get_transport_type, set_transport_type, is_valid_transport_type, transport_type_, kTransportTcp);
     KIV_VALUE(std::int32_t, get_transport_timeout, set_transport_timeout, transport_timeout_, 180);
+    // -1 is no limit. A command refuses 0 and the other negative rates, which let nothing through, unless rate control
+    // is disabled.
     KIV_VALUE(std::int64_t, get_max_send_rate, set_max_send_rate, max_send_rate_, 10'000'000'000);
     KIV_VALUE(std::int64_t, get_max_receive_rate, set_max_receive_rate, max_receive_rate_, 10'000'000'000);
     KIV_VALUE(bool, is_no_earlier_server_compatibility, set_no_earlier_server_compatibility, no_earlier_server_);
