@@ -7,6 +7,7 @@
 #include "auth/handlers/handler_bases.h"
 #include "auth/handlers/security_properties.h"
 #include "auth/tokens/encrypted_token.h"
+#include "auth/tokens/signature_ahead.h"
 #include "crypto/key/key.h"
 
 namespace _kiv::auth::token {
@@ -32,6 +33,10 @@ public:
         return std::make_unique<KivpSessionClientAuthHandler>(keys, properties);
     }
 
+    /// Starts signing with the first private key that `make_resp` will come to, given the same places, while the
+    /// session waits for the server's challenges. It asks nothing and says nothing, and does nothing unless public keys
+    /// are switched on and the pass phrase that `make_resp` will try first is known.
+    void sign_ahead(const std::string& key_search_dir, const std::string& key_file, const std::string& user_name);
     /// Adds a run of tokens to the challenges. Bytes that do not parse raise `KivpException`.
     void take_challenges(zelt::ByteView bytes);
 
@@ -85,6 +90,7 @@ private:
     std::size_t response_size_ = 0;
     Attempt attempt_;
     std::unique_ptr<zelt::security::key::ZeltPrivateKey> private_key_;
+    std::unique_ptr<auth::token::KivsaRsaSignatureAhead> signature_ahead_;
 };
 
 }  // namespace _kiv::proto::security

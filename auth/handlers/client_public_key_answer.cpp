@@ -66,7 +66,30 @@ void load_token(auth::token::KivsaRSAToken& token, std::string_view key_text, co
 
 }  // namespace
 
+void KivpSessionClientAuthHandler::sign_ahead(const std::string& key_search_dir, const std::string& key_file,
+                                              const std::string& user_name) {
+    const zelt::SecretText& passphrase = properties_.get_passphrase();
+    // Without priority for keys the user is asked for the secret before any key is tried: a signature without it would
+    // go unused.
+    if (!properties_.get_auth_switches().pubkey_auth || (!is_pubkey_auth_prior() && passphrase.empty()) ||
+        signature_ahead_)
+        return;
+    auto find_key = [places = auth::KeyPlaces{key_search_dir, std::string(kKeySuffix), key_file}, user_name,
+                     passphrase] {
+        const auto finder = auth::KivsaKeyFileFinder::create_for_private_keys(
+            places, zelt::_rt::ZeltSystem::get_user_name(), passphrase, user_name);
+        while (const auto file = finder->next())
+            while (const auto credential = file->take_next_pem())
+                if (credential->get_class() == zelt::security::ZeltCredentialClass::kPrivateKey)
+                    return zelt::SecretText(credential->get_text());
+        return zelt::SecretText();
+    };
+    signature_ahead_ = std::make_unique<auth::token::KivsaRsaSignatureAhead>(
+        std::move(find_key), passphrase, auth::token::SignatureAlgorithm::kSha256WithRsa);
+}
+
 void KivpSessionClientAuthHandler::make_rsa_resp(RsaToken& token) {
+    token.use_signature_ahead(signature_ahead_.get());
     const std::string local_user = zelt::_rt::ZeltSystem::get_user_name();
     const auto finder = auth::KivsaKeyFileFinder::create_for_private_keys(
         {attempt_.key_search_dir, std::string(kKeySuffix), attempt_.key_file}, local_user, properties_.get_passphrase(),

@@ -2,6 +2,7 @@
 
 #include "auth/primitives.h"
 #include "auth/stores/cert_path_validator.h"
+#include "auth/tokens/signature_ahead.h"
 #include "auth/tokens/token_io.h"
 #include "crypto/key/key_factory.h"
 #include "pki/certificate_factory.h"
@@ -115,21 +116,27 @@ void KivsaRSAToken::read_rest(TokenForm form, TokenReader& reader) {
     set_contents(algorithm, certificate, message, signature);
 }
 
-void KivsaRSAToken::generate_message() {
-    message_.resize(kMessageSize);
-    security::KivsUtility::generate_random_bytes(message_);
-}
-
-void KivsaRSAToken::load_private_key(std::string_view passphrase) {
-    const auto spec = zelt::security::spec::ZeltPKCS8EncodedKeySpec::from_text(private_key_text_.view(), passphrase);
-    local_.private_key = ZeltKeyFactory(zelt::security::key::kRsaAlgorithm).generate_private(*spec);
+KivsaRsaSignature sign_fresh_message(std::string_view key_text, std::string_view passphrase,
+                                     SignatureAlgorithm algorithm) {
+    zelt::Bytes message(kMessageSize);
+    security::KivsUtility::generate_random_bytes(message);
+    const auto spec = zelt::security::spec::ZeltPKCS8EncodedKeySpec::from_text(key_text, passphrase);
+    std::shared_ptr<const KivsaRSAToken::PrivateKey> key =
+        ZeltKeyFactory(zelt::security::key::kRsaAlgorithm).generate_private(*spec);
+    const char* name = name_of(algorithm, "A signing algorithm of an RSA token is neither SHA256 nor SHA1.");
+    zelt::Bytes signature = make_signature(name, *key, message);
+    return {std::move(message), std::move(signature), std::move(key)};
 }
 
 void KivsaRSAToken::sign(std::string_view passphrase) {
-    generate_message();
-    load_private_key(passphrase);
-    const char* algorithm = name_of(algorithm_, "A signing algorithm of an RSA token is neither SHA256 nor SHA1.");
-    signature_ = make_signature(algorithm, *local_.private_key, message_);
+    auto* ahead = local_.signature_ahead;
+    std::optional<KivsaRsaSignature> made =
+        ahead ? ahead->take(private_key_text_.view(), passphrase, algorithm_) : std::nullopt;
+    if (!made)
+        made = sign_fresh_message(private_key_text_.view(), passphrase, algorithm_);
+    message_ = std::move(made->message);
+    signature_ = std::move(made->signature);
+    local_.private_key = std::move(made->private_key);
 }
 
 bool KivsaRSAToken::verify(const PublicKey& key) {

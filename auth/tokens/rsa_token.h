@@ -14,6 +14,19 @@ namespace _kiv::auth::token {
 
 enum class SignatureAlgorithm : std::uint8_t { kNone, kSha256WithRsa, kSha1WithRsa };
 
+class KivsaRsaSignatureAhead;
+
+/// A fresh random message and its signature by a private key: what an RSA token answers with.
+struct KivsaRsaSignature {
+    zelt::Bytes message;
+    zelt::Bytes signature;
+    std::shared_ptr<const zelt::security::key::ZeltPrivateKey> private_key;
+};
+
+/// Loads the key in `key_text` and signs a fresh message with it. Whatever goes wrong throws a `ZeltException`.
+KivsaRsaSignature sign_fresh_message(std::string_view key_text, std::string_view passphrase,
+                                     SignatureAlgorithm algorithm);
+
 /// "RSA": answered with a random message, its signature by the user's key and, if there is one, the user's certificate.
 /// The client chooses the message, so whoever receives an answer can replay it.
 ///
@@ -51,6 +64,9 @@ public:
     const PublicKey* get_verified_public_key() const noexcept { return verified_key_.get(); }
     /// The validation name stays.
     void clear();
+    /// Where `make_response` looks first for its signature, made ahead for the same key and pass phrase; null: nowhere.
+    /// It must outlive the token's answers.
+    void use_signature_ahead(KivsaRsaSignatureAhead* ahead) noexcept { local_.signature_ahead = ahead; }
 
     /// Whatever goes wrong with the key, a wrong pass phrase included, is the cause of a `KivsaAuthException`.
     void make_response(std::string_view secret) override;
@@ -63,14 +79,13 @@ private:
         std::shared_ptr<const PrivateKey> private_key;
         std::string validation_name;
         bool check_revocation;
+        KivsaRsaSignatureAhead* signature_ahead = nullptr;
     };
 
     void write_rest(TokenForm form, TokenWriter& writer) const override;
     void read_rest(TokenForm form, TokenReader& reader) override;
     bool judge(const PublicKey* key) override;
 
-    void generate_message();
-    void load_private_key(std::string_view passphrase);
     void sign(std::string_view passphrase);
     bool verify(const PublicKey& key);
     std::unique_ptr<Certificate> decode_certificate() const;

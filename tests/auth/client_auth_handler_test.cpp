@@ -92,6 +92,19 @@ TEST_F(ClientAuth, PrefersAKeyAndAsksNothingForAPlainOne) {
     EXPECT_THAT(log.text(), HasSubstr("Authenticating with key of id_rsa for public key at alice@srv"));
 }
 
+TEST_F(ClientAuth, AnswersWithTheKeyThatIsThereWhenAskedWhateverWasSignedAhead) {
+    folder.write("id_rsa", test::first_key().pem);
+    handler = KivpSessionClientAuthHandler::create(keys, properties);
+    handler->sign_ahead(folder / "keys", folder / "id_rsa", properties.user);
+    folder.write("id_rsa", test::second_key().pem);
+    handler->take_challenges(test::from_hex(kRsa));
+    handler->make_resp(folder / "keys", folder / "id_rsa", properties.user);
+
+    auto [token, consumed] = KivsaAuthToken::parse_token(handler->get_response());
+    EXPECT_TRUE(token->validate_response(&test::second_key().public_key));
+    EXPECT_THAT(properties.prompts, IsEmpty());
+}
+
 TEST_F(ClientAuth, AsksForThePassPhraseOfAnEncryptedKey) {
     write_encrypted_key();
     properties.host.clear();

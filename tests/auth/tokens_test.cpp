@@ -2,13 +2,16 @@
 
 #include <gmock/gmock.h>
 
+#include "auth/primitives.h"
 #include "auth/tokens/challenge_response_token.h"
 #include "auth/tokens/encrypted_token.h"
 #include "auth/tokens/hashed_token.h"
 #include "auth/tokens/password_token.h"
 #include "auth/tokens/rsa_token.h"
+#include "auth/tokens/signature_ahead.h"
 #include "product/services/exception.h"
 #include "tests/auth/credentials.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/hex.h"
 #include "tests/support/thrown.h"
 
@@ -243,6 +246,57 @@ TEST(RsaToken, GivesAFailureToSignAsTheCause) {
     EXPECT_THAT(thrown_by<KivsaAuthException>([&] { token.make_response(""); }).get_cause().get_message(),
                 HasSubstr("neither SHA256 nor SHA1"));
     EXPECT_THROW(token.validate_response(&test::first_key().public_key), KivsaAuthException);
+}
+
+TEST(RsaToken, TakesASignatureMadeAheadOnlyForItsKeyAndPassPhraseAndOnlyOnce) {
+    const test::CapturedLog log;
+    const auto key_of = [](const std::string& text) {
+        return [text] {
+            zelt_log_info("test", "The search for a key was heard.");
+            return zelt::SecretText(text);
+        };
+    };
+    const auto signs_ahead = [&](const std::string& text, std::string_view passphrase) {
+        return std::make_unique<KivsaRsaSignatureAhead>(key_of(text), zelt::SecretText(passphrase),
+                                                        SignatureAlgorithm::kSha256WithRsa);
+    };
+    const auto answer_with = [](KivsaRsaSignatureAhead& ahead, std::string_view passphrase) {
+        auto challenge = parsed<KivsaRSAToken>(from_hex("04 03 00 80"));
+        challenge.set_private_key_pem(test::first_key().pem, SignatureAlgorithm::kSha256WithRsa);
+        challenge.use_signature_ahead(&ahead);
+        challenge.make_response(passphrase);
+        return parsed<KivsaRSAToken>(response_of(challenge));
+    };
+    const auto is_signed_by = [](const KivsaRsaSignature& signature, const test::RsaKey& key) {
+        return auth::is_signed_by(kSha256WithRsa, key.public_key, signature.message, signature.signature);
+    };
+
+    // The token takes what was made for its own key, which then is gone.
+    const auto ahead = signs_ahead(test::first_key().pem, "");
+    EXPECT_TRUE(answer_with(*ahead, "").validate_response(&test::first_key().public_key));
+    EXPECT_FALSE(ahead->take(test::first_key().pem, "", SignatureAlgorithm::kSha256WithRsa));
+
+    // Another pass phrase, another key or another algorithm leaves it, and the token signs for itself.
+    const auto other_phrase = signs_ahead(test::first_key().pem, "");
+    EXPECT_TRUE(answer_with(*other_phrase, "phrase").validate_response(&test::first_key().public_key));
+    EXPECT_FALSE(other_phrase->take(test::first_key().pem, "", SignatureAlgorithm::kSha1WithRsa));
+    const auto left = other_phrase->take(test::first_key().pem, "", SignatureAlgorithm::kSha256WithRsa);
+    ASSERT_TRUE(left);
+    EXPECT_TRUE(is_signed_by(*left, test::first_key()));
+    const auto other_key = signs_ahead(test::second_key().pem, "");
+    EXPECT_TRUE(answer_with(*other_key, "").validate_response(&test::first_key().public_key));
+    EXPECT_TRUE(other_key->take(test::second_key().pem, "", SignatureAlgorithm::kSha256WithRsa));
+
+    // A key that stays locked, or a search that fails, gives nothing, and says nothing.
+    const std::string locked = test::first_key().convert("-traditional -aes128 -passout pass:phrase");
+    EXPECT_FALSE(signs_ahead(locked, "")->take(locked, "", SignatureAlgorithm::kSha256WithRsa));
+    const auto unlocked = signs_ahead(locked, "phrase")->take(locked, "phrase", SignatureAlgorithm::kSha256WithRsa);
+    ASSERT_TRUE(unlocked);
+    EXPECT_TRUE(is_signed_by(*unlocked, test::first_key()));
+    KivsaRsaSignatureAhead failing([]() -> zelt::SecretText { throw ZeltIllegalStateException("test"); }, {},
+                                   SignatureAlgorithm::kSha256WithRsa);
+    EXPECT_TRUE(answer_with(failing, "").validate_response(&test::first_key().public_key));
+    EXPECT_EQ(log.text(), "");
 }
 
 }  // namespace

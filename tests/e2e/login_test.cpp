@@ -3,6 +3,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <string_view>
+
 #include "tests/e2e/fixture.h"
 #include "tests/support/eventually.h"
 
@@ -15,6 +18,13 @@ using testing::StartsWith;
 
 constexpr char kRefused[] = "EXIT 72 REASON 9008";
 constexpr char kNotTrusted[] = "EXIT 79 REASON 900A";
+
+std::size_t times(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
 
 class Login : public EndToEnd {
 protected:
@@ -115,7 +125,8 @@ TEST_F(Login, AKeyFileThatCannotBeUsedIsNamedAndSkipped) {
     for (const auto& [file, complaint] : cases) {
         const Outcome outcome = attempt({option("PrivateKeyFile " + file), password});
         EXPECT_TRUE(succeeded(outcome));
-        EXPECT_THAT(outcome.out, HasSubstr(complaint));
+        // Once, though the key is also looked for while the server works on the key exchange.
+        EXPECT_EQ(times(outcome.out, complaint), 1u) << outcome.out;
     }
     // Most users have no key where one is looked for when they name none.
     std::remove((home / ".kiv/id_rsa").c_str());
@@ -126,7 +137,8 @@ TEST_F(Login, AKeyFileNamedRelativelyEndsTheRunAndIsNamed) {
     start_server({"--auth=rsa,plain"});
     const Outcome outcome = attempt({option("PrivateKeyFile .kiv/%u_rsa"), password});
     EXPECT_TRUE(ended(outcome, "EXIT 91 REASON BFFB"));
-    EXPECT_THAT(outcome.out, HasSubstr("The private key file .kiv/%u_rsa must be absolute or begin with ~."));
+    EXPECT_EQ(times(outcome.out, "The private key file .kiv/%u_rsa must be absolute or begin with ~."), 1u)
+        << outcome.out;
 }
 
 TEST_F(Login, ACertificateMustNameTheUserExactly) {

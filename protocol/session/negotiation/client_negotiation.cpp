@@ -168,8 +168,14 @@ MessageRef<KivpHelloMessage> ClientNegotiation::next_hello_msg() {
     decisions::put_offers(properties_, *hello);
 
     put_no_application_io(*hello);
-    if (properties_.get_auth_required())
+    if (properties_.get_auth_required()) {
         put_user_name(*hello);
+        // A public-key answer's signature takes longer than the rest of the login on this side, so it is made while
+        // the server works on the key exchange.
+        if (auth_handler_ && get_nego_abort_reason() == reason::kNone)
+            auth_handler_->sign_ahead(properties_.get_key_search_dir(), properties_.get_key_file(),
+                                      properties_.get_username());
+    }
     if (std::exchange(key_exchange_pending_, false))
         key_exchange_->put_key_exchange_request(*hello);
     zelt_log_debug(kSource, "next_hello_msg shared_key_len=%zu", hello->get_key_exchange_key_length());

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "runtime/core/std/local_time.h"
 #include "runtime/core/std/log_files/host_record.h"
@@ -99,8 +100,12 @@ constexpr LogWriterTable for_every_level(LogWriter writer) {
     return table;
 }
 
+thread_local bool is_silent = false;
+
 [[gnu::format(printf, 3, 0)]] void write_record(const LogWriterTable& writers, LogRecord record, const char* format,
                                                 std::va_list arguments) {
+    if (is_silent)
+        return;
     const int error = errno;
     LineBuffer text;
     text.vformat(format, arguments);
@@ -163,6 +168,12 @@ void log_write(LogChannel channel, LogLevel level, bool bare, const char* source
 
 void prepare_log_for_fork() {
     logger();
+}
+
+LogSilence::LogSilence() noexcept : was_silent_(std::exchange(is_silent, true)) {}
+
+LogSilence::~LogSilence() {
+    is_silent = was_silent_;
 }
 
 void log_write_direct(LogLevel level, const char* format, ...) noexcept {

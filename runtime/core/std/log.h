@@ -62,6 +62,19 @@ inline bool is_logged(LogChannel channel, LogLevel level) noexcept {
 /// Installs the fork handlers that hold the logger's lock, which its first use does otherwise.
 void prepare_log_for_fork();
 
+/// While one lives, its thread writes no line at all: work done on the chance that it is needed leaves the telling to
+/// the work that is, which meets and reports the same things.
+class LogSilence {
+public:
+    LogSilence() noexcept;
+    LogSilence(const LogSilence&) = delete;
+    LogSilence& operator=(const LogSilence&) = delete;
+    ~LogSilence();
+
+private:
+    bool was_silent_;
+};
+
 }  // namespace zelt::_std
 
 /// A value that is no level is ignored.
