@@ -32,13 +32,18 @@ const ZeltKey* find_key(const ZeltKeyStore& store, const char* alias) {
     return store.contains_alias(alias) && store.has_key(alias) ? &store.get_key(alias) : nullptr;
 }
 
+zelt::Bytes sign_with(const ZeltKey& server_key, zelt::ByteView session_public_key) {
+    return auth::make_signature(auth::kSha256WithRsa, dynamic_cast<const ZeltPrivateKey&>(server_key),
+                                session_public_key);
+}
+
 }  // namespace
 
-KivpServerSessionServerCertHandler::KivpServerSessionServerCertHandler(
-    bool enabled, ServerCertPolicy policy, std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair)
+KivpServerSessionServerCertHandler::KivpServerSessionServerCertHandler(bool enabled, ServerCertPolicy policy,
+                                                                       _kiv::security::KivsSessionKeyPair session_keys)
     : KivpServerCertHandler(policy), enabled_(enabled) {
     if (enabled_)
-        gen_msg_sig(std::move(session_key_pair));
+        gen_msg_sig(std::move(session_keys));
 }
 
 const ZeltPrivateKey& KivpServerSessionServerCertHandler::get_private_key() const {
@@ -66,19 +71,29 @@ zelt::ByteView KivpServerSessionServerCertHandler::get_chain_certificate(std::si
     return chain_[index];
 }
 
-void KivpServerSessionServerCertHandler::gen_msg_sig(std::unique_ptr<zelt::security::key::ZeltKeyPair> pair) {
+void KivpServerSessionServerCertHandler::gen_msg_sig(_kiv::security::KivsSessionKeyPair session_keys) {
     const ZeltKeyStore& store = system_store();
     const ZeltKey* server_key = find_key(store, KivsKeyStore::kServerAlias);
     if (!server_key || !ZeltKeyStore::is_private_key(*server_key))
         return;
     copy_certificates(store);
 
-    if (!pair)
+    auto& pair = session_keys.pair;
+    if (!pair) {
         pair = ZeltKeyPairGenerator(zelt::security::key::kRsaAlgorithm).initialize(kSessionKeyBits).generate_key_pair();
+        session_keys.signature.clear();
+    }
     session_private_key_ = pair->get_private().clone();
     session_public_key_ = zelt::copy_of(pair->get_public().get_encoded());
-    signature_ = auth::make_signature(auth::kSha256WithRsa, dynamic_cast<const ZeltPrivateKey&>(*server_key),
-                                      session_public_key_);
+    signature_ = !session_keys.signature.empty() ? std::move(session_keys.signature)
+                                                 : sign_with(*server_key, session_public_key_);
+}
+
+zelt::Bytes KivpServerSessionServerCertHandler::sign_session_key(zelt::ByteView session_public_key) {
+    const ZeltKey* server_key = find_key(system_store(), KivsKeyStore::kServerAlias);
+    if (!server_key || !ZeltKeyStore::is_private_key(*server_key))
+        return {};
+    return sign_with(*server_key, session_public_key);
 }
 
 void KivpServerSessionServerCertHandler::copy_certificates(const ZeltKeyStore& store) {

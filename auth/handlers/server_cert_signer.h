@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "auth/handlers/handler_bases.h"
+#include "auth/handlers/session_key_pair.h"
 #include "crypto/key/key.h"
 #include "crypto/key/key_pair.h"
 
@@ -26,14 +27,18 @@ public:
     /// The size of the session key pair's modulus.
     static constexpr std::uint32_t kSessionKeyBits = 2048;
 
-    /// A fresh `session_key_pair`, made for this session alone, spares the handler making one; null makes it here.
+    /// A fresh pair in `session_keys`, made for this session alone, spares the handler making one, and its signature
+    /// spares the signing; a null pair is made here, an empty signature made here.
     KivpServerSessionServerCertHandler(bool enabled, ServerCertPolicy policy,
-                                       std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair = nullptr);
+                                       _kiv::security::KivsSessionKeyPair session_keys = {});
     static std::unique_ptr<KivpServerSessionServerCertHandler> create(
-        bool enabled, ServerCertPolicy policy,
-        std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair = nullptr) {
-        return std::make_unique<KivpServerSessionServerCertHandler>(enabled, policy, std::move(session_key_pair));
+        bool enabled, ServerCertPolicy policy, _kiv::security::KivsSessionKeyPair session_keys = {}) {
+        return std::make_unique<KivpServerSessionServerCertHandler>(enabled, policy, std::move(session_keys));
     }
+
+    /// The server's signature over the DER of a session's public key, from the process-wide key store; empty when the
+    /// store holds no private key of the server's.
+    static zelt::Bytes sign_session_key(zelt::ByteView session_public_key);
 
     /// Whether the session presents credentials at all.
     bool is_enabled() const noexcept { return enabled_; }
@@ -58,7 +63,7 @@ public:
     zelt::ByteView get_signature() const noexcept { return signature_; }
 
 private:
-    void gen_msg_sig(std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair);
+    void gen_msg_sig(_kiv::security::KivsSessionKeyPair session_keys);
     void copy_certificates(const zelt::security::key::ZeltKeyStore& store);
 
     bool enabled_;

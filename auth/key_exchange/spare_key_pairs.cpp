@@ -34,36 +34,57 @@ using zelt::security::key::ZeltKeyPairGenerator;
 
 constexpr char kSource[] = "_kiv::security::KivsSpareKeyPairs";
 
-// A record is the length of the private key in two bytes, big-endian, its PKCS #8 and then the public key's
-// SubjectPublicKeyInfo. A sequenced-packet socket hands each record whole to one reader.
+// A record is the private key's PKCS #8 and the public key's SubjectPublicKeyInfo, each after its length in two bytes,
+// big-endian, and then the signature, if any. A sequenced-packet socket hands each record whole to one reader.
 constexpr std::size_t kLargestRecord = 8 << 10;
 /// What a taker sends back, so that the generator knows there is room for one more.
 constexpr std::uint8_t kTaken = 1;
 
-SecretBytes record_of(const ZeltKeyPair& pair) {
-    const zelt::ByteView secret = pair.get_private().get_encoded();
-    const zelt::ByteView open = pair.get_public().get_encoded();
-    SecretBytes record{static_cast<std::uint8_t>(secret.size() >> 8), static_cast<std::uint8_t>(secret.size())};
-    record.insert(record.end(), secret.begin(), secret.end());
-    record.insert(record.end(), open.begin(), open.end());
+void append_field(SecretBytes& record, zelt::ByteView field) {
+    record.push_back(static_cast<std::uint8_t>(field.size() >> 8));
+    record.push_back(static_cast<std::uint8_t>(field.size()));
+    record.insert(record.end(), field.begin(), field.end());
+}
+
+/// The next field of `record`, which it leaves behind.
+zelt::ByteView take_field(zelt::ByteView& record) {
+    const std::size_t size = record.size() < 2 ? record.size() : (std::size_t{record[0]} << 8 | record[1]);
+    if (record.size() < 2 || size > record.size() - 2)
+        throw ZeltIllegalStateException(kSource, "Internal error.");
+    const zelt::ByteView field = record.subspan(2, size);
+    record = record.subspan(2 + size);
+    return field;
+}
+
+SecretBytes record_of(const ZeltKeyPair& pair, zelt::ByteView signature) {
+    SecretBytes record;
+    append_field(record, pair.get_private().get_encoded());
+    append_field(record, pair.get_public().get_encoded());
+    record.insert(record.end(), signature.begin(), signature.end());
     return record;
 }
 
-std::unique_ptr<ZeltKeyPair> pair_of(zelt::ByteView record) {
-    const std::size_t secret_size = record.size() < 2 ? record.size() : (std::size_t{record[0]} << 8 | record[1]);
-    if (record.size() < 2 || secret_size > record.size() - 2)
-        throw ZeltIllegalStateException(kSource, "Internal error.");
+KivsSessionKeyPair pair_of(zelt::ByteView record) {
     const ZeltKeyFactory factory(kRsaAlgorithm);
     using zelt::security::spec::ZeltPKCS8EncodedKeySpec;
     using zelt::security::spec::ZeltX509EncodedKeySpec;
-    const auto secret = factory.generate_private(ZeltPKCS8EncodedKeySpec(record.subspan(2, secret_size)));
-    const auto open = factory.generate_public(ZeltX509EncodedKeySpec(record.subspan(2 + secret_size)));
-    return std::make_unique<ZeltKeyPair>(*open, *secret);
+    const auto secret = factory.generate_private(ZeltPKCS8EncodedKeySpec(take_field(record)));
+    const auto open = factory.generate_public(ZeltX509EncodedKeySpec(take_field(record)));
+    return {std::make_unique<ZeltKeyPair>(*open, *secret), zelt::copy_of(record)};
+}
+
+/// A pair goes out unsigned rather than not at all: its taker can sign it.
+zelt::Bytes signature_of(const ZeltKeyPair& pair, const KivsSpareKeyPairs::Signer& sign) {
+    try {
+        return sign ? sign(pair.get_public().get_encoded()) : zelt::Bytes();
+    } catch (...) {
+        return {};
+    }
 }
 
 }  // namespace
 
-KivsSpareKeyPairs::KivsSpareKeyPairs(std::size_t capacity, std::uint32_t key_bits) : owner_(getpid()) {
+KivsSpareKeyPairs::KivsSpareKeyPairs(std::size_t capacity, std::uint32_t key_bits, Signer sign) : owner_(getpid()) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
         throw ZeltStdException(kSource, ErrorCode{});
@@ -77,7 +98,7 @@ KivsSpareKeyPairs::KivsSpareKeyPairs(std::size_t capacity, std::uint32_t key_bit
         throw ZeltStdException(kSource, ErrorCode{});
     if (generator_ == 0) {
         socket_.reset();
-        generate(generator_end.get(), capacity, key_bits);
+        generate(generator_end.get(), capacity, key_bits, sign);
     }
     generator_handle_.reset(pidfd_open(generator_, 0));
     if (!generator_handle_) {
@@ -97,7 +118,7 @@ KivsSpareKeyPairs::~KivsSpareKeyPairs() {
     waitid(P_PIDFD, generator_handle_.get(), &ended, WEXITED);
 }
 
-std::unique_ptr<ZeltKeyPair> KivsSpareKeyPairs::take(std::chrono::milliseconds patience) {
+KivsSessionKeyPair KivsSpareKeyPairs::take(std::chrono::milliseconds patience) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + patience;
     SecretBytes record(kLargestRecord);
@@ -110,14 +131,15 @@ std::unique_ptr<ZeltKeyPair> KivsSpareKeyPairs::take(std::chrono::milliseconds p
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (length == 0 || (errno != EAGAIN && errno != EINTR) || left <= left.zero())
-            return nullptr;
+            return {};
         pollfd ready{.fd = socket_.get(), .events = POLLIN, .revents = 0};
         if (poll(&ready, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
-            return nullptr;
+            return {};
     }
 }
 
-void KivsSpareKeyPairs::generate(int socket, std::size_t capacity, std::uint32_t key_bits) noexcept {
+void KivsSpareKeyPairs::generate(int socket, std::size_t capacity, std::uint32_t key_bits,
+                                 const Signer& sign) noexcept {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     const sched_param idle{};
     sched_setscheduler(0, SCHED_IDLE, &idle);
@@ -130,7 +152,8 @@ void KivsSpareKeyPairs::generate(int socket, std::size_t capacity, std::uint32_t
             while (waiting > 0 && recv(socket, &taken, 1, MSG_DONTWAIT) == 1)
                 --waiting;
             if (waiting < capacity) {
-                const SecretBytes record = record_of(*generator.generate_key_pair());
+                const auto pair = generator.generate_key_pair();
+                const SecretBytes record = record_of(*pair, signature_of(*pair, sign));
                 if (send(socket, record.data(), record.size(), MSG_NOSIGNAL) < 0)
                     break;
                 ++waiting;

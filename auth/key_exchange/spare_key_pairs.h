@@ -4,13 +4,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
+#include "auth/handlers/session_key_pair.h"
+#include "runtime/core/bytes.h"
 #include "runtime/core/descriptor.h"
-
-namespace zelt::security::key {
-class ZeltKeyPair;
-}
 
 namespace _kiv::security {
 
@@ -21,19 +20,24 @@ namespace _kiv::security {
 /// once, whatever it is computing.
 class KivsSpareKeyPairs {
 public:
-    /// Throws `ZeltStdException` when the child cannot be started.
-    KivsSpareKeyPairs(std::size_t capacity, std::uint32_t key_bits);
+    /// Runs in the child: the server's signature over a pair's public half, or nothing when it cannot sign.
+    using Signer = std::function<zelt::Bytes(zelt::ByteView public_key)>;
+
+    /// Each pair is signed with `sign` as it is made, at the same priority, when there is one. Throws
+    /// `ZeltStdException` when the child cannot be started.
+    KivsSpareKeyPairs(std::size_t capacity, std::uint32_t key_bits, Signer sign = {});
     KivsSpareKeyPairs(const KivsSpareKeyPairs&) = delete;
     KivsSpareKeyPairs& operator=(const KivsSpareKeyPairs&) = delete;
     ~KivsSpareKeyPairs();
 
-    /// A pair that no other caller gets, or null when none is ready within `patience`.
-    std::unique_ptr<zelt::security::key::ZeltKeyPair> take(std::chrono::milliseconds patience = {});
+    /// A pair that no other caller gets, or a null pair when none is ready within `patience`.
+    KivsSessionKeyPair take(std::chrono::milliseconds patience = {});
 
     pid_t generator() const noexcept { return generator_; }
 
 private:
-    [[noreturn]] static void generate(int socket, std::size_t capacity, std::uint32_t key_bits) noexcept;
+    [[noreturn]] static void generate(int socket, std::size_t capacity, std::uint32_t key_bits,
+                                      const Signer& sign) noexcept;
 
     pid_t owner_;
     pid_t generator_ = -1;

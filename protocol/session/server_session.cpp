@@ -43,9 +43,9 @@ KivpServerSession::KivpServerSession(std::unique_ptr<KivpSessionHandler> handler
 
 KivpServerSession::~KivpServerSession() = default;
 
-ServerCredentials KivpServerSession::prepare_credentials(
-    const KivpSessionProperties& properties, std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair) {
-    return ServerNegotiation::make_credentials(properties, std::move(session_key_pair));
+ServerCredentials KivpServerSession::prepare_credentials(const KivpSessionProperties& properties,
+                                                         _kiv::security::KivsSessionKeyPair session_keys) {
+    return ServerNegotiation::make_credentials(properties, std::move(session_keys));
 }
 
 std::unique_ptr<KivpServerSession> KivpServerSession::create(std::unique_ptr<transport::KivtTxCtrlEndPoint> end_point,

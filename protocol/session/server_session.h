@@ -16,10 +16,9 @@ public:
 
     /// Generating a session's key pair takes longer than all the rest of a negotiation, so a server does well to call
     /// this before the connection comes. It reads the certificate option and the policy of the properties. A fresh
-    /// `session_key_pair` made ahead for this session alone spares the wait; null makes one now.
-    static ServerCredentials prepare_credentials(
-        const KivpSessionProperties& properties,
-        std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair = {});
+    /// pair in `session_keys`, made ahead for this session alone, spares the wait; a null one is made now.
+    static ServerCredentials prepare_credentials(const KivpSessionProperties& properties,
+                                                 _kiv::security::KivsSessionKeyPair session_keys = {});
 
     /// Over an accepted transport of any kind. The interceptor must outlive `accept`.
     static std::unique_ptr<KivpServerSession> create(std::unique_ptr<transport::KivtTxCtrlEndPoint> end_point,

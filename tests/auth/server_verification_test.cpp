@@ -86,15 +86,23 @@ protected:
     std::unique_ptr<KivpSessionServerCertHandler> verifier;
 };
 
-TEST_F(ServerProof, SignsAKeyPairMadeAheadForTheSession) {
+TEST_F(ServerProof, SignsAKeyPairMadeAheadForTheSessionUnlessItsSignatureWasMadeAheadToo) {
     serve_host_key();
     const auto pair = zelt::security::key::ZeltKeyPairGenerator(zelt::security::key::kRsaAlgorithm)
                           .initialize(KivpServerSessionServerCertHandler::kSessionKeyBits)
                           .generate_key_pair();
-    signer = KivpServerSessionServerCertHandler::create(true, {}, pair->clone());
+    signer = KivpServerSessionServerCertHandler::create(true, {}, {pair->clone(), {}});
     EXPECT_EQ(test::to_hex(signer->get_session_public_key()), test::to_hex(pair->get_public().get_encoded()));
     EXPECT_EQ(test::to_hex(signer->get_private_key().get_encoded()), test::to_hex(pair->get_private().get_encoded()));
     EXPECT_TRUE(receive().verify());
+
+    const zelt::Bytes ahead = KivpServerSessionServerCertHandler::sign_session_key(pair->get_public().get_encoded());
+    signer = KivpServerSessionServerCertHandler::create(true, {}, {pair->clone(), ahead});
+    EXPECT_EQ(test::to_hex(signer->get_signature()), test::to_hex(ahead));
+    EXPECT_TRUE(receive().verify());
+    // What was made ahead is shown as it is, so the client is the one to check it.
+    signer = KivpServerSessionServerCertHandler::create(true, {}, {pair->clone(), zelt::Bytes(ahead.size(), 7)});
+    EXPECT_FALSE(receive().verify());
 }
 
 TEST_F(ServerProof, RecordsANewHostAndYieldsTheSessionKey) {

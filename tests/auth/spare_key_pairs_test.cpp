@@ -41,10 +41,29 @@ TEST(SpareKeyPairs, HandsOutWholeDistinctPairsAndMakesMoreAsTheyAreTaken) {
     KivsSpareKeyPairs pairs(2, kBits);
     std::set<std::string> seen;
     for (int i = 0; i < 5; ++i) {
-        const auto pair = pairs.take(kPatience);
+        const auto [pair, signature] = pairs.take(kPatience);
         ASSERT_NE(pair, nullptr) << "pair " << i;
         EXPECT_TRUE(belong_together(*pair));
+        EXPECT_TRUE(signature.empty());
         EXPECT_TRUE(seen.insert(public_hex(*pair)).second) << "pair " << i << " came twice";
+    }
+}
+
+TEST(SpareKeyPairs, HandEachPairOutWithItsOwnSignatureOrWithoutWhenTheSignerFails) {
+    // Every other signature fails, beginning with the first; the pairs come in the order in which they were made.
+    const auto sign = [calls = 0](zelt::ByteView public_key) mutable {
+        if (++calls % 2 != 0)
+            throw zelt::_rt::ZeltIllegalStateException("test");
+        return zelt::Bytes(public_key.rbegin(), public_key.rend());
+    };
+    KivsSpareKeyPairs pairs(2, kBits, sign);
+    for (int i = 0; i < 4; ++i) {
+        const auto [pair, signature] = pairs.take(kPatience);
+        ASSERT_NE(pair, nullptr) << "pair " << i;
+        EXPECT_TRUE(belong_together(*pair));
+        const zelt::ByteView public_key = pair->get_public().get_encoded();
+        EXPECT_EQ(test::to_hex(signature),
+                  i % 2 == 0 ? "" : test::to_hex(zelt::Bytes(public_key.rbegin(), public_key.rend())));
     }
 }
 
@@ -57,7 +76,7 @@ TEST(SpareKeyPairs, GivesForkedProcessesPairsOfTheirOwn) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            const auto pair = pairs.take(kPatience);
+            const auto pair = pairs.take(kPatience).pair;
             const std::string line = (pair ? public_hex(*pair) : "none") + "\n";
             _exit(write(report[1], line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0 : 1);
         }
@@ -66,7 +85,7 @@ TEST(SpareKeyPairs, GivesForkedProcessesPairsOfTheirOwn) {
     close(report[1]);
 
     std::set<std::string> seen;
-    const auto own = pairs.take(kPatience);
+    const auto own = pairs.take(kPatience).pair;
     ASSERT_NE(own, nullptr);
     seen.insert(public_hex(*own));
     for (const pid_t child : children) {

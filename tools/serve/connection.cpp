@@ -51,10 +51,10 @@ node::KivnResponderProperties node_properties(const Settings& settings) {
 
 }  // namespace
 
-Connection::Connection(const Settings& settings, std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair)
+Connection::Connection(const Settings& settings, security::KivsSessionKeyPair session_keys)
     : settings_(settings),
       properties_(session_properties(settings)),
-      credentials_(KivpServerSession::prepare_credentials(*properties_, std::move(session_key_pair))) {}
+      credentials_(KivpServerSession::prepare_credentials(*properties_, std::move(session_keys))) {}
 
 Connection::~Connection() = default;
 

@@ -19,8 +19,8 @@ class Listener;
 /// session's fresh key pair takes longer than all the rest of a login.
 class Connection {
 public:
-    /// Null `session_key_pair` makes one here.
-    Connection(const Settings& settings, std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair);
+    /// A null pair in `session_keys` is made here.
+    Connection(const Settings& settings, security::KivsSessionKeyPair session_keys);
     ~Connection();
 
     /// Once, for the client that `listener` has accepted. Whatever goes wrong is logged.

@@ -56,7 +56,8 @@ public:
     Workers(const Settings& settings, Listener& listener)
         : settings_(settings),
           listener_(listener),
-          key_pairs_(kSpareKeyPairs, proto::security::KivpServerSessionServerCertHandler::kSessionKeyBits) {
+          key_pairs_(kSpareKeyPairs, proto::security::KivpServerSessionServerCertHandler::kSessionKeyBits,
+                     &proto::security::KivpServerSessionServerCertHandler::sign_session_key) {
         sigemptyset(&awaited_);
         for (const int number : {SIGTERM, SIGINT, SIGCHLD, taken_signal()})
             sigaddset(&awaited_, number);

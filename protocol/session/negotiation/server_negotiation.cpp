@@ -49,12 +49,11 @@ zelt::ByteView not_empty(zelt::ByteView bytes) {
 
 }  // namespace
 
-ServerCredentials ServerNegotiation::make_credentials(
-    const KivpSessionProperties& properties, std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair) {
+ServerCredentials ServerNegotiation::make_credentials(const KivpSessionProperties& properties,
+                                                      _kiv::security::KivsSessionKeyPair session_keys) {
     try {
-        return security::KivpServerSessionServerCertHandler::create(properties.get_server_cert_option(),
-                                                                    properties.get_server_verification().policy,
-                                                                    std::move(session_key_pair));
+        return security::KivpServerSessionServerCertHandler::create(
+            properties.get_server_cert_option(), properties.get_server_verification().policy, std::move(session_keys));
     } catch (const zelt::security::ZeltGeneralSecurityException& cause) {
         throw KivpException(kSource, cause);
     }

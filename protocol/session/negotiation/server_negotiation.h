@@ -16,9 +16,9 @@ class KivpWelcomeMessage;
 /// negotiation is not finished.
 class ServerNegotiation final : public Negotiation {
 public:
-    /// Null `session_key_pair` makes a fresh one.
+    /// A null pair in `session_keys` makes a fresh one.
     static ServerCredentials make_credentials(const KivpSessionProperties& properties,
-                                              std::unique_ptr<zelt::security::key::ZeltKeyPair> session_key_pair = {});
+                                              _kiv::security::KivsSessionKeyPair session_keys = {});
 
     ServerNegotiation(KivpSessionHandler& session, ServerSecurity security);
     /// With a peer in the same process.
