@@ -39,6 +39,25 @@ constexpr char kSource[] = "_kiv::security::KivsSpareKeyPairs";
 constexpr std::size_t kLargestRecord = 8 << 10;
 /// What a taker sends back, so that the generator knows there is room for one more.
 constexpr std::uint8_t kTaken = 1;
+/// What the owner sends when sessions have begun to run, and when none runs any longer.
+constexpr std::uint8_t kBusy = 2;
+constexpr std::uint8_t kQuiet = 3;
+
+/// The generator's account of the pairs in the socket and of the sessions.
+struct Pool {
+    std::size_t capacity;
+    std::size_t waiting = 0;
+    bool busy = false;
+
+    void note(std::uint8_t byte) noexcept {
+        if (byte == kTaken && waiting > 0)
+            --waiting;
+        else if (byte == kBusy || byte == kQuiet)
+            busy = byte == kBusy;
+    }
+    /// Half of them keep a burst of logins going; a pair takes a core for tens of milliseconds.
+    bool wants_more() const noexcept { return waiting < (busy ? (capacity + 1) / 2 : capacity); }
+};
 
 void append_field(SecretBytes& record, zelt::ByteView field) {
     record.push_back(static_cast<std::uint8_t>(field.size() >> 8));
@@ -138,6 +157,15 @@ KivsSessionKeyPair KivsSpareKeyPairs::take(std::chrono::milliseconds patience) {
     }
 }
 
+void KivsSpareKeyPairs::set_busy(bool busy) {
+    if (busy == busy_)
+        return;
+    // A note that finds no room is sent at the next call.
+    const std::uint8_t note = busy ? kBusy : kQuiet;
+    if (send(socket_.get(), &note, 1, MSG_DONTWAIT | MSG_NOSIGNAL) == 1)
+        busy_ = busy;
+}
+
 void KivsSpareKeyPairs::generate(int socket, std::size_t capacity, std::uint32_t key_bits,
                                  const Signer& sign) noexcept {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -146,19 +174,20 @@ void KivsSpareKeyPairs::generate(int socket, std::size_t capacity, std::uint32_t
     try {
         ZeltKeyPairGenerator generator(kRsaAlgorithm);
         generator.initialize(key_bits);
-        std::uint8_t taken = 0;
-        for (std::size_t waiting = 0;;) {
-            // Without blocking, so that the generator notices every pair taken while it computed.
-            while (waiting > 0 && recv(socket, &taken, 1, MSG_DONTWAIT) == 1)
-                --waiting;
-            if (waiting < capacity) {
+        Pool pool{.capacity = capacity};
+        std::uint8_t note = 0;
+        for (;;) {
+            // Without blocking, so that the generator notices every note sent while it computed.
+            while (recv(socket, &note, 1, MSG_DONTWAIT) == 1)
+                pool.note(note);
+            if (pool.wants_more()) {
                 const auto pair = generator.generate_key_pair();
                 const SecretBytes record = record_of(*pair, signature_of(*pair, sign));
                 if (send(socket, record.data(), record.size(), MSG_NOSIGNAL) < 0)
                     break;
-                ++waiting;
-            } else if (const ssize_t got = recv(socket, &taken, 1, 0); got == 1) {
-                --waiting;
+                ++pool.waiting;
+            } else if (const ssize_t got = recv(socket, &note, 1, 0); got == 1) {
+                pool.note(note);
             } else if (got == 0 || errno != EINTR) {
                 break;
             }

@@ -14,10 +14,14 @@
 namespace _kiv::security {
 
 /// Session key pairs made ahead of need by a child process at the idle priority, so that a burst of logins finds them
-/// ready and a live session never loses a core to them. The child keeps up to `capacity` pairs waiting in a socket,
-/// and each pair leaves it once, to whichever process takes it first: processes forked after the construction take
-/// theirs through their own copy. The constructing process owns the child; destroying the object there kills it at
+/// ready and a live session loses as little as can be to them. The child keeps up to `capacity` pairs waiting in a
+/// socket, and each pair leaves it once, to whichever process takes it first: processes forked after the construction
+/// take theirs through their own copy. The constructing process owns the child; destroying the object there kills it at
 /// once, whatever it is computing.
+///
+/// The idle priority alone does not keep the child off a session's cores: a scheduler may still give it a whole tick
+/// before a session thread that it had preempted. So while the owner says that sessions run, the child makes pairs only
+/// to keep half of them ready.
 class KivsSpareKeyPairs {
 public:
     /// Runs in the child: the server's signature over a pair's public half, or nothing when it cannot sign.
@@ -32,6 +36,8 @@ public:
 
     /// A pair that no other caller gets, or a null pair when none is ready within `patience`.
     KivsSessionKeyPair take(std::chrono::milliseconds patience = {});
+    /// For the owner: whether sessions are under way. Only a change is passed on.
+    void set_busy(bool busy);
 
     pid_t generator() const noexcept { return generator_; }
 
@@ -43,6 +49,7 @@ private:
     pid_t generator_ = -1;
     zelt::Descriptor generator_handle_;
     zelt::Descriptor socket_;
+    bool busy_ = false;
 };
 
 }  // namespace _kiv::security

@@ -14,6 +14,7 @@
 
 #include "auth/primitives.h"
 #include "crypto/key/key_pair.h"
+#include "tests/support/eventually.h"
 #include "tests/support/hex.h"
 
 namespace _kiv::security {
@@ -104,6 +105,33 @@ TEST(SpareKeyPairs, GivesForkedProcessesPairsOfTheirOwn) {
         EXPECT_TRUE(seen.insert(line).second) << "two processes got one pair";
     }
     EXPECT_EQ(seen.size(), 3u);
+}
+
+/// The generator's state letter: 'S' once it waits in its socket for a note.
+char state_of(pid_t process) {
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(process) + "/stat").c_str(), "r");
+    if (!stat)
+        return '?';
+    char state = '?';
+    const int read = std::fscanf(stat, "%*d (%*[^)]) %c", &state);
+    std::fclose(stat);
+    return read == 1 ? state : '?';
+}
+
+TEST(SpareKeyPairs, KeepsOnlyHalfReadyWhileSessionsRunAndTheRestOnceTheyEnd) {
+    // Slow enough to make that no further pair turns up while the ready ones are counted.
+    KivsSpareKeyPairs pairs(4, 2048);
+    pairs.set_busy(true);
+    // It waits in its socket only once it has made all that it means to.
+    ASSERT_TRUE(test::eventually([&] { return state_of(pairs.generator()) == 'S'; }));
+    int ready = 0;
+    while (pairs.take().pair)
+        ++ready;
+    EXPECT_EQ(ready, 2);
+
+    pairs.set_busy(false);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NE(pairs.take(kPatience).pair, nullptr) << "pair " << i;
 }
 
 TEST(SpareKeyPairs, EndsItsGeneratorInTheMiddleOfAPair) {

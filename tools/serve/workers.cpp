@@ -86,6 +86,8 @@ public:
                 is_failing_ = false;
             }
             reap();
+            // Before the next worker is started, which takes a pair at once.
+            key_pairs_.set_busy(all_.size() > spare_.size());
         }
     }
 
