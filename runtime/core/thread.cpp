@@ -1,8 +1,12 @@
 #include "runtime/core/thread.h"
 
 #include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <system_error>
 
 #include "runtime/core/exception.h"
@@ -36,11 +40,106 @@ public:
     void join() override { throw ZeltRuntimeException(kPseudoSource); }
 };
 
+/// The native threads that `ZeltThread::reserve` has made ahead. It is never destroyed, since its threads may still
+/// wait when the static objects go.
+class Reserve {
+public:
+    static Reserve& instance() {
+        static Reserve* const kInstance = new Reserve;
+        return *kInstance;
+    }
+
+    /// Makes one thread, which makes the next before it waits, until there are `count`. They take no signal while
+    /// they wait, and run their thread objects with the mask given. Where the system has no thread to give, the starts
+    /// try for themselves, and report it.
+    void make(std::size_t count, const sigset_t& mask);
+    /// Hands `impl` to a waiting thread, which becomes its `native`; false when none waits.
+    bool take(ZeltThreadImpl& impl, std::thread& native);
+
+private:
+    /// One waiting thread. All but `taken` are guarded by the reserve's mutex.
+    struct Slot {
+        std::condition_variable taken;
+        ZeltThreadImpl* impl = nullptr;
+        std::thread native;
+    };
+
+    /// Long beyond any login, and short beside a process that lives on without the threads that it reserved.
+    static constexpr std::chrono::minutes kPatience{1};
+
+    void wait(const std::shared_ptr<Slot>& slot, std::size_t to_make, const sigset_t& mask);
+    void forget_if_forked();
+
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<Slot>> waiting_;
+    pid_t owner_ = 0;
+};
+
+void Reserve::make(std::size_t count, const sigset_t& mask) {
+    if (count == 0)
+        return;
+    auto slot = std::make_shared<Slot>();
+    // A signal for the process must not go to a thread that nobody runs yet: the one meant to notice it would not.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    const std::lock_guard lock(mutex_);
+    forget_if_forked();
+    try {
+        slot->native = std::thread([this, slot, count, mask] { wait(slot, count - 1, mask); });
+        waiting_.push_back(std::move(slot));
+    } catch (const std::system_error&) {
+        // The starts make their own.
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+bool Reserve::take(ZeltThreadImpl& impl, std::thread& native) {
+    std::shared_ptr<Slot> slot;
+    {
+        const std::lock_guard lock(mutex_);
+        if (waiting_.empty() || owner_ != getpid())
+            return false;
+        slot = std::move(waiting_.back());
+        waiting_.pop_back();
+        slot->impl = &impl;
+        native = std::move(slot->native);
+    }
+    slot->taken.notify_one();
+    return true;
+}
+
+void Reserve::wait(const std::shared_ptr<Slot>& slot, std::size_t to_make, const sigset_t& mask) {
+    make(to_make, mask);
+    std::unique_lock lock(mutex_);
+    if (!slot->taken.wait_for(lock, kPatience, [&] { return slot->impl != nullptr; })) {
+        // Still waiting, or a start would have taken it under the mutex.
+        std::erase(waiting_, slot);
+        slot->native.detach();
+        return;
+    }
+    lock.unlock();
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    slot->impl->enter();
+}
+
+/// With the mutex held. A child of `fork` has none of the threads, and must not destroy their handles either.
+void Reserve::forget_if_forked() {
+    if (owner_ == getpid())
+        return;
+    if (!waiting_.empty())
+        new std::vector(std::move(waiting_));  // NOLINT(cppcoreguidelines-owning-memory): left to the end
+    waiting_.clear();
+    owner_ = getpid();
+}
+
 void ZeltThreadImpl::start(ZeltThread& thread) {
     thread_ = &thread;
     creator_ = &zelt_current_thread();
     try {
-        native_ = std::thread([this] { enter(); });
+        if (!Reserve::instance().take(*this, native_))
+            native_ = std::thread([this] { enter(); });
     } catch (const std::system_error& failure) {
         throw ZeltStdException(kImplSource, ErrorCode{failure.code().value()});
     }
@@ -88,6 +187,12 @@ std::unique_ptr<ZeltThread> ZeltThread::create(ZeltRunnable& target, std::string
 
 std::unique_ptr<ZeltThread> ZeltThread::create(ZeltThreadGroup& group, ZeltRunnable& target, std::string name) {
     return std::unique_ptr<ZeltThread>(new ZeltThread(&group, &target, std::move(name)));
+}
+
+void ZeltThread::reserve(std::size_t count) {
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    _thread::Reserve::instance().make(count, mask);
 }
 
 ZeltThread::ZeltThread(ZeltThreadGroup* group, ZeltRunnable* target, std::string name)

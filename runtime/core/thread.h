@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,8 @@ private:
 
 namespace _thread {
 
+class Reserve;
+
 /// The platform's side of a thread object.
 class ZeltThreadImpl {
 public:
@@ -66,6 +69,8 @@ protected:
     void set_id(std::uint64_t id) noexcept { id_ = id; }
 
 private:
+    friend class Reserve;
+
     void enter();
 
     std::atomic<std::uint64_t> id_ = 0;
@@ -83,6 +88,11 @@ class ZeltThread : public ZeltRunnable {
 public:
     static std::unique_ptr<ZeltThread> create(ZeltRunnable& target, std::string name = {});
     static std::unique_ptr<ZeltThread> create(ZeltThreadGroup& group, ZeltRunnable& target, std::string name = {});
+    /// Has `count` native threads made ahead, on a thread of their own, for the next starts in this process to take
+    /// up: a start then only hands its thread over to one that waits, where making one may cost it a tenth of a
+    /// millisecond or more. Each runs one thread object, with the signal mask of the caller of this, and ends, as one
+    /// made by the start would; one that no start takes within a minute ends unused. A child of `fork` finds none.
+    static void reserve(std::size_t count);
     ~ZeltThread() override;
 
     /// Throws `ZeltStdException` when the system has no thread to give.

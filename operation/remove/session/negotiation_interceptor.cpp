@@ -1,6 +1,7 @@
 #include "operation/remove/session/negotiation_interceptor.h"
 
 #include "operation/remove/session/request_properties.h"
+#include "runtime/core/thread.h"
 
 namespace _kiv::driver::remove::session {
 namespace {
@@ -11,6 +12,11 @@ using proto::version::Feature;
 using Base = _session::KivdSessionNegotiationIntercepter;
 
 constexpr int kPhase = KivdRemoveSessionOperationHandler::kOperationPhase;
+
+// What a run starts after the login: the runners (file monitor and file responder, or file finder, requester and
+// remover), and the session's sender, encrypter, decrypter, receiver and event handler.
+constexpr std::size_t kClientThreads = 7;
+constexpr std::size_t kServingThreads = 8;
 
 // The operation's own messages are the request and the response that follow the first response.
 
@@ -30,7 +36,10 @@ KivdrSessionNegotiationIntercepter::KivdrSessionNegotiationIntercepter(
     KivdRemoveSessionOperationHandler& handler, const node::KivnInitiatorRemoveProperties& request)
     : RefusesTransfer(handler.get_properties(), request.get_login_settings(), handler.get_listeners().authentication),
       handler_(handler),
-      single_target_(request.get_target_count() < 2) {
+      single_target_(request.get_target_count() < 2),
+      // The server takes the key exchange apart with its private key.
+      peer_busy_after_(Progress::kHello),
+      threads_of_run_(kClientThreads) {
     bind_operation_handler(handler);
 }
 
@@ -38,7 +47,10 @@ KivdrSessionNegotiationIntercepter::KivdrSessionNegotiationIntercepter(KivdRemov
                                                                        const node::KivnResponderProperties& properties)
     : RefusesTransfer(handler.get_properties(), properties.get_serving_settings()),
       handler_(handler),
-      single_target_(false) {
+      single_target_(false),
+      // The client signs its login.
+      peer_busy_after_(Progress::kResponse),
+      threads_of_run_(kServingThreads) {
     bind_operation_handler(handler);
 }
 
@@ -62,6 +74,8 @@ void KivdrSessionNegotiationIntercepter::on_completed(Properties& properties, Pr
     Base::on_completed(properties, after, message);
     if (is_operation_msg_after(after, message))
         handler_.on_msg_completed(message, kPhase);
+    if (after == peer_busy_after_)
+        zelt::_rt::ZeltThread::reserve(threads_of_run_);
 }
 
 void KivdrSessionNegotiationIntercepter::on_fail(Properties& properties, Progress before, Message& message) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "operation/driver/session/negotiation_interceptor.h"
 #include "operation/remove/session/operation_handler.h"
 
@@ -10,7 +12,8 @@ class KivnResponderProperties;
 namespace _kiv::driver::remove::session {
 
 /// Lets the request and the response of a session's negotiation carry its first remove, and announces no higher
-/// protocol version than that needs. The handler must outlive it.
+/// protocol version than that needs. While the peer makes its longest step, it has the threads of the run made
+/// ahead. The handler must outlive it.
 class KivdrSessionNegotiationIntercepter final
     : public ipc::RefusesTransfer<"_kiv::driver::remove::KivdrSessionNegotiationIntercepter",
                                   _session::KivdSessionNegotiationIntercepter> {
@@ -36,6 +39,9 @@ private:
 
     KivdRemoveSessionOperationHandler& handler_;
     const bool single_target_;
+    /// Once this is sent, the peer has a private key operation to make before it answers.
+    const Progress peer_busy_after_;
+    const std::size_t threads_of_run_;
 };
 
 }  // namespace _kiv::driver::remove::session
