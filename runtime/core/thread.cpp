@@ -66,6 +66,9 @@ private:
 
     /// Long beyond any login, and short beside a process that lives on without the threads that it reserved.
     static constexpr std::chrono::minutes kPatience{1};
+    /// Two runs' worth. A process whose logins fail one after another would otherwise pile up threads that nobody
+    /// takes, a minute each.
+    static constexpr std::size_t kMostWaiting = 16;
 
     void wait(const std::shared_ptr<Slot>& slot, std::size_t to_make, const sigset_t& mask);
     void forget_if_forked();
@@ -87,8 +90,10 @@ void Reserve::make(std::size_t count, const sigset_t& mask) {
     const std::lock_guard lock(mutex_);
     forget_if_forked();
     try {
-        slot->native = std::thread([this, slot, count, mask] { wait(slot, count - 1, mask); });
-        waiting_.push_back(std::move(slot));
+        if (waiting_.size() < kMostWaiting) {
+            slot->native = std::thread([this, slot, count, mask] { wait(slot, count - 1, mask); });
+            waiting_.push_back(std::move(slot));
+        }
     } catch (const std::system_error&) {
         // The starts make their own.
     }

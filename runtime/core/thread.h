@@ -91,7 +91,8 @@ public:
     /// Has `count` native threads made ahead, on a thread of their own, for the next starts in this process to take
     /// up: a start then only hands its thread over to one that waits, where making one may cost it a tenth of a
     /// millisecond or more. Each runs one thread object, with the signal mask of the caller of this, and ends, as one
-    /// made by the start would; one that no start takes within a minute ends unused. A child of `fork` finds none.
+    /// made by the start would; one that no start takes within a minute ends unused. At most 16 wait at once. A child
+    /// of `fork` finds none.
     static void reserve(std::size_t count);
     ~ZeltThread() override;
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,28 @@ TEST(ThreadReserve, StartsTakeUpTheThreadsMadeAheadAndMakeTheirOwnBeyondThem) {
     }
 
     release.set_value();
+    for (const auto& thread : threads)
+        thread->join();
+    EXPECT_TRUE(test::eventually([&] { return thread_count() == before; }));
+}
+
+TEST(ThreadReserve, KeepsNoMoreThanTwoRunsWaiting) {
+    const std::size_t before = thread_count();
+    ZeltThread::reserve(10);
+    ZeltThread::reserve(10);
+    ASSERT_TRUE(test::eventually([&] { return thread_count() == before + 16; }));
+
+    // Each start takes one up, and each ends with its thread object.
+    std::promise<void> release;
+    release.set_value();
+    const std::shared_future<void> go = release.get_future().share();
+    std::vector<std::unique_ptr<Held>> targets;
+    std::vector<std::unique_ptr<ZeltThread>> threads;
+    for (int i = 0; i < 16; ++i) {
+        targets.push_back(std::make_unique<Held>(go));
+        threads.push_back(ZeltThread::create(*targets.back(), "taker"));
+        threads.back()->start();
+    }
     for (const auto& thread : threads)
         thread->join();
     EXPECT_TRUE(test::eventually([&] { return thread_count() == before; }));
