@@ -160,11 +160,18 @@ public:
     [[nodiscard]] Insertion insert(std::uint32_t file_id, Ref file) {
         // Released after the lock.
         Ref retired;
+        return insert(file_id, std::move(file), retired);
+    }
+    /// The same, but what the reused place held is handed to `spare` rather than released, so that the producer can
+    /// make its next entry there. Whatever `spare` held before is released.
+    [[nodiscard]] Insertion insert(std::uint32_t file_id, Ref file, Ref& spare) {
+        // Released after the lock.
+        const Ref previous = std::exchange(spare, nullptr);
         Ref released;
         const std::lock_guard lock(mutex_);
         if (is_full())
             return files_.contains(file_id) ? Insertion::kTaken : Insertion::kFull;
-        Ref* place = place_for(file_id, retired);
+        Ref* place = place_for(file_id, spare);
         if (!place)
             return Insertion::kTaken;
         *place = std::move(file);

@@ -29,6 +29,16 @@ public:
     KivdrFile(std::uint32_t target_index, FileId file_id, std::string relative_path, EntryTraits traits)
         : target_index_(target_index), file_id_(file_id), relative_path_(std::move(relative_path)), traits_(traits) {}
 
+    /// Makes an ended entry that nobody else holds any longer into a new one, as the constructor would make it.
+    void renew(std::uint32_t target_index, FileId file_id, std::string&& relative_path, EntryTraits traits) noexcept {
+        set_file_state(FileState::kWaiting);
+        target_index_ = target_index;
+        file_id_ = file_id;
+        relative_path_ = std::move(relative_path);
+        traits_ = traits;
+        outcome_ = {};
+    }
+
     std::uint32_t get_target_index() const noexcept { return target_index_; }
     FileId get_file_id() const noexcept { return file_id_; }
     /// The path that travels and that the user sees: "a" for a target that is a file, "./sub/b" below a directory.

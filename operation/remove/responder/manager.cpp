@@ -1,5 +1,8 @@
 #include "operation/remove/responder/manager.h"
 
+#include <atomic>
+#include <utility>
+
 #include "operation/remove/driver/offer.h"
 #include "protocol/session/paths/printable.h"
 #include "runtime/core/std/log.h"
@@ -22,6 +25,19 @@ ResultRecord record_of(const KivdrrFile& file, std::string_view status, Reason r
             .path = file.get_relative_path(),
             .entering_directory = file.get_traits().entering_directory,
             .leaving_directory = file.get_traits().leaving_directory};
+}
+
+/// Whether `file` is the only reference to its entry, which may then be changed freely: no other can appear, since it
+/// would have to be copied from this one. What the other holders did to the entry before they let go of it is seen
+/// once the fence is passed; the copy's increment reads the count as their releases left it, which is how a thread
+/// checker, blind to fences, sees it too.
+bool is_sole_holder(const FilePointer& file) noexcept {
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is the point.
+    const FilePointer probe = file;
+    if (probe.use_count() != 2)
+        return false;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return true;
 }
 
 }  // namespace
@@ -60,10 +76,15 @@ void KivdrrManager::answer_files(std::span<const ResponderLink::FileAnswer> answ
         [&] { link_->wait_while_responses_full(); });
 }
 
-KivdrrManager::Creation KivdrrManager::create_file(std::uint32_t source_index, FileId file_id, std::string path,
+KivdrrManager::Creation KivdrrManager::create_file(std::uint32_t source_index, FileId file_id, std::string&& path,
                                                    EntryTraits traits) {
-    auto file = std::make_shared<KivdrrFile>(source_index, file_id, std::move(path), traits);
-    const Insertion outcome = files_.insert(file_id, file);
+    // Every entry would otherwise cost an allocation here and a release at the next insert.
+    FilePointer file = std::exchange(spare_, nullptr);
+    if (file && is_sole_holder(file))
+        file->renew(source_index, file_id, std::move(path), traits);
+    else
+        file = std::make_shared<KivdrrFile>(source_index, file_id, std::move(path), traits);
+    const Insertion outcome = files_.insert(file_id, file, spare_);
     return {outcome, outcome == Insertion::kInserted ? std::move(file) : nullptr};
 }
 

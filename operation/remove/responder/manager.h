@@ -44,8 +44,9 @@ public:
         FilePointer file;  ///< Null unless inserted.
     };
 
-    /// Refuses an id that is under way already and, while too many entries are, every other.
-    [[nodiscard]] Creation create_file(std::uint32_t source_index, FileId file_id, std::string path,
+    /// Refuses an id that is under way already and, while too many entries are, every other. From one thread at a
+    /// time, the one that reads the peer's requests.
+    [[nodiscard]] Creation create_file(std::uint32_t source_index, FileId file_id, std::string&& path,
                                        EntryTraits traits);
     FilePointer find_file(FileId file_id) const { return files_.find(file_id); }
 
@@ -77,6 +78,8 @@ private:
 
     ResponderLink* link_ = nullptr;
     Files files_{Files::kMaxFiles};
+    /// An ended entry that the map has let go of, for `create_file` to make the next one in.
+    FilePointer spare_;
 
     KivdrrEventListenerImpl logging_listener_;
     KivdrRemoveOutputListenerImpl result_file_;

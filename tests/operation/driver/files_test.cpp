@@ -138,6 +138,26 @@ TEST(FileMap, RefusesAnIdThatIsUnderWayAndKeepsTheEntryThatHasIt) {
     EXPECT_EQ(second.use_count(), 1);
 }
 
+TEST(FileMap, HandsTheEntryOfAReusedPlaceToItsProducer) {
+    using Insertion = KivdOperationFileMap<Entry>::Insertion;
+    KivdOperationFileMap<Entry> map(4);
+    const auto ended = std::make_shared<Entry>(1);
+    std::shared_ptr<Entry> spare = std::make_shared<Entry>(9);
+    const std::weak_ptr<Entry> dropped = spare;
+    // No place has been retired yet; what the spare held is let go of all the same.
+    ASSERT_EQ(map.insert(1, ended, spare), Insertion::kInserted);
+    EXPECT_EQ(spare, nullptr);
+    EXPECT_TRUE(dropped.expired());
+
+    ASSERT_TRUE(map.remove(1));
+    EXPECT_EQ(map.insert(1, std::make_shared<Entry>(1), spare), Insertion::kInserted);
+    EXPECT_EQ(spare, ended);
+    EXPECT_EQ(ended.use_count(), 2);
+    EXPECT_EQ(map.insert(1, ended, spare), Insertion::kTaken);
+    EXPECT_EQ(spare, nullptr);
+    EXPECT_EQ(ended.use_count(), 1);
+}
+
 TEST(FileMap, FindsAllItemsAndTakesOutThoseThatEndTheirEntryInOneLook) {
     zelt::Wakeup producer;
     KivdOperationFileMap<Entry> map(2, &producer);
