@@ -1,5 +1,7 @@
 #include "operation/remove/responder/driver.h"
 
+#include "runtime/core/scope_exit.h"
+
 namespace _kiv::driver::remove {
 namespace {
 
@@ -42,6 +44,9 @@ void KivdrResponder::get_statistics(KivdrResponderStatistics& statistics) const 
 }
 
 void KivdrResponder::on_file_request(FileRequest&& request) {
+    // Whatever is not a notification is dealt with after those before it, as every request is dealt with in its turn.
+    if (request.kind != FileRequest::Kind::kNotification)
+        settle_notifications();
     if (request.kind == FileRequest::Kind::kUnknown)
         throw KivdException(kSource);
     if (!await_wiring())
@@ -49,7 +54,7 @@ void KivdrResponder::on_file_request(FileRequest&& request) {
     if (request.kind == FileRequest::Kind::kConfirmation)
         on_confirmation_request(std::move(request));
     else
-        on_notification(request);
+        notifications_.push_back({request.file_id, request.outcome, request.reason});
 }
 
 void KivdrResponder::on_confirmation_request(FileRequest&& request) {
@@ -64,8 +69,19 @@ void KivdrResponder::on_confirmation_request(FileRequest&& request) {
     }
 }
 
-void KivdrResponder::on_notification(const FileRequest& notification) {
-    auto file = manager_.find_file(notification.file_id);
+void KivdrResponder::settle_notifications() {
+    if (notifications_.empty())
+        return;
+    const zelt::ScopeExit clear([&] {
+        notifications_.clear();
+        notified_.clear();
+    });
+    manager_.find_files(notifications_, notified_, &Notification::file_id);
+    for (std::size_t index = 0; index < notifications_.size(); ++index)
+        on_notification(notifications_[index], std::move(notified_[index]));
+}
+
+void KivdrResponder::on_notification(const Notification& notification, responder::FilePointer&& file) {
     if (!file || file->get_file_state() != FileState::kAccepted)
         return refuse(notification.file_id, reason::kUnknownFileId);
 
@@ -80,6 +96,7 @@ void KivdrResponder::refuse(FileId file_id, Reason reason) {
 }
 
 void KivdrResponder::on_file_message_end() {
+    settle_notifications();
     file_responder_.hand_over();
     monitor_.hand_over();
 }

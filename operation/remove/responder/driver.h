@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "operation/remove/driver/driver_base.h"
 #include "operation/remove/responder/file_monitor.h"
@@ -39,14 +40,27 @@ private:
     KivdrResponder(std::unique_ptr<RemoveSession> session, const KivdStringConverter& converter);
     void wire(const DriverSettings& settings, const KivdStringConverter& converter);
 
+    /// What a notification says of its entry.
+    struct Notification {
+        FileId file_id;
+        EntryOutcome outcome;
+        Reason reason;
+    };
+
     void on_confirmation_request(FileRequest&& request);
-    void on_notification(const FileRequest& notification);
+    /// Handles the notifications since the last other request, in their order, with one look into the map for all:
+    /// each would otherwise take the map's lock and wait for its entry to come from memory on its own.
+    void settle_notifications();
+    void on_notification(const Notification& notification, responder::FilePointer&& file);
     void refuse(FileId file_id, Reason reason);
     void mark_done();
 
     responder::KivdrrFileResponder file_responder_{manager_};
     responder::KivdrrFileMonitor monitor_{manager_};
     std::optional<responder::KivdrRemoveTargetSupplier> supplier_;
+    // On the session's thread, which delivers the requests.
+    std::vector<Notification> notifications_;
+    std::vector<responder::FilePointer> notified_;
 };
 
 }  // namespace _kiv::driver::remove

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "operation/remove/driver/manager.h"
 #include "operation/remove/interaction/confirmation.h"
@@ -48,7 +49,11 @@ public:
     /// time, the one that reads the peer's requests.
     [[nodiscard]] Creation create_file(std::uint32_t source_index, FileId file_id, std::string&& path,
                                        EntryTraits traits);
-    FilePointer find_file(FileId file_id) const { return files_.find(file_id); }
+    /// Appends the entry under the id of each item, or null for an unknown one, with one look into the map for all.
+    template <class Items, class Projection>
+    void find_files(const Items& items, std::vector<FilePointer>& into, Projection id_of) {
+        files_.find_all(items, into, id_of, [](const auto&, const KivdrrFile&) { return false; });
+    }
 
     void on_file_confirming(KivdrrFile& file);
     void on_file_accepted(KivdrrFile& file);

@@ -58,20 +58,22 @@ TEST_F(Responder, RefusesRepeatedAndUntimelyEntriesAndLeavesTheRealOneAlone) {
     client_->on_file_request({Kind::kConfirmation, 0, 1, "again", {}, {}, 0xA003});
     client_->on_file_request({Kind::kNotification, 0, 1, "", {}, {.deleted = true}});
     client_->on_file_request({Kind::kNotification, 0, 2});
+    // Answered after the notifications before it, as every entry is answered in its turn.
+    client_->on_file_request({Kind::kConfirmation, 0, 1, "late"});
     EXPECT_THROW(client_->on_file_request({}), KivdException);
     client_->on_file_message_end();
     client_->start();
-    EXPECT_THAT(await_answers(4), ElementsAre(FileResponse{1, 0x9005}, FileResponse{1, 0x9005}, FileResponse{2, 0x9005},
-                                              FileResponse{1, 0}));
+    EXPECT_THAT(await_answers(5), ElementsAre(FileResponse{1, 0x9005}, FileResponse{1, 0x9005}, FileResponse{2, 0x9005},
+                                              FileResponse{1, 0x9005}, FileResponse{1, 0}));
 
     client_->on_file_request({Kind::kNotification, 0, 1, "", {}, {.deleted = true}});
     client_->on_file_request({Kind::kNotification, 0, 1, "", {}, {.deleted = true}});
     client_->on_file_message_end();
-    EXPECT_THAT(await_answers(6), testing::Contains(FileResponse{1, 0}).Times(2));
+    EXPECT_THAT(await_answers(7), testing::Contains(FileResponse{1, 0}).Times(2));
     // Once ended, whether or not it has left the map yet.
     client_->on_file_request({Kind::kNotification, 0, 1, "", {}, {.deleted = true}});
     client_->on_file_message_end();
-    EXPECT_EQ(await_answers(7).back(), (FileResponse{1, 0x9005}));
+    EXPECT_EQ(await_answers(8).back(), (FileResponse{1, 0x9005}));
     EXPECT_EQ(end(), 0);
     EXPECT_THAT(lines(), ElementsAre("OK 0000 FR real"));
 }
