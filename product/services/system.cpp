@@ -71,6 +71,19 @@ void forget_system() {
     the_system = nullptr;
 }
 
+/// Blocks up to this size come from the heap, and the top of the heap keeps up to twice as much free: where the
+/// allocator's own rule for large blocks ends up, fixed from the start. Left to that rule, the top goes back to the
+/// kernel whenever one thread frees a batch of messages that another has built, and the next batch faults all of it in
+/// again, scores of times a second while files are being removed. What stays is what the busiest moment needed.
+constexpr int kLargestHeapBlock = 32 << 20;
+constexpr int kKeptTop = 2 * kLargestHeapBlock;
+
+/// Only speed depends on it, and a sanitizer's allocator ignores it.
+void keep_freed_memory() noexcept {
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    mallopt(M_TRIM_THRESHOLD, kKeptTop);
+}
+
 std::uint32_t saturate(std::uint64_t budget) noexcept {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(budget, std::numeric_limits<std::uint32_t>::max()));
 }
@@ -96,6 +109,7 @@ void KivSystem::init(KivSystemLayers& layers, KivSystemSettings settings) {
 
     if (mallopt(M_MXFAST, 0) == 0 && !kSanitized)
         throw ZeltStdException(kSource);
+    keep_freed_memory();
     std::setlocale(LC_ALL, "");
 
     if (settings_.xarn_verbose && (role.primary || !role.multi_process)) {
