@@ -134,6 +134,8 @@ TEST(ThreadReserve, KeepsNoMoreThanTwoRunsWaiting) {
 TEST(ThreadReserve, LeavesAForkedChildToMakeItsOwnThreads) {
     if (kThreadSanitizer)
         GTEST_SKIP() << "ThreadSanitizer refuses to start a thread in the child of a process with threads.";
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's allocator may be locked in the child by a thread that the child lacks.";
     const std::size_t before = thread_count();
     ZeltThread::reserve(1);
     ASSERT_TRUE(test::eventually([&] { return thread_count() == before + 1; }));
