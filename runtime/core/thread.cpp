@@ -45,7 +45,13 @@ public:
 class Reserve {
 public:
     static Reserve& instance() {
-        static Reserve* const kInstance = new Reserve;
+        static Reserve* const kInstance = [] {
+            auto* reserve = new Reserve;
+            // A child of `fork` must not inherit the mutex held by a thread that it does not have.
+            pthread_atfork([] { instance().mutex_.lock(); }, [] { instance().mutex_.unlock(); },
+                           [] { instance().mutex_.unlock(); });
+            return reserve;
+        }();
         return *kInstance;
     }
 

@@ -161,5 +161,48 @@ TEST(ThreadReserve, LeavesAForkedChildToMakeItsOwnThreads) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+TEST(ThreadReserve, LeavesAChildForkedWhileAnotherThreadReservesToMakeItsOwnThreads) {
+    if (kThreadSanitizer || kAddressSanitizer)
+        GTEST_SKIP() << "A sanitizer may hold a lock of its own in the child, as above.";
+    std::promise<void> release;
+    release.set_value();
+    const std::shared_future<void> go = release.get_future().share();
+    // Another thread makes and takes up reserved threads all along, so that some forks come while it holds the
+    // reserve's lock.
+    std::atomic<bool> stop = false;
+    // Set up first, as a process's first start of a thread does: a fork in the middle of that is no case of this one.
+    ZeltThread::reserve(0);
+    std::thread churn([&] {
+        while (!stop) {
+            ZeltThread::reserve(1);
+            Held target(go);
+            const auto thread = ZeltThread::create(target, "churn");
+            thread->start();
+            thread->join();
+        }
+    });
+    bool all_ran = true;
+    for (int round = 0; round < 200 && all_ran; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Held target(go);
+            const auto thread = ZeltThread::create(target, "child");
+            thread->start();
+            thread->join();
+            _exit(target.is_running() ? 0 : 1);
+        }
+        int status = 0;
+        all_ran = test::eventually([&] { return waitpid(child, &status, WNOHANG) == child; });
+        if (!all_ran) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        EXPECT_TRUE(all_ran) << "the child's thread never ran, round " << round;
+    }
+    stop = true;
+    churn.join();
+}
+
 }  // namespace
 }  // namespace zelt::_rt
