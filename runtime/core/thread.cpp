@@ -76,32 +76,45 @@ private:
     /// takes, a minute each.
     static constexpr std::size_t kMostWaiting = 16;
 
+    /// With the mutex held: makes the next of `count` threads that the reserve has promised.
+    void make_next(std::size_t count, const sigset_t& mask);
     void wait(const std::shared_ptr<Slot>& slot, std::size_t to_make, const sigset_t& mask);
     void forget_if_forked();
 
     std::mutex mutex_;
     std::vector<std::shared_ptr<Slot>> waiting_;
+    /// Threads that the chains under way have yet to make.
+    std::size_t promised_ = 0;
     pid_t owner_ = 0;
 };
 
 void Reserve::make(std::size_t count, const sigset_t& mask) {
+    const std::lock_guard lock(mutex_);
+    forget_if_forked();
+    // Counted against the cap now, not as each thread comes, so that a start taking one up meanwhile does not make
+    // room for more than were asked for.
+    const std::size_t outstanding = waiting_.size() + promised_;
+    count = std::min(count, outstanding < kMostWaiting ? kMostWaiting - outstanding : 0);
+    promised_ += count;
+    make_next(count, mask);
+}
+
+void Reserve::make_next(std::size_t count, const sigset_t& mask) {
     if (count == 0)
         return;
+    --promised_;
     auto slot = std::make_shared<Slot>();
     // A signal for the process must not go to a thread that nobody runs yet: the one meant to notice it would not.
     sigset_t all;
     sigset_t before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    const std::lock_guard lock(mutex_);
-    forget_if_forked();
     try {
-        if (waiting_.size() < kMostWaiting) {
-            slot->native = std::thread([this, slot, count, mask] { wait(slot, count - 1, mask); });
-            waiting_.push_back(std::move(slot));
-        }
+        slot->native = std::thread([this, slot, count, mask] { wait(slot, count - 1, mask); });
+        waiting_.push_back(std::move(slot));
     } catch (const std::system_error&) {
         // The starts make their own.
+        promised_ -= count - 1;
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
@@ -122,8 +135,8 @@ bool Reserve::take(ZeltThreadImpl& impl, std::thread& native) {
 }
 
 void Reserve::wait(const std::shared_ptr<Slot>& slot, std::size_t to_make, const sigset_t& mask) {
-    make(to_make, mask);
     std::unique_lock lock(mutex_);
+    make_next(to_make, mask);
     if (!slot->taken.wait_for(lock, kPatience, [&] { return slot->impl != nullptr; })) {
         // Still waiting, or a start would have taken it under the mutex.
         std::erase(waiting_, slot);
@@ -142,6 +155,7 @@ void Reserve::forget_if_forked() {
     if (!waiting_.empty())
         new std::vector(std::move(waiting_));  // NOLINT(cppcoreguidelines-owning-memory): left to the end
     waiting_.clear();
+    promised_ = 0;
     owner_ = getpid();
 }
 
