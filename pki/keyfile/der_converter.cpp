@@ -59,15 +59,26 @@ Key from_pkcs1(Decode decode, ByteView der, const char* failure = kDamaged) {
     return rsa_only(from_der<Key>(decode_rsa, der), failure);
 }
 
-Key read_public_key(const ZeltPKITextEncodedCredential& credential) {
+/// The SubjectPublicKeyInfo in a PEM block. The usual DER is taken as it stands; anything else is read by the decoders
+/// and written anew.
+Bytes read_public_der(const ZeltPKITextEncodedCredential& credential, RsaPublicForm form) {
+    std::optional<SecretBytes> der = read_plain_pem(credential);
+    if (!der)
+        der = read_pem(credential);
+    if (std::optional<Bytes> usual = read_usual_rsa_public_key(*der, form))
+        return std::move(*usual);
+    const ErrorQueueGuard guard;
+    if (form == RsaPublicForm::kSubjectPublicKeyInfo)
+        return write_rsa_subject_public_key_info(*from_subject_public_key_info(*der));
+    if (Key numbers = read_rsa_public_key(*der))
+        return write_rsa_subject_public_key_info(*numbers);
+    return write_rsa_subject_public_key_info(*from_pkcs1(d2i_PublicKey, *der));
+}
+
+Bytes read_public_key(const ZeltPKITextEncodedCredential& credential) {
     switch (credential.get_kind()) {
-    case ZeltTextKind::kPublicKey: return from_subject_public_key_info(read_pem(credential));
-    case ZeltTextKind::kRsaPublicKey: {
-        const SecretBytes der = read_pem(credential);
-        if (Key numbers = read_rsa_public_key(der))
-            return numbers;
-        return from_pkcs1(d2i_PublicKey, der);
-    }
+    case ZeltTextKind::kPublicKey: return read_public_der(credential, RsaPublicForm::kSubjectPublicKeyInfo);
+    case ZeltTextKind::kRsaPublicKey: return read_public_der(credential, RsaPublicForm::kRsaPublicKey);
     case ZeltTextKind::kOpenSshPublicKey: return read_openssh_public_key(credential.get_text());
     case ZeltTextKind::kSsh2PublicKey: return read_ssh2_public_key(credential.get_text());
     default: refuse_kind();
@@ -124,9 +135,7 @@ SecretText write_pem(const char* label, ByteView der) {
 }  // namespace
 
 Bytes ZeltDERConverter::text_to_der(ZeltTextKind kind, std::string_view text) {
-    const ErrorQueueGuard guard;
-    return write_rsa_subject_public_key_info(
-        *read_public_key(credential_of(ZeltCredentialClass::kPublicKey, kind, text)));
+    return read_public_key(credential_of(ZeltCredentialClass::kPublicKey, kind, text));
 }
 
 SecretBytes ZeltDERConverter::text_to_der(ZeltTextKind kind, std::string_view text, std::string_view pass_phrase) {

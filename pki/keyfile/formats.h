@@ -27,8 +27,9 @@ inline constexpr char kNoPassPhrase[] = "The key is encrypted and no pass phrase
 }
 inline constexpr char kWrongPassPhrase[] = "The pass phrase is wrong or the key is damaged.";
 
-Key read_openssh_public_key(std::string_view text);
-Key read_ssh2_public_key(std::string_view text);
+/// The SubjectPublicKeyInfo of the key, written without libcrypto.
+Bytes read_openssh_public_key(std::string_view text);
+Bytes read_ssh2_public_key(std::string_view text);
 /// `container` is what the PEM block holds.
 Key read_openssh_private_key(ByteView container, std::string_view pass_phrase);
 /// The PKCS #8 form of a container's key, read without libcrypto; nothing when it is encrypted, or its numbers do not

@@ -121,15 +121,16 @@ std::optional<SecretBytes> read_clear_openssh_private_key(ByteView bytes) {
     return write_rsa_private_key_info(key.public_key, key.secret);
 }
 
-Key read_openssh_public_key(std::string_view text) {
+Bytes read_openssh_public_key(std::string_view text) {
     std::string_view line = take_line(text);
     if (line.substr(0, line.find_first_of(kBlanks)) != kSshRsa)
         refuse(kNotRsa);
     line.remove_prefix(std::min(line.find_first_not_of(kBlanks, kSshRsa.size()), line.size()));
-    return make_rsa_key(read_public_blob(decode_base64(line.substr(0, base64_valid_length(line)))));
+    return write_rsa_subject_public_key_info(
+        read_public_blob(decode_base64(line.substr(0, base64_valid_length(line)))));
 }
 
-Key read_ssh2_public_key(std::string_view text) {
+Bytes read_ssh2_public_key(std::string_view text) {
     take_line(text);
     std::string body;
     bool header_goes_on = false;
@@ -140,7 +141,7 @@ Key read_ssh2_public_key(std::string_view text) {
         else
             body += line;
     }
-    return make_rsa_key(read_public_blob(decode_base64(body)));
+    return write_rsa_subject_public_key_info(read_public_blob(decode_base64(body)));
 }
 
 }  // namespace zelt::security::_pki

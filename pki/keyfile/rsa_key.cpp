@@ -106,6 +106,7 @@ bool belong_together(const PrivateNumbers& numbers) {
 
 // DER as it is written: definite lengths in the fewest bytes, integers without a needless sign byte.
 constexpr std::uint8_t kInteger = 0x02;
+constexpr std::uint8_t kBitString = 0x03;
 constexpr std::uint8_t kOctetString = 0x04;
 constexpr std::uint8_t kSequence = 0x30;
 constexpr std::uint8_t kVersionZero[] = {kInteger, 0x01, 0x00};
@@ -113,6 +114,8 @@ constexpr std::uint8_t kVersionZero[] = {kInteger, 0x01, 0x00};
 constexpr std::uint8_t kRsaEncryption[] = {kSequence, 0x0D, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
                                            0xF7,      0x0D, 0x01, 0x01, 0x01, 0x05, 0x00};
 constexpr std::uint8_t kLongLength = 0x80;
+// The count of unused bits that starts a BIT STRING of whole bytes.
+constexpr std::uint8_t kWholeBytes[] = {0x00};
 
 /// The contents of the element with this tag at the start of `der`, which loses it; nothing for anything else.
 std::optional<ByteView> take_element(ByteView& der, std::uint8_t tag) {
@@ -145,17 +148,24 @@ bool take_prefix(ByteView& der, ByteView prefix) {
     return true;
 }
 
-/// A positive INTEGER.
-BigNumber take_positive_integer(ByteView& der) {
+/// The digits of a positive INTEGER, its sign byte included.
+std::optional<ByteView> take_positive_digits(ByteView& der) {
     const std::optional<ByteView> digits = take_element(der, kInteger);
     constexpr std::uint8_t kSign = 0x80;
     if (!digits || digits->empty() || (*digits)[0] >= kSign ||
         ((*digits)[0] == 0 && (digits->size() == 1 || (*digits)[1] < kSign)))
-        return nullptr;
-    return number_of(*digits);
+        return std::nullopt;
+    return digits;
 }
 
-void append_header(SecretBytes& der, std::uint8_t tag, std::size_t length) {
+/// A positive INTEGER.
+BigNumber take_positive_integer(ByteView& der) {
+    const std::optional<ByteView> digits = take_positive_digits(der);
+    return digits ? number_of(*digits) : nullptr;
+}
+
+template <class Der>
+void append_header(Der& der, std::uint8_t tag, std::size_t length) {
     der.push_back(tag);
     if (length < kLongLength) {
         der.push_back(static_cast<std::uint8_t>(length));
@@ -167,15 +177,21 @@ void append_header(SecretBytes& der, std::uint8_t tag, std::size_t length) {
         der.push_back(static_cast<std::uint8_t>(length >> (8 * digit)));
 }
 
-void append_integer(SecretBytes& der, const BIGNUM& number) {
-    SecretBytes digits(static_cast<std::size_t>(BN_num_bytes(&number)));
-    BN_bn2bin(&number, digits.data());
+/// `digits` big-endian, without leading zeros.
+template <class Der>
+void append_integer(Der& der, ByteView digits) {
     // Zero, or a first bit that would make it negative.
     const bool needs_sign = digits.empty() || digits.front() >= 0x80;
     append_header(der, kInteger, digits.size() + (needs_sign ? 1 : 0));
     if (needs_sign)
         der.push_back(0);
     zelt::append(der, digits);
+}
+
+void append_integer(SecretBytes& der, const BIGNUM& number) {
+    SecretBytes digits(static_cast<std::size_t>(BN_num_bytes(&number)));
+    BN_bn2bin(&number, digits.data());
+    append_integer(der, ByteView(digits));
 }
 
 SecretBytes private_key_info_around(ByteView rsa_private_key) {
@@ -188,6 +204,26 @@ SecretBytes private_key_info_around(ByteView rsa_private_key) {
     zelt::append(info, kRsaEncryption);
     zelt::append(info, key);
     return info;
+}
+
+Bytes subject_public_key_info_around(ByteView rsa_public_key) {
+    Bytes key;
+    append_header(key, kBitString, std::size(kWholeBytes) + rsa_public_key.size());
+    zelt::append(key, kWholeBytes);
+    zelt::append(key, rsa_public_key);
+    Bytes info;
+    append_header(info, kSequence, std::size(kRsaEncryption) + key.size());
+    zelt::append(info, kRsaEncryption);
+    zelt::append(info, key);
+    return info;
+}
+
+/// The number without its leading zeros. Throws for zero.
+ByteView magnitude_of(ByteView number) {
+    const auto first = std::ranges::find_if(number, [](std::uint8_t digit) { return digit != 0; });
+    if (first == number.end())
+        refuse(kDamaged);
+    return number.subspan(static_cast<std::size_t>(first - number.begin()));
 }
 
 /// Wipes the integers, which are those of a private key.
@@ -279,6 +315,38 @@ Bytes write_rsa_subject_public_key_info(const EVP_PKEY& key) {
     return to_der(i2d_X509_PUBKEY, info.get());
 }
 
+Bytes write_rsa_subject_public_key_info(const RsaPublicNumbers& numbers) {
+    Bytes fields;
+    append_integer(fields, magnitude_of(numbers.n));
+    append_integer(fields, magnitude_of(numbers.e));
+    Bytes rsa_public_key;
+    append_header(rsa_public_key, kSequence, fields.size());
+    zelt::append(rsa_public_key, fields);
+    return subject_public_key_info_around(rsa_public_key);
+}
+
+std::optional<Bytes> read_usual_rsa_public_key(ByteView der, RsaPublicForm form) {
+    ByteView rsa_public_key = der;
+    if (form == RsaPublicForm::kSubjectPublicKeyInfo) {
+        ByteView rest = der;
+        std::optional<ByteView> info = take_element(rest, kSequence);
+        if (!info || !rest.empty() || !take_prefix(*info, kRsaEncryption))
+            return std::nullopt;
+        std::optional<ByteView> key = take_element(*info, kBitString);
+        if (!key || !info->empty() || !take_prefix(*key, kWholeBytes))
+            return std::nullopt;
+        rsa_public_key = *key;
+    }
+    ByteView rest = rsa_public_key;
+    std::optional<ByteView> fields = take_element(rest, kSequence);
+    if (!fields || !rest.empty() || !take_positive_digits(*fields) || !take_positive_digits(*fields) ||
+        !fields->empty())
+        return std::nullopt;
+    if (form == RsaPublicForm::kSubjectPublicKeyInfo)
+        return Bytes(der.begin(), der.end());
+    return subject_public_key_info_around(rsa_public_key);
+}
+
 Key read_rsa_private_key(ByteView der) {
     constexpr int kFields = 1 + std::size(kPrivateNumbers);
     const auto items = items_of(der, kFields);
@@ -323,11 +391,6 @@ std::optional<SecretBytes> write_rsa_private_key_info(const EVP_PKEY& key) {
         checked(0);
     }
     return to_der<SecretBytes>(i2d_PKCS8_PRIV_KEY_INFO, info.get());
-}
-
-Key make_rsa_key(const RsaPublicNumbers& numbers) {
-    return key_of(EVP_PKEY_PUBLIC_KEY,
-                  {{OSSL_PKEY_PARAM_RSA_N, number_of(numbers.n)}, {OSSL_PKEY_PARAM_RSA_E, number_of(numbers.e)}});
 }
 
 Key make_rsa_key(const RsaPublicNumbers& numbers, const RsaPrivateNumbers& secret) {

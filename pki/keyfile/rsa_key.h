@@ -20,7 +20,6 @@ struct RsaPrivateNumbers {
     ByteView q_inverse;
 };
 
-Key make_rsa_key(const RsaPublicNumbers& numbers);
 Key make_rsa_key(const RsaPublicNumbers& numbers, const RsaPrivateNumbers& secret);
 
 // The two forms of a private key that the logins read and write, without libcrypto's decoders and encoders, which take
@@ -35,8 +34,20 @@ Key read_rsa_subject_public_key_info(ByteView der);
 Key read_rsa_private_key(ByteView der);
 
 Bytes write_rsa_subject_public_key_info(const EVP_PKEY& key);
+/// The same of the numbers of a key, written without libcrypto. Throws for a zero.
+Bytes write_rsa_subject_public_key_info(const RsaPublicNumbers& numbers);
 /// The PKCS #8 PrivateKeyInfo of a key of two primes; nothing for another key.
 std::optional<SecretBytes> write_rsa_private_key_info(const EVP_PKEY& key);
+
+/// How a public key of RSA is written in DER.
+enum class RsaPublicForm {
+    kRsaPublicKey,          ///< PKCS #1
+    kSubjectPublicKeyInfo,  ///< X.509, around the PKCS #1 form
+};
+
+/// The SubjectPublicKeyInfo of an RSA key, when `der` is one in exactly the DER that it would be written in, read
+/// without libcrypto's decoders and key objects. Nothing for any other bytes, which the decoders may still know.
+std::optional<Bytes> read_usual_rsa_public_key(ByteView der, RsaPublicForm form);
 
 /// How a private key of RSA is written in DER.
 enum class RsaPrivateForm {

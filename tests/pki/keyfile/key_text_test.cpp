@@ -74,10 +74,16 @@ TEST_F(KeyText, EveryClearPrivateFormGivesTheSameKeyWhateverThePassPhraseOrLineE
 TEST_F(KeyText, ReadsTheUsualFormsWithoutSettingUpLibcrypto) {
     const std::string expected = pkcs8();
     const std::string texts[] = {made_by("cat $KEY"), made_by("cat pkcs1"), made_by("ssh -N ''")};
+    const std::string expected_public = subject_public_key_info();
+    const std::string public_texts[] = {made_by("openssl pkey -in $KEY -pubout"),
+                                        made_by("openssl rsa -in $KEY -RSAPublicKey_out"),
+                                        made_by("ssh-keygen -y -f $KEY"), made_by("ssh-keygen -e -f $KEY")};
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto reads_alone = [&] {
         const bool read =
-            std::ranges::all_of(texts, [&](const std::string& text) { return private_der(text) == expected; });
+            std::ranges::all_of(texts, [&](const std::string& text) { return private_der(text) == expected; }) &&
+            std::ranges::all_of(public_texts,
+                                [&](const std::string& text) { return public_der(text) == expected_public; });
         // Libcrypto loads its error texts as it sets itself up.
         _exit(read && ERR_reason_error_string(ERR_PACK(ERR_LIB_PEM, 0, PEM_R_NO_START_LINE)) == nullptr ? 0 : 1);
     };
@@ -131,6 +137,57 @@ TEST_F(KeyText, ReadsOnlyExactDerWithoutTheDecoders) {
     // PKCS #8 attributes, which the decoders read and drop.
     const std::string with_attributes = info.substr(4) + std::string("\xA0\x00", 2);
     EXPECT_EQ(usual(sequence(with_attributes), kPrivateKeyInfo), std::nullopt);
+}
+
+TEST_F(KeyText, ReadsOnlyExactPublicDerWithoutTheDecoders) {
+    using _pki::read_usual_rsa_public_key;
+    using enum _pki::RsaPublicForm;
+    const std::string info = subject_public_key_info();
+    const auto usual = [](const std::string& der, _pki::RsaPublicForm form) {
+        const auto read = read_usual_rsa_public_key(bytes_of(der), form);
+        return read ? std::optional<std::string>(text_of(*read)) : std::nullopt;
+    };
+    // The SubjectPublicKeyInfo of a 2048-bit key: 30 82 01 22, the algorithm in 15 bytes, 03 82 01 0F 00, and then the
+    // RSAPublicKey: 30 82 01 0A, n in 02 82 01 01 00 and 256 bytes, e in 02 03 01 00 01.
+    ASSERT_EQ(info.size(), 294U);
+    const std::string key = info.substr(24);
+    ASSERT_EQ(key.substr(0, 4), std::string("\x30\x82\x01\x0A", 4));
+    ASSERT_EQ(key.substr(key.size() - 5), std::string("\x02\x03\x01\x00\x01", 5));
+    EXPECT_EQ(usual(info, kSubjectPublicKeyInfo), info);
+    EXPECT_EQ(usual(key, kRsaPublicKey), info);
+    EXPECT_EQ(usual(key, kSubjectPublicKeyInfo), std::nullopt);
+    EXPECT_EQ(usual(info, kRsaPublicKey), std::nullopt);
+
+    const std::string fields = key.substr(4, key.size() - 9);
+    const auto sequence = [](const std::string& contents) {
+        return std::string{'\x30', '\x82', static_cast<char>(contents.size() >> 8),
+                           static_cast<char>(contents.size())} +
+               contents;
+    };
+    const auto around = [&](const std::string& rsa_public_key, std::string unused_bits = std::string(1, '\0')) {
+        const std::string bits = unused_bits + rsa_public_key;
+        return sequence(
+            info.substr(4, 15) +
+            std::string{'\x03', '\x82', static_cast<char>(bits.size() >> 8), static_cast<char>(bits.size())} + bits);
+    };
+    ASSERT_EQ(around(key), info);
+    const struct {
+        const char* what;
+        std::string der;
+    } kOthers[] = {
+        {"a byte after it", info + '\0'},
+        {"cut short", info.substr(0, info.size() - 1)},
+        {"a bit left unused", around(key, "\x01")},
+        {"another algorithm", std::string(info).replace(16, 1, "\x05")},
+        {"e with a needless sign byte", around(sequence(fields + std::string("\x02\x04\x00\x01\x00\x01", 6)))},
+        {"a negative e", around(sequence(fields + std::string("\x02\x03\x81\x00\x01", 5)))},
+        {"e of zero", around(sequence(fields + std::string("\x02\x01\x00", 3)))},
+        {"no e", around(sequence(fields))},
+        {"a third number", around(sequence(fields + key.substr(key.size() - 5) + std::string("\x02\x01\x01", 3)))},
+        {"a length in more bytes than it needs", std::string("\x30\x83\x00", 3) + info.substr(2)},
+    };
+    for (const auto& [what, der] : kOthers)
+        EXPECT_EQ(usual(der, kSubjectPublicKeyInfo), std::nullopt) << what;
 }
 
 TEST_F(KeyText, EveryEncryptedFormOpensWithItsPassPhraseAndNoOther) {
