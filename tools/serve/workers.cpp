@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -174,6 +175,9 @@ private:
 }  // namespace
 
 void serve(const Settings& settings, Listener& listener) {
+    // Read once for all: each worker would otherwise read the time zone's file for its session's statistics, just
+    // before it lets its client go.
+    tzset();
     Workers workers(settings, listener);
     announce(settings, listener.port());
     workers.run();
