@@ -54,8 +54,7 @@ using ZeltRSA_PKCS1_SHA256Filter =
 
 }  // namespace
 
-ZeltSignatureFilter::ZeltSignatureFilter()
-    : random_(call_library(kSource, [] { return std::make_unique<CryptoPP::AutoSeededRandomPool>(); })) {}
+ZeltSignatureFilter::ZeltSignatureFilter() = default;
 
 ZeltSignatureFilter::~ZeltSignatureFilter() = default;
 
@@ -94,6 +93,9 @@ void ZeltSignatureFilter::reset() noexcept {
 }
 
 void ZeltSignatureFilter::set_signer(std::unique_ptr<CryptoPP::PK_Signer> signer) {
+    // Only a signature needs randomness; seeding it reads from the system, which a check would do in vain.
+    if (!random_)
+        random_ = call_library(kSource, [] { return std::make_unique<CryptoPP::AutoSeededRandomPool>(); });
     signer_ = std::move(signer);
     message_.reset(signer_->NewSignatureAccumulator(*random_));
 }
