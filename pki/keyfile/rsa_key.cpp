@@ -325,7 +325,7 @@ Bytes write_rsa_subject_public_key_info(const RsaPublicNumbers& numbers) {
     return subject_public_key_info_around(rsa_public_key);
 }
 
-std::optional<Bytes> read_usual_rsa_public_key(ByteView der, RsaPublicForm form) {
+std::optional<UsualRsaPublicKey> parse_usual_rsa_public_key(ByteView der, RsaPublicForm form) {
     ByteView rsa_public_key = der;
     if (form == RsaPublicForm::kSubjectPublicKeyInfo) {
         ByteView rest = der;
@@ -339,12 +339,22 @@ std::optional<Bytes> read_usual_rsa_public_key(ByteView der, RsaPublicForm form)
     }
     ByteView rest = rsa_public_key;
     std::optional<ByteView> fields = take_element(rest, kSequence);
-    if (!fields || !rest.empty() || !take_positive_digits(*fields) || !take_positive_digits(*fields) ||
-        !fields->empty())
+    if (!fields || !rest.empty())
+        return std::nullopt;
+    const std::optional<ByteView> n = take_positive_digits(*fields);
+    const std::optional<ByteView> e = n ? take_positive_digits(*fields) : std::nullopt;
+    if (!e || !fields->empty())
+        return std::nullopt;
+    return UsualRsaPublicKey{.rsa_public_key = rsa_public_key, .numbers = {.n = *n, .e = *e}};
+}
+
+std::optional<Bytes> read_usual_rsa_public_key(ByteView der, RsaPublicForm form) {
+    const std::optional<UsualRsaPublicKey> key = parse_usual_rsa_public_key(der, form);
+    if (!key)
         return std::nullopt;
     if (form == RsaPublicForm::kSubjectPublicKeyInfo)
         return Bytes(der.begin(), der.end());
-    return subject_public_key_info_around(rsa_public_key);
+    return subject_public_key_info_around(key->rsa_public_key);
 }
 
 Key read_rsa_private_key(ByteView der) {

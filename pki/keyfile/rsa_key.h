@@ -45,8 +45,17 @@ enum class RsaPublicForm {
     kSubjectPublicKeyInfo,  ///< X.509, around the PKCS #1 form
 };
 
-/// The SubjectPublicKeyInfo of an RSA key, when `der` is one in exactly the DER that it would be written in, read
-/// without libcrypto's decoders and key objects. Nothing for any other bytes, which the decoders may still know.
+/// The parts of an RSA public key in exactly the DER that it would be written in, where they lie in that DER.
+struct UsualRsaPublicKey {
+    /// The PKCS #1 RSAPublicKey.
+    ByteView rsa_public_key;
+    /// Each with the zero that keeps its first bit from making it negative, where it has one.
+    RsaPublicNumbers numbers;
+};
+
+/// Nothing for any other bytes, which the decoders may still know.
+std::optional<UsualRsaPublicKey> parse_usual_rsa_public_key(ByteView der, RsaPublicForm form);
+/// The SubjectPublicKeyInfo of such a key, read without libcrypto's decoders and key objects.
 std::optional<Bytes> read_usual_rsa_public_key(ByteView der, RsaPublicForm form);
 
 /// How a private key of RSA is written in DER.

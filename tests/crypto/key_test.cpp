@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "crypto/key/key_pair.h"
+#include "crypto/key/rsa_decoding.h"
 #include "tests/crypto/fixtures.h"
 #include "tests/support/thrown.h"
 
@@ -94,6 +95,21 @@ TEST(KeySpec, WritesTheTextThatTheFlagsAskFor) {
     EXPECT_EQ(public_spec.to_text(kPkcs1Syntax),
               key.run("openssl rsa -in key.pem -RSAPublicKey_out -outform DER | openssl base64 -A"));
     EXPECT_THROW(public_spec.to_text(kWholePem), ZeltIllegalArgumentException);
+}
+
+/// The usual DER is taken apart by hand, and anything else that the library's decoder reads goes to it.
+TEST(RsaDecoding, GivesThePkcs1KeyOfWhatTheDecoderReads) {
+    const OpensslKey key;
+    const std::string info = key.dir().read("public.der");
+    const std::string pkcs1 = key.run("openssl rsa -pubin -inform DER -in public.der -RSAPublicKey_out -outform DER");
+    // The algorithm without its NULL parameters, which the decoder takes as well.
+    ASSERT_EQ(info.substr(4, 2), std::string("\x30\x0D", 2));
+    ASSERT_EQ(info.substr(17, 2), std::string("\x05\x00", 2));
+    const std::string without_null = std::string("\x30\x82\x01\x20\x30\x0B", 6) + info.substr(6, 11) + info.substr(19);
+    for (const std::string& der : {info, without_null})
+        EXPECT_EQ(text_of(rsa_public_key_to_pkcs1("test", bytes_of(der))), pkcs1);
+    EXPECT_THROW(rsa_public_key_to_pkcs1("test", bytes_of(info.substr(0, info.size() - 1))), ZeltInvalidKeyException);
+    EXPECT_THROW(rsa_public_key_to_pkcs1("test", bytes_of(pkcs1)), ZeltInvalidKeyException);
 }
 
 TEST(KeyPairGenerator, MakesPairsThatOpensslAccepts) {
