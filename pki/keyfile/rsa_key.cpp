@@ -194,6 +194,18 @@ void append_integer(SecretBytes& der, const BIGNUM& number) {
     append_integer(der, ByteView(digits));
 }
 
+/// The RSAPrivateKey in a PrivateKeyInfo without attributes; nothing for anything else.
+std::optional<ByteView> rsa_private_key_in(ByteView private_key_info) {
+    ByteView rest = private_key_info;
+    std::optional<ByteView> info = take_element(rest, kSequence);
+    if (!info || !rest.empty() || !take_prefix(*info, kVersionZero) || !take_prefix(*info, kRsaEncryption))
+        return std::nullopt;
+    const std::optional<ByteView> key = take_element(*info, kOctetString);
+    if (!key || !info->empty())
+        return std::nullopt;
+    return key;
+}
+
 SecretBytes private_key_info_around(ByteView rsa_private_key) {
     SecretBytes key;
     append_header(key, kOctetString, rsa_private_key.size());
@@ -417,16 +429,17 @@ Key make_rsa_key(const RsaPublicNumbers& numbers, const RsaPrivateNumbers& secre
                                      {OSSL_PKEY_PARAM_RSA_COEFFICIENT1, number_of(secret.q_inverse)}});
 }
 
+Key read_rsa_private_key_info(ByteView der) {
+    const std::optional<ByteView> rsa_private_key = rsa_private_key_in(der);
+    return rsa_private_key ? read_rsa_private_key(*rsa_private_key) : nullptr;
+}
+
 std::optional<SecretBytes> read_usual_rsa_private_key(ByteView der, RsaPrivateForm form) {
     ByteView rsa_private_key = der;
     if (form == RsaPrivateForm::kPrivateKeyInfo) {
-        ByteView rest = der;
-        std::optional<ByteView> info = take_element(rest, kSequence);
         // Attributes are not kept, so a key with them goes the long way.
-        if (!info || !rest.empty() || !take_prefix(*info, kVersionZero) || !take_prefix(*info, kRsaEncryption))
-            return std::nullopt;
-        const std::optional<ByteView> key = take_element(*info, kOctetString);
-        if (!key || !info->empty())
+        const std::optional<ByteView> key = rsa_private_key_in(der);
+        if (!key)
             return std::nullopt;
         rsa_private_key = *key;
     }

@@ -32,6 +32,8 @@ Key read_rsa_public_key(ByteView der);
 Key read_rsa_subject_public_key_info(ByteView der);
 /// A PKCS #1 RSAPrivateKey of two primes.
 Key read_rsa_private_key(ByteView der);
+/// A PKCS #8 PrivateKeyInfo around such a key, without attributes, as it is written in DER.
+Key read_rsa_private_key_info(ByteView der);
 
 Bytes write_rsa_subject_public_key_info(const EVP_PKEY& key);
 /// The same of the numbers of a key, written without libcrypto. Throws for a zero.

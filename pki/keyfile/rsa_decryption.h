@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "runtime/core/secret.h"
+
+struct evp_pkey_st;
+
+namespace zelt::security::_pki {
+
+/// An RSA private key that libcrypto holds ready for RSAES-PKCS1-v1_5 decryption (RFC 8017, 7.2.2), blinded, with its
+/// result checked against the public exponent. Once made, any thread may use it, several at once.
+///
+/// A key's first private operation in libcrypto sets up its Montgomery contexts and the blinding of the thread that
+/// makes it; the first one on any other thread sets up the blinding that all the others share. `prepare` makes both,
+/// which takes a few milliseconds, so that no later decryption pays for them.
+class RsaDecryptionKey {
+public:
+    /// Null for anything but the PKCS #8 PrivateKeyInfo of an RSA key of two primes, as it is written in DER, and for
+    /// a key that does not decrypt what its public half encrypts. Runs at the priority of the calling thread, which
+    /// the second thread that it starts inherits. Throws `ZeltStdException` when libcrypto fails for want of memory.
+    static std::unique_ptr<RsaDecryptionKey> prepare(ByteView private_key_info);
+
+    RsaDecryptionKey(const RsaDecryptionKey&) = delete;
+    RsaDecryptionKey& operator=(const RsaDecryptionKey&) = delete;
+    ~RsaDecryptionKey();
+
+    /// Whether the block has the modulus's length and is below it, as every block that the public half makes is.
+    /// Neither tells anything of the private key.
+    bool takes(ByteView block) const;
+
+    /// The message in a block that `takes`; nothing when its padding is wrong. libcrypto checks the padding in
+    /// constant time and so does not tell how it is wrong.
+    std::optional<SecretBytes> decrypt(ByteView block) const;
+
+private:
+    explicit RsaDecryptionKey(evp_pkey_st* key, Bytes modulus) noexcept;
+
+    /// Encrypts a random message with the public half and decrypts it: true when the message comes back.
+    bool round_trip() const;
+
+    evp_pkey_st* key_;
+    /// Big-endian, as long as a block.
+    Bytes modulus_;
+};
+
+}  // namespace zelt::security::_pki
