@@ -3,6 +3,7 @@
 #include "auth/primitives.h"
 #include "auth/stores/utility.h"
 #include "crypto/cipher.h"
+#include "pki/keyfile/rsa_decryption.h"
 #include "protocol/base/exception.h"
 
 namespace _kiv::proto::security {
@@ -29,6 +30,17 @@ zelt::SecretBytes run_rsa(CipherMode mode, const zelt::security::key::ZeltKey& k
     zelt::SecretBytes output(cipher->get_output_size(input.size()));
     output.resize(cipher->do_final(input, output));
     return output;
+}
+
+/// A wrong padding is refused with `ZeltStdException` either way, as the cipher reports it.
+zelt::SecretBytes decrypt_master_key(zelt::ByteView block, const zelt::security::key::ZeltPrivateKey& own_key,
+                                     const zelt::security::_pki::RsaDecryptionKey* prepared) {
+    if (!prepared || !prepared->takes(block))
+        return run_rsa(CipherMode::DECRYPT_MODE, own_key, block);
+    std::optional<zelt::SecretBytes> message = prepared->decrypt(block);
+    if (!message)
+        throw zelt::_rt::ZeltStdException(kSource, "The protected master key does not decrypt.");
+    return std::move(*message);
 }
 
 zelt::ByteView aes_key_of(zelt::ByteView master_key) {
@@ -83,10 +95,11 @@ bool KivpProtectedKeyManager::generate_master_key(const zelt::security::key::Zel
 }
 
 bool KivpProtectedKeyManager::validate_master_key(const ReceivedKey& received,
-                                                  const zelt::security::key::ZeltPrivateKey& own_key) {
+                                                  const zelt::security::key::ZeltPrivateKey& own_key,
+                                                  const zelt::security::_pki::RsaDecryptionKey* prepared) {
     if (!master_key_.empty())
         return false;
-    zelt::SecretBytes master_key = run_rsa(CipherMode::DECRYPT_MODE, own_key, received.protected_key);
+    zelt::SecretBytes master_key = decrypt_master_key(received.protected_key, own_key, prepared);
     if (master_key.size() != kMasterKeySize)
         throw_internal_error(kSource);
     if (!matches_digest(master_key, received))

@@ -7,6 +7,10 @@
 #include "auth/tokens/encrypted_token.h"
 #include "product/services/ipc/shared_data.h"
 
+namespace zelt::security::_pki {
+class RsaDecryptionKey;
+}
+
 namespace zelt::security::key {
 class ZeltPrivateKey;
 }
@@ -58,8 +62,10 @@ public:
 
     // A key that does not match its digest raises `KivpException`; the ciphers' own exceptions pass through. Nothing of
     // a refused key is kept.
-    /// False, and no change, when there is a master key already.
-    bool validate_master_key(const ReceivedKey& received, const zelt::security::key::ZeltPrivateKey& own_key);
+    /// False, and no change, when there is a master key already. `prepared`, when given, holds `own_key` ready and
+    /// decrypts in its place; a block of the wrong size or one that it refuses fails as with the cipher.
+    bool validate_master_key(const ReceivedKey& received, const zelt::security::key::ZeltPrivateKey& own_key,
+                             const zelt::security::_pki::RsaDecryptionKey* prepared = nullptr);
     void validate_data_key(const ReceivedKey& received, std::uint16_t kind);
 
     bool is_key_exchange_done() const noexcept;

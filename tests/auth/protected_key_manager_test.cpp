@@ -1,7 +1,10 @@
 #include "auth/key_exchange/protected_key_manager.h"
 
+#include <functional>
+
 #include <gmock/gmock.h>
 
+#include "pki/keyfile/rsa_decryption.h"
 #include "protocol/base/exception.h"
 #include "tests/auth/credentials.h"
 #include "tests/support/hex.h"
@@ -78,6 +81,73 @@ TEST_F(ProtectedKeys, ADataKeyNeedsItsSizeItsDigestAndItsKind) {
     receiver.validate_data_key({sealed, kDigest, data_digest}, 0);
     EXPECT_TRUE(receiver.is_key_exchange_done());
     EXPECT_EQ(to_hex(receiver.resolve_token_decryption_key()), to_hex(sender.resolve_token_decryption_key()));
+}
+
+/// What a validation of the master key came to: "taken", or the class of what it threw.
+std::string outcome_of(const std::function<bool()>& validate) {
+    try {
+        return validate() ? "taken" : "ignored";
+    } catch (const KivpException&) {
+        return "refused";
+    } catch (const zelt::_rt::ZeltIllegalStateException&) {
+        return "illegal state";
+    } catch (const zelt::_rt::ZeltStdException&) {
+        return "undecryptable";
+    } catch (const zelt::_rt::ZeltException& other) {
+        return other.what();
+    }
+}
+
+TEST_F(ProtectedKeys, APreparedKeyTakesAndRefusesWhatTheCipherDoes) {
+    using zelt::security::_pki::RsaDecryptionKey;
+    const auto prepared = RsaDecryptionKey::prepare(key.private_key.get_encoded());
+    ASSERT_NE(prepared, nullptr);
+    // Raw RSA of a block that is padded by hand.
+    const auto sealed = [&](const std::string& padded_hex) {
+        return zelt::copy_of(bytes_of(
+            openssl("pkeyutl -encrypt -inkey key -pkeyopt rsa_padding_mode:none", test::from_hex(padded_hex))));
+    };
+    const std::string padding(2 * 189, 'a');
+    const std::string message(2 * 64, '5');
+    const Bytes above_the_modulus(256, 0xff);
+    const struct {
+        const char* name;
+        Bytes block;
+        zelt::ByteView digest;
+        const char* outcome;
+        /// Where it differs.
+        const char* prepared_outcome = nullptr;
+    } cases[] = {
+        {"the sender's", zelt::copy_of(sender.get_protected_master_key()), master_digest, "taken"},
+        {"another digest", zelt::copy_of(sender.get_protected_master_key()), data_digest, "refused"},
+        {"a short message", zelt::copy_of(bytes_of(openssl("pkeyutl -encrypt -inkey key", Bytes(63)))), master_digest,
+         "illegal state"},
+        {"block type 1", sealed("0001" + padding + "00" + message), master_digest, "undecryptable"},
+        // Crypto++ reads it as an empty message; RFC 8017, 7.2.2, refuses it, as libcrypto does.
+        {"no separator", sealed("0002" + padding + "aa" + message), master_digest, "illegal state", "undecryptable"},
+        {"short padding", sealed("0002" + std::string(2 * 7, 'a') + "00" + std::string(2 * 246, '5')), master_digest,
+         "undecryptable"},
+        {"a leading byte", sealed("0102" + padding + "00" + message), master_digest, "undecryptable"},
+        {"no block", Bytes(), master_digest, "undecryptable"},
+        {"a short block", Bytes(255, 1), master_digest, "undecryptable"},
+        {"a long block", Bytes(257, 1), master_digest, "undecryptable"},
+        {"above the modulus", above_the_modulus, master_digest, "undecryptable"},
+    };
+    for (const auto& [name, block, digest, outcome, prepared_outcome] : cases) {
+        KivpProtectedKeyManager usual;
+        KivpProtectedKeyManager ready;
+        EXPECT_EQ(outcome_of([&] {
+                      return usual.validate_master_key({block, kDigest, digest}, key.private_key);
+                  }),
+                  outcome)
+            << name;
+        EXPECT_EQ(outcome_of([&] {
+                      return ready.validate_master_key({block, kDigest, digest}, key.private_key, prepared.get());
+                  }),
+                  prepared_outcome ? prepared_outcome : outcome)
+            << name;
+        EXPECT_EQ(to_hex(ready.digest_master_key(kDigest)), to_hex(usual.digest_master_key(kDigest))) << name;
+    }
 }
 
 }  // namespace
