@@ -1,5 +1,8 @@
 #include "auth/handlers/server_cert_signer.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include "auth/primitives.h"
 #include "auth/stores/key_store.h"
 #include "crypto/key/key_factory.h"
@@ -50,6 +53,50 @@ const ZeltPrivateKey& KivpServerSessionServerCertHandler::get_private_key() cons
     if (!has_private_key())
         throw ZeltIllegalStateException(kSource);
     return *session_private_key_;
+}
+
+KivpServerSessionServerCertHandler::~KivpServerSessionServerCertHandler() {
+    if (!preparer_.joinable())
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        is_called_off_ = true;
+    }
+    wake_.notify_all();
+    preparer_.join();
+}
+
+void KivpServerSessionServerCertHandler::prepare_private_key(std::chrono::milliseconds after) {
+    if (has_private_key() && !preparer_.joinable())
+        preparer_ = std::thread([this, after] { prepare_when_due(after); });
+}
+
+void KivpServerSessionServerCertHandler::prepare_when_due(std::chrono::milliseconds after) {
+    {
+        std::unique_lock lock(mutex_);
+        if (wake_.wait_for(lock, after, [this] { return is_called_off_; }))
+            return;
+    }
+    const sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    try {
+        prepared_key_ = zelt::security::_pki::RsaDecryptionKey::prepare(session_private_key_->get_encoded());
+        is_prepared_.store(prepared_key_ != nullptr, std::memory_order_release);
+    } catch (...) {
+        // The key exchange decrypts the usual way then.
+        zelt::_rt::report_current_exception(kSource);
+    }
+}
+
+const zelt::security::_pki::RsaDecryptionKey* KivpServerSessionServerCertHandler::get_prepared_private_key() const {
+    if (is_private_key_prepared())
+        return prepared_key_.get();
+    {
+        const std::lock_guard lock(mutex_);
+        is_called_off_ = true;
+    }
+    wake_.notify_all();
+    return nullptr;
 }
 
 bool KivpServerSessionServerCertHandler::has_server_public_key() const {

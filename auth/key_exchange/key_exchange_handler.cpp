@@ -59,12 +59,20 @@ ReceivedKeys keys_in(const KivpResponseMessage& response) {
             response.get_key_exchange2_key_bits()};
 }
 
+const zelt::security::_pki::RsaDecryptionKey* prepared_key_of(const KivpServerSessionServerCertHandler& signer) {
+    return signer.get_prepared_private_key();
+}
+
+const zelt::security::_pki::RsaDecryptionKey* prepared_key_of(const KivpSessionClientAuthHandler&) {
+    return nullptr;
+}
+
 /// A side that has made its own keys keeps them.
 template <class KeyHolder>
 void take_keys(const ReceivedKeys& received, const KeyHolder* holder, KivpProtectedKeyManager& keys) {
     if (!holder || !holder->has_private_key())
         throw KivpException(kSource);
-    if (keys.validate_master_key(received.master, holder->get_private_key()))
+    if (keys.validate_master_key(received.master, holder->get_private_key(), prepared_key_of(*holder)))
         keys.validate_data_key(received.data, received.data_kind);
 }
 

@@ -1,5 +1,8 @@
 #include "auth/key_exchange/key_exchange_handler.h"
 
+#include <chrono>
+#include <thread>
+
 #include <gmock/gmock.h>
 
 #include "auth/handlers/client_auth_handler.h"
@@ -57,6 +60,24 @@ TEST_F(KeyExchange, AHelloGivesBothSidesTheClientsKey) {
     server->take_key_exchange_response(*hello);
     EXPECT_EQ(server_properties.exchanged_key.size(), 256u);
     EXPECT_EQ(server_properties.exchanged_key, client_properties.exchanged_key);
+}
+
+TEST_F(KeyExchange, APreparedSessionKeyTakesTheHelloAlike) {
+    signer->prepare_private_key({});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!signer->is_private_key_prepared() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_NE(signer->get_prepared_private_key(), nullptr);
+
+    send_client_keys();
+    server->take_key_exchange_response(*hello);
+    EXPECT_EQ(server_properties.exchanged_key, client_properties.exchanged_key);
+
+    // A session that starts first calls the preparation off, and its end does not wait for the delay.
+    auto unhurried = KivpServerSessionServerCertHandler::create(true, {});
+    unhurried->prepare_private_key(std::chrono::hours(1));
+    EXPECT_EQ(unhurried->get_prepared_private_key(), nullptr);
+    unhurried.reset();
 }
 
 TEST_F(KeyExchange, AHelloWithSpoiledKeysIsAProtocolError) {

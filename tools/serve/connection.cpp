@@ -23,6 +23,10 @@ constexpr char kSource[] = "_kiv::serve::Connection";
 constexpr std::uint32_t kEntriesPerMessage = 500;
 constexpr std::uint64_t kBlockSize = 50 << 10;
 
+// The worker that replaces a taken one starts as that one's client logs in, and its key's preparation, idle priority
+// or not, would slow that login down on few processors.
+constexpr std::chrono::milliseconds kPreparationDelay{30};
+
 std::unique_ptr<KivpSessionProperties> session_properties(const Settings& settings) {
     auto properties = std::make_unique<KivpSessionProperties>();
     for (const char* encoding : {"UTF8", "UTF16", "UTF32", "US-ASCII"})
@@ -54,7 +58,9 @@ node::KivnResponderProperties node_properties(const Settings& settings) {
 Connection::Connection(const Settings& settings, security::KivsSessionKeyPair session_keys)
     : settings_(settings),
       properties_(session_properties(settings)),
-      credentials_(KivpServerSession::prepare_credentials(*properties_, std::move(session_keys))) {}
+      credentials_(KivpServerSession::prepare_credentials(*properties_, std::move(session_keys))) {
+    credentials_->prepare_private_key(kPreparationDelay);
+}
 
 Connection::~Connection() = default;
 
