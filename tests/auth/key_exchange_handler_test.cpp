@@ -1,7 +1,6 @@
 #include "auth/key_exchange/key_exchange_handler.h"
 
 #include <chrono>
-#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -12,6 +11,7 @@
 #include "protocol/messages/session/hello.h"
 #include "protocol/messages/session/response.h"
 #include "tests/auth/credentials.h"
+#include "tests/support/eventually.h"
 #include "tests/support/hex.h"
 
 namespace _kiv::proto::security {
@@ -64,9 +64,7 @@ TEST_F(KeyExchange, AHelloGivesBothSidesTheClientsKey) {
 
 TEST_F(KeyExchange, APreparedSessionKeyTakesTheHelloAlike) {
     signer->prepare_private_key({});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!signer->is_private_key_prepared() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
+    ASSERT_TRUE(test::eventually([&] { return signer->is_private_key_prepared(); }));
     ASSERT_NE(signer->get_prepared_private_key(), nullptr);
 
     send_client_keys();
