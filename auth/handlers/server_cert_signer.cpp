@@ -55,6 +55,15 @@ const ZeltPrivateKey& KivpServerSessionServerCertHandler::get_private_key() cons
     return *session_private_key_;
 }
 
+KivpServerSessionServerCertHandler::KivpServerSessionServerCertHandler(const KivpServerSessionServerCertHandler& other)
+    : KivpServerCertHandler(other),
+      enabled_(other.enabled_),
+      server_certificate_(other.server_certificate_),
+      chain_(other.chain_),
+      session_private_key_(other.session_private_key_),
+      session_public_key_(other.session_public_key_),
+      signature_(other.signature_) {}
+
 KivpServerSessionServerCertHandler::~KivpServerSessionServerCertHandler() {
     if (!preparer_.joinable())
         return;

@@ -37,7 +37,8 @@ public:
     /// spares the signing; a null pair is made here, an empty signature made here.
     KivpServerSessionServerCertHandler(bool enabled, ServerCertPolicy policy,
                                        _kiv::security::KivsSessionKeyPair session_keys = {});
-    KivpServerSessionServerCertHandler(const KivpServerSessionServerCertHandler&) = delete;
+    /// The same keys, prepared for nothing.
+    KivpServerSessionServerCertHandler(const KivpServerSessionServerCertHandler& other);
     KivpServerSessionServerCertHandler& operator=(const KivpServerSessionServerCertHandler&) = delete;
     /// Ends a preparation of the private key that waits to begin, and waits for one that is under way.
     ~KivpServerSessionServerCertHandler() override;
