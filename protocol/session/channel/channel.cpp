@@ -107,10 +107,13 @@ void KivpSessionChannel::start_recording(std::chrono::seconds interval,
 }
 
 std::string KivpSessionChannel::describe_recording() const {
+    // Nothing is recorded until this channel starts it: most sessions are never recorded, and asking would throw.
+    if (!recording_)
+        return {};
     try {
         return require_end_point().get_statistics_path();
     } catch (const ZeltIllegalStateException&) {
-        return {};  // Nothing is being recorded.
+        return {};  // The recorder has let its listener go.
     }
 }
 

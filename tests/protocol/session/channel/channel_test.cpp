@@ -7,6 +7,7 @@
 #include "tests/protocol/session/channel/fake_host.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/eventually.h"
+#include "tests/support/temp_dir.h"
 #include "tests/transport/connection.h"
 
 namespace _kiv::proto {
@@ -332,6 +333,26 @@ TEST_F(Channel, SumsOnlyTheBytesOfSeveralChannels) {
     EXPECT_EQ(statistics.get_tx_bytes(), 2 * test::request()->get_encoded_length());
     EXPECT_EQ(statistics.get_elapsed().count(), 0);
     EXPECT_EQ(host.channel->record(false).time_left, std::chrono::milliseconds(128));
+}
+
+TEST_F(Channel, NamesTheStatisticsFileToItsHandlerOnlyOnceItRecords) {
+    struct Descriptions final : KivpSessionChannelDefaultHandler {
+        void on_transport_stat_recording_setup(const Channel&, const std::string& description) override {
+            told.push_back(description);
+        }
+        std::vector<std::string> told;
+    } handler;
+    const test::TempDir folder;
+    util::KivuStatisticsRecorderDefaultParameters parameters{folder / "stat"};
+    parameters.set_transport_stat_log({.enabled = true});
+
+    host.channel_handler = &handler;
+    start();
+    host.channel->confirm_primary();
+    host.channel->start_recording(std::chrono::hours(1), parameters);
+    host.channel->confirm_primary();
+    const std::string file = folder / "stat.transport.tcp";
+    EXPECT_THAT(handler.told, ElementsAre("", file, file));
 }
 
 }  // namespace

@@ -64,7 +64,9 @@ public:
     void wake_sender() noexcept override { wakeup_.notify(); }
     bool has_secure_filters() const override { return false; }
 
-    _kiv::proto::KivpSessionChannelHandler& get_channel_handler() const override { return channel_handler_; }
+    _kiv::proto::KivpSessionChannelHandler& get_channel_handler() const override {
+        return channel_handler ? *channel_handler : default_channel_handler_;
+    }
     _kiv::proto::KivpSessionPauseHandler& get_pause_handler() override { return pause_handler_; }
     _kiv::proto::KivpSessionPrimaryChannel& get_primary_channel() const override { return *channel; }
 
@@ -121,6 +123,7 @@ public:
     // Set before the threads start.
     mutable _kiv::proto::KivpSessionProperties properties;
     _kiv::proto::interaction::listener::KivpMessageEventListener* listener = nullptr;
+    _kiv::proto::KivpSessionChannelHandler* channel_handler = nullptr;
     std::function<void()> before_notify;
     std::unique_ptr<_kiv::proto::KivpSessionPrimaryChannel> channel;
 
@@ -133,7 +136,7 @@ private:
         locked([&] { list.push_back(Message::share(message)); });
     }
 
-    mutable _kiv::proto::KivpSessionChannelDefaultHandler channel_handler_;
+    mutable _kiv::proto::KivpSessionChannelDefaultHandler default_channel_handler_;
     _kiv::proto::KivpSessionPauseHandler pause_handler_{*this};
     zelt::Wakeup wakeup_;
     std::atomic<bool> finished_ = false;
