@@ -1,6 +1,7 @@
 #include "operation/remove/session/session_initiator.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "protocol/base/exception.h"
 #include "protocol/messages/file/file_response.h"
@@ -63,10 +64,12 @@ void KivdrSessionInitiator::event_received(const proto::evt::KivpEvent& event) {
 }
 
 void KivdrSessionInitiator::receive_file_message(Message& message, InitiatorHandler& handler) {
-    if (const auto* single = dynamic_cast<const KivpSingleFileResponseMessage*>(&message)) {
-        if (!says_yes_or_no(*single))
+    // Both classes are final, so that their identities tell them apart with no search through the hierarchy.
+    if (typeid(message) == typeid(KivpSingleFileResponseMessage)) {
+        const auto& single = message_cast<KivpSingleFileResponseMessage>(message);
+        if (!says_yes_or_no(single))
             throw proto::KivpException(kSource);
-        report_answer(*single, single->get_file_index(), single->get_error_code(), handler);
+        report_answer(single, single.get_file_index(), single.get_error_code(), handler);
         return;
     }
     // The driver works through the answers once the message has ended, so one that says nothing refuses them all.
