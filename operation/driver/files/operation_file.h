@@ -163,7 +163,8 @@ public:
         return insert(file_id, std::move(file), retired);
     }
     /// The same, but what the reused place held is handed to `spare` rather than released, so that the producer can
-    /// make its next entry there. Whatever `spare` held before is released.
+    /// make its next entry there; where the place held nothing, the entry that `release_all` handed back first is.
+    /// Whatever `spare` held before is released.
     [[nodiscard]] Insertion insert(std::uint32_t file_id, Ref file, Ref& spare) {
         // Released after the lock.
         const Ref previous = std::exchange(spare, nullptr);
@@ -177,7 +178,7 @@ public:
         *place = std::move(file);
         was_full_ |= is_full();
         if (!released_.empty()) {
-            released = std::move(released_.back());
+            (spare ? released : spare) = std::move(released_.back());
             released_.pop_back();
         }
         return Insertion::kInserted;
@@ -307,6 +308,20 @@ private:
     bool was_full_ = false;
     zelt::Wakeup* producer_;
 };
+
+/// Whether `file` is the only reference to its entry, which may then be changed freely: no other can appear, since it
+/// would have to be copied from this one. What the other holders did to the entry before they let go of it is seen
+/// once the fence is passed; the copy's increment reads the count as their releases left it, which is how a thread
+/// checker, blind to fences, sees it too.
+template <class File>
+bool is_sole_holder(const std::shared_ptr<File>& file) noexcept {
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is the point.
+    const std::shared_ptr<File> probe = file;
+    if (probe.use_count() != 2)
+        return false;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return true;
+}
 
 /// The driver's sequence generator. A clone is one of the same kind, with the same counter.
 class KivdSequenceGenerator : public util::KivuSequenceGenerator {

@@ -27,6 +27,17 @@ public:
           path_(std::move(path)),
           place_(std::move(place)) {}
 
+    /// Makes an ended entry that nobody else holds any longer into a new one, as the first constructor would make it.
+    void renew(std::uint32_t target_index, FileId file_id, std::string&& relative_path, EntryTraits traits,
+               Place&& place) noexcept {
+        KivdrFile::renew(target_index, file_id, std::move(relative_path), traits);
+        path_.clear();
+        place_ = std::move(place);
+        finished_ancestors_ = 0;
+        refusal_ = reason::kNone;
+        removes_nothing_ = false;
+    }
+
     /// Spelled as the target was, and put together when asked for: few entries are ever named by it.
     std::string get_path() const { return path_.empty() ? join_path(place_.parent->get_path(), place_.name) : path_; }
     const Place& get_place() const noexcept { return place_; }

@@ -24,7 +24,7 @@ void KivdriFileFinder::connect(KivdriFileRequester& requester) {
     requester_ = &requester;
     manager_.set_finder(get_wakeup());
     settings_.emplace(WalkSettings{manager_.get_options(), manager_.get_properties().is_no_diskio(),
-                                   manager_.get_document_roots(), manager_.get_file_ids()});
+                                   manager_.get_document_roots(), manager_.get_file_ids(), spare_});
 }
 
 void KivdriFileFinder::setup_targets() {
@@ -97,7 +97,7 @@ PerformCode KivdriFileFinder::advance() {
 bool KivdriFileFinder::admit_pending() {
     if (!pending_)
         return true;
-    if (!manager_.add_file(pending_))
+    if (!manager_.add_file(pending_, spare_))
         return false;
     manager_.notify_file_waiting(*pending_);
     found_.push_back(std::move(pending_));

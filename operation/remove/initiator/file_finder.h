@@ -42,6 +42,8 @@ private:
 
     KivdriManager& manager_;
     KivdriFileRequester* requester_ = nullptr;
+    /// What the last insert handed back, for the walk to make its next entry in.
+    FilePointer spare_;
     std::optional<WalkSettings> settings_;
     KivdInputFileList targets_;
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <limits.h>
 
+#include <utility>
+
 #include "operation/driver/files/wildcards_filter.h"
 #include "protocol/session/paths/driver_exception.h"
 #include "protocol/session/paths/printable.h"
@@ -225,8 +227,14 @@ FilePointer KivdriFileFinderContext::make_entry(Place&& place, EntryTraits trait
     relative_path.append(above).append(place.name);
     if (traits.directory)
         relative_path += '/';
-    return std::make_shared<KivdriFile>(target_index_, settings_.file_ids.next(), std::move(relative_path), traits,
-                                        std::move(place));
+    const FileId file_id = settings_.file_ids.next();
+    // Every entry would otherwise cost an allocation here and a release at the next insert.
+    FilePointer file = std::exchange(settings_.spare, nullptr);
+    if (file && is_sole_holder(file))
+        file->renew(target_index_, file_id, std::move(relative_path), traits, std::move(place));
+    else
+        file = std::make_shared<KivdriFile>(target_index_, file_id, std::move(relative_path), traits, std::move(place));
+    return file;
 }
 
 FilePointer KivdriFileFinderContext::make_refused_directory(Place&& place, Reason reason) {

@@ -23,6 +23,8 @@ struct WalkSettings {
     bool no_diskio;
     const KivdDocumentRoots& roots;
     util::KivuSequenceGenerator& file_ids;
+    /// An ended entry that the map has let go of, for the next entry of a listing to be made in.
+    FilePointer& spare;
 };
 
 /// One directory of a depth-first walk. It descends by descriptor and never through a link, and it removes nothing.

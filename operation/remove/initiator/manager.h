@@ -37,9 +37,10 @@ public:
 
     void register_target(const KivdriTarget& target);
     util::KivuSequenceGenerator& get_file_ids() noexcept { return file_ids_; }
-    /// False while too many entries are under way.
-    [[nodiscard]] bool add_file(const FilePointer& file) {
-        return files_.insert(file->get_file_id(), file) == decltype(files_)::Insertion::kInserted;
+    /// False while too many entries are under way. An ended entry that the map lets go of meanwhile is handed to
+    /// `spare`, for the finder to make its next entry in; what `spare` held before is released.
+    [[nodiscard]] bool add_file(const FilePointer& file, FilePointer& spare) {
+        return files_.insert(file->get_file_id(), file, spare) == decltype(files_)::Insertion::kInserted;
     }
     /// Null for an entry that is not under way.
     FilePointer find_file(FileId file_id) const { return files_.find(file_id); }

@@ -158,6 +158,23 @@ TEST(FileMap, HandsTheEntryOfAReusedPlaceToItsProducer) {
     EXPECT_EQ(ended.use_count(), 1);
 }
 
+TEST(FileMap, HandsAHandedBackEntryToItsProducerWhenTheReusedPlaceHeldNone) {
+    using Insertion = KivdOperationFileMap<Entry>::Insertion;
+    KivdOperationFileMap<Entry> map(4);
+    const auto ended = std::make_shared<Entry>(1);
+    ASSERT_EQ(map.insert(1, ended), Insertion::kInserted);
+    // Found as ended, the entry leaves its place empty and comes back by itself.
+    const std::vector<std::uint32_t> items{1};
+    std::vector<std::shared_ptr<Entry>> found;
+    map.find_all(items, found, std::identity{}, [](std::uint32_t, const Entry&) { return true; });
+    map.release_all(found);
+
+    std::shared_ptr<Entry> spare;
+    ASSERT_EQ(map.insert(2, std::make_shared<Entry>(2), spare), Insertion::kInserted);
+    EXPECT_EQ(spare, ended);
+    EXPECT_EQ(ended.use_count(), 2);
+}
+
 TEST(FileMap, FindsAllItemsAndTakesOutThoseThatEndTheirEntryInOneLook) {
     zelt::Wakeup producer;
     KivdOperationFileMap<Entry> map(2, &producer);

@@ -27,6 +27,9 @@ using testing::StartsWith;
 using testing::UnorderedElementsAre;
 using testing::UnorderedElementsAreArray;
 
+using _kiv::driver::AccessStatus;
+namespace reason = _kiv::reason;
+
 using RemoveTree = RemoveFixture;
 
 std::string repeated(const std::string& text, int count) {
@@ -205,11 +208,12 @@ TEST_F(RemoveTree, APatternWalkOffersMatchingFilesAtEveryLevelAndNoDirectoryThat
     make({"a.txt", "a.log", "sub/b.txt", "sub/b.txt.old", "only/c.txt", "empty/"});
     const _kiv::driver::KivdDocumentRoots roots;
     _kiv::util::KivuSequenceGenerator ids;
+    initiator::FilePointer spare;
     const initiator::KivdriTarget target(tree_ / "*.txt", 0, "*.txt");
 
     const auto walk = [&](RemoveOptions options) {
         using Context = initiator::KivdriFileFinderContext;
-        const initiator::WalkSettings settings{options, false, roots, ids};
+        const initiator::WalkSettings settings{options, false, roots, ids, spare};
         std::vector<std::unique_ptr<Context>> stack;
         stack.push_back(Context::create_for_pattern(settings, target, target.locate(roots)));
         Lines found;
@@ -231,9 +235,62 @@ TEST_F(RemoveTree, APatternWalkOffersMatchingFilesAtEveryLevelAndNoDirectoryThat
 
     // The walk matches as the file-name filter does, refusals included.
     const initiator::KivdriTarget malformed(tree_ / "*[", 0, "*[");
-    const initiator::WalkSettings settings{{}, false, roots, ids};
+    const initiator::WalkSettings settings{{}, false, roots, ids, spare};
     EXPECT_THROW(initiator::KivdriFileFinderContext::create_for_pattern(settings, malformed, malformed.locate(roots)),
                  zelt::_rt::ZeltIllegalArgumentException);
+}
+
+TEST_F(RemoveTree, AnEntryMadeInOneThatHasEndedKeepsNothingOfIt) {
+    make({"dir/a", "dir/b"});
+    const _kiv::driver::KivdDocumentRoots roots;
+    const initiator::KivdriTarget target(tree_ / "dir", 0, "dir");
+    const auto walk = [&](initiator::FilePointer spare) {
+        _kiv::util::KivuSequenceGenerator ids;
+        const initiator::WalkSettings settings{kRecursive, false, roots, ids, spare};
+        const initiator::Site site = target.locate(roots);
+        initiator::KivdriFileFinderContext context(settings, target, site, target.open_listing(site));
+        std::vector<initiator::FilePointer> entries;
+        while (!context.is_finished()) {
+            if (auto entry = context.perform().entry)
+                entries.push_back(std::move(entry));
+        }
+        return entries;
+    };
+    const auto describe = [](const initiator::KivdriFile& file) {
+        const auto traits = file.get_traits();
+        return std::vector<std::string>{std::to_string(file.get_file_id()),
+                                        file.get_relative_path(),
+                                        file.get_path(),
+                                        std::to_string(file.get_target_index()),
+                                        std::to_string(file.get_finished_ancestors()),
+                                        std::to_string(file.get_refusal()),
+                                        std::to_string(file.removes_nothing()),
+                                        std::to_string(file.get_outcome().deleted),
+                                        std::to_string(static_cast<int>(file.get_file_state())),
+                                        std::to_string(file.get_reason()),
+                                        std::to_string(traits.directory),
+                                        std::to_string(traits.entering_directory),
+                                        std::to_string(traits.write_protected),
+                                        std::to_string(file.get_place().access == AccessStatus::kGranted)};
+    };
+
+    // Everything that a listed file is not.
+    auto ended = std::make_shared<initiator::KivdriFile>(7, 99, "/elsewhere/x", "./x/",
+                                                         EntryTraits{.directory = true, .entering_directory = true},
+                                                         initiator::Place{nullptr, "x", AccessStatus::kOutsideRoots});
+    ended->set_finished_ancestors(3);
+    ended->set_refusal(reason::kFindingFilesFailed);
+    ended->set_removes_nothing();
+    ended->set_outcome({.deleted = true, .parent_deleted = true});
+    ended->set_file_state(FileState::kError, reason::kPermissionDenied);
+    const initiator::KivdriFile* const reused = ended.get();
+
+    const std::vector<initiator::FilePointer> fresh = walk(nullptr);
+    const std::vector<initiator::FilePointer> renewed = walk(std::move(ended));
+    ASSERT_EQ(renewed.size(), fresh.size());
+    EXPECT_TRUE(std::ranges::any_of(renewed, [&](const auto& entry) { return entry.get() == reused; }));
+    for (std::size_t i = 0; i < fresh.size(); ++i)
+        EXPECT_EQ(describe(*renewed[i]), describe(*fresh[i]));
 }
 
 TEST_F(RemoveTree, AFailedRemovalIsReportedOnceAndTheRestGoesOn) {
