@@ -1,6 +1,5 @@
 #include "operation/remove/responder/manager.h"
 
-#include <atomic>
 #include <utility>
 
 #include "operation/remove/driver/offer.h"
@@ -25,19 +24,6 @@ ResultRecord record_of(const KivdrrFile& file, std::string_view status, Reason r
             .path = file.get_relative_path(),
             .entering_directory = file.get_traits().entering_directory,
             .leaving_directory = file.get_traits().leaving_directory};
-}
-
-/// Whether `file` is the only reference to its entry, which may then be changed freely: no other can appear, since it
-/// would have to be copied from this one. What the other holders did to the entry before they let go of it is seen
-/// once the fence is passed; the copy's increment reads the count as their releases left it, which is how a thread
-/// checker, blind to fences, sees it too.
-bool is_sole_holder(const FilePointer& file) noexcept {
-    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is the point.
-    const FilePointer probe = file;
-    if (probe.use_count() != 2)
-        return false;
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return true;
 }
 
 }  // namespace
