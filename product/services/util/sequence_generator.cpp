@@ -10,22 +10,16 @@ constexpr char kSource[] = "_kiv::util::KivuSequenceGenerator";
 }  // namespace
 
 std::uint32_t KivuSequenceGenerator::next() {
-    const std::lock_guard lock(mutex_);
-    const std::uint32_t counter = (state_.counter & state_.prefix) == 0 ? state_.counter : 1;
-    if ((counter & state_.prefix) != 0)
-        throw zelt::_rt::ZeltIllegalStateException(kSource);
-    state_.counter = counter < state_.maximum ? counter + 1 : 1;
-    return state_.prefix | counter;
-}
-
-KivuSequenceGenerator::State KivuSequenceGenerator::get_state() const {
-    const std::lock_guard lock(mutex_);
-    return state_;
-}
-
-void KivuSequenceGenerator::set_state(State state) {
-    const std::lock_guard lock(mutex_);
-    state_ = state;
+    std::uint32_t current = counter_.load(std::memory_order_relaxed);
+    for (;;) {
+        const std::uint32_t counter = (current & prefix_) == 0 ? current : 1;
+        if ((counter & prefix_) != 0)
+            throw zelt::_rt::ZeltIllegalStateException(kSource);
+        const std::uint32_t following = counter < maximum_ ? counter + 1 : 1;
+        // A failed exchange has read what another thread left, and tries again from there.
+        if (counter_.compare_exchange_weak(current, following, std::memory_order_relaxed))
+            return prefix_ | counter;
+    }
 }
 
 }  // namespace _kiv::util

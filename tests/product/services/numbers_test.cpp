@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include <gmock/gmock.h>
 
 #include "product/services/util/hex8.h"
@@ -64,6 +68,27 @@ TEST(SequenceGenerator, WrapsAtItsMaximumAndBeforeItsPrefix) {
     KivuSequenceGenerator generator;
     generator.next();
     EXPECT_EQ(generator.clone()->next(), 2U);
+}
+
+TEST(SequenceGenerator, GivesThreadsThatTakeAtOnceEachNumberOnce) {
+    constexpr std::uint32_t kEach = 20'000;
+    KivuSequenceGenerator generator;
+    std::vector<std::uint32_t> taken[2];
+    {
+        std::jthread threads[2];
+        for (int i = 0; i < 2; ++i)
+            threads[i] = std::jthread([&, i] {
+                for (std::uint32_t n = 0; n < kEach; ++n)
+                    taken[i].push_back(generator.next());
+            });
+    }
+    std::vector<std::uint32_t> all = taken[0];
+    all.insert(all.end(), taken[1].begin(), taken[1].end());
+    std::ranges::sort(all);
+    for (std::uint32_t n = 0; n < 2 * kEach; ++n)
+        ASSERT_EQ(all[n], n + 1);
+    // Each thread sees its own numbers rise.
+    EXPECT_TRUE(std::ranges::is_sorted(taken[0]) && std::ranges::is_sorted(taken[1]));
 }
 
 }  // namespace
