@@ -114,21 +114,28 @@ TEST(Log, ItsStateCanBeTakenOverByAnotherProcess) {
     EXPECT_THAT(lines_of(log.text()), ElementsAre(EndsWith(": imported")));
 }
 
+// Each stage is asked, too, whether it takes lines: the side that keeps no result file makes none for it.
 TEST(ResultFile, DropsThenWritesThenPrints) {
     const test::TempDir dir;
     test::Process child([&] {
+        int wrong = zelt_output_takes_lines(nullptr) ? 1 : 0;
         zelt_output_write(nullptr, "dropped");
-        const int status = chdir(dir.path().c_str());
+        if (chdir(dir.path().c_str()) != 0)
+            return 64;
         zelt_output_open("", true, "copy");
+        wrong |= zelt_output_takes_lines(nullptr) ? 0 : 2;
         for (const std::size_t size : {2047, 2048, 70000})
             zelt_output_write(nullptr, "%s", std::string(size, 'x').c_str());
         zelt_output_open(".KIV.OUT", true, "copy");
         zelt_output_write(nullptr, "EXIT %u", 0);
         zelt_output_close();
+        wrong |= zelt_output_takes_lines(nullptr) ? 0 : 4;
         zelt_output_write(nullptr, "printed");
-        return status;
+        return wrong;
     });
-    EXPECT_EQ(child.wait().out, "printed\n");
+    const auto outcome = child.wait();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "printed\n");
     EXPECT_THAT(lines_of(dir.read(".kiv.out")), ElementsAre(SizeIs(2047), SizeIs(2048), SizeIs(70000), "EXIT 0"));
     EXPECT_EQ(dir.read("copy"), dir.read(".kiv.out"));
 }

@@ -1,5 +1,6 @@
 #include "runtime/core/std/log_files/output.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -22,6 +23,9 @@ constexpr std::uint8_t kHasSecondary = 0x20;
 /// while others may write to it, so the lock covers every use.
 constinit zelt_output_target result_target;
 constinit std::mutex result_mutex;
+/// Whether the result file takes lines, as it was set under the lock: the side that keeps no result file asks for
+/// every entry that ends, and needs no lock for that answer.
+constinit std::atomic<bool> result_takes_lines = false;
 
 bool ensure_open(zelt_logfile_ptr& file, const char* name, bool truncate) {
     if (!file || !zelt_logfile_has_path(*file, name))
@@ -44,6 +48,11 @@ auto with_target(const zelt_output_target* target, Use use) {
 
 bool takes_lines(const zelt_output_target& target) {
     return target.primary || target.to_console;
+}
+
+/// With the lock held, after the result file has changed.
+void settle_result_target() {
+    result_takes_lines.store(takes_lines(result_target), std::memory_order_release);
 }
 
 bool put_line(const zelt_output_target& target, std::string_view line) {
@@ -76,12 +85,14 @@ bool zelt_output_open(const char* name, bool truncate, const char* copy_name) {
     else if (!zelt::_rt::equals_ignore_case(copy_name, name))
         opened = ensure_open(target.secondary, copy_name, /*truncate=*/true) && opened;
     target.to_console = false;
+    settle_result_target();
     return opened;
 }
 
 void zelt_output_close() {
     const std::lock_guard lock(result_mutex);
     result_target = {true, nullptr, nullptr};
+    settle_result_target();
 }
 
 bool zelt_output_write(const zelt_output_target* target, const char* format, ...) noexcept {
@@ -94,7 +105,7 @@ bool zelt_output_write(const zelt_output_target* target, const char* format, ...
 }
 
 bool zelt_output_takes_lines(const zelt_output_target* target) noexcept {
-    return with_target(target, [](const auto& checked) { return takes_lines(checked); });
+    return target ? takes_lines(*target) : result_takes_lines.load(std::memory_order_acquire);
 }
 
 bool zelt_output_write_line(const zelt_output_target* target, std::string_view line) noexcept {
