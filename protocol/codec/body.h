@@ -187,7 +187,16 @@ private:
     // The steps of reading, inline so that a body's own format decides them where it is known.
     template <class Member>
     static std::size_t read_framed(Member& member, StructReader& reader);
+    /// Reads what follows the header, which the reader has passed already. Kept out of line, so that the two ways
+    /// of reading a body share one copy of its fields.
+    template <class Member>
+    [[gnu::noinline]] static std::size_t read_behind_header(Member& member, StructReader& reader);
     void read_header(StructReader& reader);
+    void take_header(const std::uint8_t* header) {
+        set_next_type(header[0]);
+        pad_count_ = header[1];
+        length_units_ = zelt::load_big_endian<std::uint16_t>(header + 2);
+    }
     void bound(const BodyFormat& rules, StructReader& reader) const;
     void read_padding(const BodyFormat& rules, StructReader& reader) const;
     [[noreturn]] void refuse_length(const BodyFormat& rules) const;
@@ -284,9 +293,7 @@ void write_body(const Member& member, StructWriter& writer) {
 inline void KivpStructExtensionBody::read_header(StructReader& reader) {
     std::array<std::uint8_t, kHeaderSize> header;
     reader.read(header);
-    set_next_type(header[0]);
-    pad_count_ = header[1];
-    length_units_ = zelt::load_big_endian<std::uint16_t>(&header[2]);
+    take_header(header.data());
 }
 
 inline void KivpStructExtensionBody::bound(const BodyFormat& rules, StructReader& reader) const {
@@ -327,17 +334,24 @@ std::size_t read_body(Member& member, InPlaceBodies& bodies) {
     const std::optional<ByteView> piece = rules.length == Length::kIgnored ? std::nullopt : bodies.next_body();
     if (!piece)
         return bodies.read_from_filter([&](IOFilter& filter) { return read_body(member, filter); });
-    StructReader reader(bodies.filter(), rules.source, *piece);
-    const std::size_t consumed = KivpStructExtensionBody::read_framed(member, reader);
+    // The header lies in the piece, which is one unit at least.
+    static_cast<KivpStructExtensionBody&>(member).take_header(piece->data());
+    StructReader reader(bodies.filter(), rules.source, *piece, KivpStructExtensionBody::kHeaderSize);
+    const std::size_t consumed = KivpStructExtensionBody::read_behind_header(member, reader);
     bodies.take(consumed);
     return consumed;
 }
 
 template <class Member>
 std::size_t KivpStructExtensionBody::read_framed(Member& member, StructReader& reader) {
+    static_cast<KivpStructExtensionBody&>(member).read_header(reader);
+    return read_behind_header(member, reader);
+}
+
+template <class Member>
+std::size_t KivpStructExtensionBody::read_behind_header(Member& member, StructReader& reader) {
     KivpStructExtensionBody& body = member;
     const BodyFormat& rules = format_of(member);
-    body.read_header(reader);
     body.bound(rules, reader);
     Fields io(rules.source, reader);
     body.code(io);

@@ -34,10 +34,16 @@ public:
     };
 
     StructReader(IOFilter& filter, const char* source) noexcept : filter_(filter), source_(source) {}
-    /// Reads a structure that lies whole in `piece`, bytes of the filter's memory that the caller consumes. It never
-    /// reads from the filter: the piece ends the stream.
-    StructReader(IOFilter& filter, const char* source, ByteView piece) noexcept
-        : filter_(filter), source_(source), known_end_(piece.size()), window_(piece), whole_(true) {}
+    /// Reads a structure that lies whole in `piece`, bytes of the filter's memory that the caller consumes, from
+    /// `start` bytes into it, which the caller has taken already. It never reads from the filter: the piece ends the
+    /// stream.
+    StructReader(IOFilter& filter, const char* source, ByteView piece, std::size_t start) noexcept
+        : filter_(filter),
+          source_(source),
+          position_(start),
+          known_end_(piece.size()),
+          window_(piece.subspan(start)),
+          whole_(true) {}
     StructReader(const StructReader&) = delete;
     StructReader& operator=(const StructReader&) = delete;
     ~StructReader() {
@@ -171,7 +177,9 @@ public:
         used_ += count;
         return true;
     }
-    void write_zeros(std::size_t count) {
+    /// Inline wherever it is used: the count is nearly always a constant, and a call would pass a few bytes to
+    /// `memset`.
+    [[gnu::always_inline]] void write_zeros(std::size_t count) {
         if (count > space_.size() - used_)
             return write_zeros_beyond_space(count);
         std::fill_n(space_.data() + used_, count, 0);

@@ -96,6 +96,26 @@ TEST(FileRequestBundle, NeedsOneRequestBody) {
     EXPECT_THROW(bundle.prepare(), KivpStructException);
 }
 
+TEST(FileRequestBundle, RefusesAMalformedMemberWhereItLiesAsFromAStream) {
+    const std::string indicator = "4D 00 00 01 00 00 00 2A";
+    const std::string request = "00 04 00 02  01 80 00 00 2F 00 00 00" + zeros(4);
+    decode<RequestBundle>(indicator + request);
+    const std::string cases[] = {
+        "4D 00 00 02 00 00 00 2A" + zeros(8) + request,                  // an indicator of two units
+        "CD 00 00 01 00 00 00 2A" + request,                             // a flagged chain byte
+        "4D 04 00 01 00 00 00 2A" + request,                             // padding that is not there
+        indicator + "00 04 00 00  01 80 00 00 2F 00 00 00" + zeros(4),   // a length below the header
+        indicator + "00 00 00 02  01 80 00 00 2F 00 00 05" + zeros(16),  // a path beyond the body
+    };
+    for (const std::string& hex : cases) {
+        SCOPED_TRACE(hex);
+        const auto streamed = thrown_by<KivpStructException>([&] { read_from<RequestBundle>(from_hex(hex)); });
+        const auto in_place =
+            thrown_by<KivpStructException>([&] { read_from<RequestBundle, InPlaceFilter>(from_hex(hex)); });
+        EXPECT_EQ(in_place.get_message(), streamed.get_message());
+    }
+}
+
 TEST(Bundle, HandsItsNextTypeOnBeforeOrAfterItIsPrepared) {
     ResponseBundle before;
     ResponseBundle after;
