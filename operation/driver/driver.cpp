@@ -54,6 +54,15 @@ std::string Driver::from_transfer_string(zelt::ByteView bytes, Conversion conver
     return timed(inversion_, [&] { return converter().invert(bytes, conversion); });
 }
 
+std::string_view Driver::from_transfer_text(zelt::ByteView bytes, Conversion conversion, std::string& buffer) {
+    if (const std::string_view text = zelt::text_of(bytes); converter().passes_unchanged(text)) {
+        ++inversion_.count;
+        return text;
+    }
+    buffer = timed(inversion_, [&] { return converter().invert(bytes, conversion); });
+    return buffer;
+}
+
 void Driver::get_statistics(DriverStatistics& statistics) const noexcept {
     statistics.conversion = conversion_;
     statistics.inversion = inversion_;

@@ -74,6 +74,8 @@ public:
     std::string from_transfer_string(zelt::ByteView bytes, Conversion conversion = Conversion::kStrict);
     /// Without a copy where none is needed: the result points into `text`, or into `buffer`.
     zelt::ByteView to_transfer_bytes(std::string_view text, Conversion conversion, proto::KivpString& buffer);
+    /// The same the other way: the result points into `bytes`, or into `buffer`.
+    std::string_view from_transfer_text(zelt::ByteView bytes, Conversion conversion, std::string& buffer);
 
     /// Fills in the two timings, once the runners have been joined.
     void get_statistics(DriverStatistics& statistics) const noexcept;

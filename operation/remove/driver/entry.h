@@ -3,7 +3,7 @@
 // What the two sides of a remove say to each other about one entry.
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "protocol/base/reason.h"
 
@@ -44,8 +44,9 @@ struct FileRequest {
     Kind kind = Kind::kUnknown;
     std::uint32_t source_index = 0;
     FileId file_id = 0;
-    /// In the host's encoding, with "/" between its names. A notification has none.
-    std::string path = {};
+    /// In the host's encoding, with "/" between its names. A notification has none. It points into the message, or
+    /// into the reader's buffer, and holds only while the request is handled.
+    std::string_view path = {};
     EntryTraits traits = {};
     EntryOutcome outcome = {};
     /// Not 0: the initiator has given the entry up and awaits no answer.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "operation/driver/files/operation_file.h"
@@ -31,12 +32,13 @@ public:
 
     /// Makes an ended entry that nobody else holds any longer into a new one, as the constructor would make it.
     void renew(std::uint32_t target_index, FileId file_id, std::string&& relative_path, EntryTraits traits) noexcept {
-        set_file_state(FileState::kWaiting);
-        target_index_ = target_index;
-        file_id_ = file_id;
         relative_path_ = std::move(relative_path);
-        traits_ = traits;
-        outcome_ = {};
+        reset(target_index, file_id, traits);
+    }
+    /// The same with a path that is copied into the room of the old one.
+    void renew(std::uint32_t target_index, FileId file_id, std::string_view relative_path, EntryTraits traits) {
+        relative_path_.assign(relative_path);
+        reset(target_index, file_id, traits);
     }
 
     std::uint32_t get_target_index() const noexcept { return target_index_; }
@@ -54,6 +56,14 @@ public:
     }
 
 private:
+    void reset(std::uint32_t target_index, FileId file_id, EntryTraits traits) noexcept {
+        set_file_state(FileState::kWaiting);
+        target_index_ = target_index;
+        file_id_ = file_id;
+        traits_ = traits;
+        outcome_ = {};
+    }
+
     std::uint32_t target_index_;
     FileId file_id_;
     std::string relative_path_;

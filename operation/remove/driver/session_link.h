@@ -116,7 +116,7 @@ public:
 
 class ResponderHandler : public ApplicationHandler {
 public:
-    virtual void on_file_request(FileRequest&& request) = 0;
+    virtual void on_file_request(const FileRequest& request) = 0;
 };
 
 }  // namespace _kiv::driver::remove

@@ -43,7 +43,7 @@ void KivdrResponder::get_statistics(KivdrResponderStatistics& statistics) const 
     statistics.counts = manager_.get_counts();
 }
 
-void KivdrResponder::on_file_request(FileRequest&& request) {
+void KivdrResponder::on_file_request(const FileRequest& request) {
     // Whatever is not a notification is dealt with after those before it, as every request is dealt with in its turn.
     if (request.kind != FileRequest::Kind::kNotification)
         settle_notifications();
@@ -52,14 +52,14 @@ void KivdrResponder::on_file_request(FileRequest&& request) {
     if (!await_wiring())
         return;
     if (request.kind == FileRequest::Kind::kConfirmation)
-        on_confirmation_request(std::move(request));
+        on_confirmation_request(request);
     else
         notifications_.push_back({request.file_id, request.outcome, request.reason});
 }
 
-void KivdrResponder::on_confirmation_request(FileRequest&& request) {
+void KivdrResponder::on_confirmation_request(const FileRequest& request) {
     const FileId file_id = request.file_id;
-    auto [outcome, file] = manager_.create_file(request.source_index, file_id, std::move(request.path), request.traits);
+    auto [outcome, file] = manager_.create_file(request.source_index, file_id, request.path, request.traits);
     switch (outcome) {
     case Insertion::kInserted: return file_responder_.offer_request(std::move(file), request.reason);
     case Insertion::kTaken: return refuse(file_id, reason::kUnknownFileId);

@@ -29,7 +29,7 @@ public:
     }
     void get_statistics(KivdrResponderStatistics& statistics) const;
 
-    void on_file_request(FileRequest&& request) override;
+    void on_file_request(const FileRequest& request) override;
     void on_file_message_end() override;
     void notify_req_module_finished(std::uint8_t module_number) override;
     void on_req_received(bool fin) override;
@@ -47,7 +47,7 @@ private:
         Reason reason;
     };
 
-    void on_confirmation_request(FileRequest&& request);
+    void on_confirmation_request(const FileRequest& request);
     /// Handles the notifications since the last other request, in their order, with one look into the map for all:
     /// each would otherwise take the map's lock and wait for its entry to come from memory on its own.
     void settle_notifications();

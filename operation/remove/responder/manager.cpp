@@ -62,14 +62,15 @@ void KivdrrManager::answer_files(std::span<const ResponderLink::FileAnswer> answ
         [&] { link_->wait_while_responses_full(); });
 }
 
-KivdrrManager::Creation KivdrrManager::create_file(std::uint32_t source_index, FileId file_id, std::string&& path,
+KivdrrManager::Creation KivdrrManager::create_file(std::uint32_t source_index, FileId file_id, std::string_view path,
                                                    EntryTraits traits) {
-    // Every entry would otherwise cost an allocation here and a release at the next insert.
+    // Every entry would otherwise cost an allocation here and a release at the next insert; and the path, copied into
+    // the room of the one before, one more of each where it is too long to be kept in the string itself.
     FilePointer file = std::exchange(spare_, nullptr);
     if (file && is_sole_holder(file))
-        file->renew(source_index, file_id, std::move(path), traits);
+        file->renew(source_index, file_id, path, traits);
     else
-        file = std::make_shared<KivdrrFile>(source_index, file_id, std::move(path), traits);
+        file = std::make_shared<KivdrrFile>(source_index, file_id, std::string(path), traits);
     const Insertion outcome = files_.insert(file_id, file, spare_);
     return {outcome, outcome == Insertion::kInserted ? std::move(file) : nullptr};
 }

@@ -47,7 +47,7 @@ public:
 
     /// Refuses an id that is under way already and, while too many entries are, every other. From one thread at a
     /// time, the one that reads the peer's requests.
-    [[nodiscard]] Creation create_file(std::uint32_t source_index, FileId file_id, std::string&& path,
+    [[nodiscard]] Creation create_file(std::uint32_t source_index, FileId file_id, std::string_view path,
                                        EntryTraits traits);
     /// Appends the entry under the id of each item, or null for an unknown one, with one look into the map for all.
     template <class Items, class Projection>

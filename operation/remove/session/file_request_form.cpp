@@ -61,14 +61,14 @@ zelt::ByteView shown_path(const std::string& path, Driver& converter, proto::Kiv
 }
 
 /// What the peer's conversion cannot read is kept as the bytes that came, which are shown as bytes.
-std::string received_path(zelt::ByteView bytes, Driver& converter) try {
-    return converter.from_transfer_string(bytes, Driver::Conversion::kStrict);
+std::string_view received_path(zelt::ByteView bytes, Driver& converter, std::string& buffer) try {
+    return converter.from_transfer_text(bytes, Driver::Conversion::kStrict, buffer);
 } catch (const KivdException&) {
-    return std::string(zelt::text_of(bytes));
+    return zelt::text_of(bytes);
 }
 
 template <class Form>
-FileRequest read_entry(const Form& form, FileId file_id, Driver& converter) {
+FileRequest read_entry(const Form& form, FileId file_id, Driver& converter, std::string& buffer) {
     const auto flag = [&](std::uint8_t bit) { return form.has_remove_file_request_flags(bit); };
     const auto extra_flag = [&](std::uint8_t bit) { return form.has_remove_file_request_extra_flags(bit); };
 
@@ -90,9 +90,13 @@ FileRequest read_entry(const Form& form, FileId file_id, Driver& converter) {
         request.kind = FileRequest::Kind::kNotification;
     } else if (form.is_remove_file_request_kind(Body::kConfirmation)) {
         request.kind = FileRequest::Kind::kConfirmation;
-        request.path = received_path(form.get_remove_file_request_path(), converter);
-        if (const std::uint8_t separator = form.get_remove_file_request_path_type(); separator != kSeparator)
-            zelt::_rt::zelt_replace_char_by_slash(request.path, static_cast<char>(separator));
+        request.path = received_path(form.get_remove_file_request_path(), converter, buffer);
+        if (const std::uint8_t separator = form.get_remove_file_request_path_type(); separator != kSeparator) {
+            if (request.path.data() != buffer.data())
+                buffer.assign(request.path);
+            zelt::_rt::zelt_replace_char_by_slash(buffer, static_cast<char>(separator));
+            request.path = buffer;
+        }
     }
     return request;
 }
@@ -112,12 +116,13 @@ void fill_notification(FileRequestEntry& entry, const KivdrFile& file, Reason re
                bit_if(outcome.deleted, Body::kRemoved) | bit_if(outcome.parent_deleted, Body::kParentRemoved), reason);
 }
 
-FileRequest read_file_request(const FileRequestEntry& entry, Driver& converter) {
-    return read_entry(entry, entry.get_file_indicator_file_index(), converter);
+FileRequest read_file_request(const FileRequestEntry& entry, Driver& converter, std::string& buffer) {
+    return read_entry(entry, entry.get_file_indicator_file_index(), converter, buffer);
 }
 
-FileRequest read_file_request(const proto::msg::KivpSingleFileRequestMessage& message, Driver& converter) {
-    return read_entry(message, message.get_file_index(), converter);
+FileRequest read_file_request(const proto::msg::KivpSingleFileRequestMessage& message, Driver& converter,
+                              std::string& buffer) {
+    return read_entry(message, message.get_file_index(), converter, buffer);
 }
 
 }  // namespace _kiv::driver::remove::session

@@ -16,7 +16,9 @@ using FileRequestEntry = proto::msg::KivpMultipleFileRequestMessage::Entry;
 void fill_confirmation(FileRequestEntry& entry, const KivdrFile& file, Reason reason, Driver& converter);
 void fill_notification(FileRequestEntry& entry, const KivdrFile& file, Reason reason);
 
-FileRequest read_file_request(const FileRequestEntry& entry, Driver& converter);
-FileRequest read_file_request(const proto::msg::KivpSingleFileRequestMessage& message, Driver& converter);
+/// The request's path points into the entry or, where it had to be converted, into `buffer`.
+FileRequest read_file_request(const FileRequestEntry& entry, Driver& converter, std::string& buffer);
+FileRequest read_file_request(const proto::msg::KivpSingleFileRequestMessage& message, Driver& converter,
+                              std::string& buffer);
 
 }  // namespace _kiv::driver::remove::session

@@ -41,12 +41,14 @@ bool KivdrSessionResponder::has_open_target_request() {
 
 void KivdrSessionResponder::receive_file_message(Message& message, ResponderHandler& handler) {
     Driver& converter = get_converter();
+    // For the paths that have to be converted; the others are handed on where the message holds them.
+    std::string buffer;
     if (const auto* single = dynamic_cast<const KivpSingleFileRequestMessage*>(&message)) {
-        handler.on_file_request(read_file_request(*single, converter));
+        handler.on_file_request(read_file_request(*single, converter, buffer));
         return;
     }
     for (const FileRequestEntry& entry : proto::msg::message_cast<KivpMultipleFileRequestMessage>(message))
-        handler.on_file_request(read_file_request(entry, converter));
+        handler.on_file_request(read_file_request(entry, converter, buffer));
 }
 
 void KivdrSessionResponder::receive_request(Message& message, ResponderHandler& handler) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -143,25 +144,39 @@ private:
     std::atomic<bool> drained_ = false;
 };
 
-class DirectInitiatorLink : public DirectLink<InitiatorLink, FileRequest> {
+/// A request on its way. It carries its own path, as a message does, for the one of the sender's entry may have gone by
+/// the time it arrives: `deliver` points the request at it.
+struct SentRequest {
+    FileRequest request;
+    std::string path;
+};
+
+class DirectInitiatorLink : public DirectLink<InitiatorLink, SentRequest> {
 public:
     std::size_t offer_file_requests(std::span<const FileOffer> offers) override {
         return offer_each(offers, [this](const FileOffer& offer) {
             const KivdrFile& file = *offer.file;
-            return this->offer({FileRequest::Kind::kConfirmation,
-                                file.get_target_index(),
-                                file.get_file_id(),
-                                file.get_relative_path(),
-                                file.get_traits(),
-                                {},
-                                offer.reason});
+            return this->offer({{FileRequest::Kind::kConfirmation,
+                                 file.get_target_index(),
+                                 file.get_file_id(),
+                                 {},
+                                 file.get_traits(),
+                                 {},
+                                 offer.reason},
+                                file.get_relative_path()});
         });
     }
     std::size_t offer_file_notifications(std::span<const FileOffer> offers) override {
         return offer_each(offers, [this](const FileOffer& offer) {
             const KivdrFile& file = *offer.file;
-            return this->offer({FileRequest::Kind::kNotification, file.get_target_index(), file.get_file_id(), "",
-                                file.get_traits(), file.get_outcome(), offer.reason});
+            return this->offer({{FileRequest::Kind::kNotification,
+                                 file.get_target_index(),
+                                 file.get_file_id(),
+                                 {},
+                                 file.get_traits(),
+                                 file.get_outcome(),
+                                 offer.reason},
+                                {}});
         });
     }
     void wait_for_request_room() override {}

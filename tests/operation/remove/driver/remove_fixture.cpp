@@ -73,14 +73,16 @@ void RemoveFixture::prepare(Request request) {
 
     server_link.peer = client_.get();
     server_link.on_fin_delivered = [this] { client_link_->peer_finished = true; };
-    server_link.deliver = [this](FileRequest& entry) {
+    server_link.deliver = [this](SentRequest& sent) {
+        FileRequest& entry = sent.request;
+        entry.path = sent.path;
         if (on_request_)
             on_request_(entry);
         if (entry.kind == FileRequest::Kind::kConfirmation)
-            paths_sent_.push_back(entry.path);
+            paths_sent_.emplace_back(entry.path);
         if (entry.reason != 0)
             last_reason_sent_ = entry.reason;
-        client_->on_file_request(std::move(entry));
+        client_->on_file_request(entry);
     };
     client_link.peer = client_link.initiator = server_.get();
     client_link.on_fin_delivered = [this] { server_link_->peer_finished = true; };

@@ -10,10 +10,13 @@
 namespace _kiv::driver::remove::session {
 namespace {
 
+using namespace std::string_literals;
+
 constexpr std::uint16_t kUtf8 = 65001;
+constexpr std::uint16_t kUtf16 = 1200;
 
 struct Converting final : KivdResponder {
-    Converting() : KivdResponder(&converter) {}
+    explicit Converting(std::uint16_t code_page = kUtf8) : KivdResponder(&converter), converter{"UTF-8", code_page} {}
 
     void start() override {}
     void abort(Reason, Notify) override {}
@@ -22,7 +25,7 @@ struct Converting final : KivdResponder {
     void wait_while_running(std::chrono::nanoseconds) override {}
     Reason get_result_reason() const override { return reason::kNone; }
 
-    KivdStringConverter converter{"UTF-8", kUtf8};
+    KivdStringConverter converter;
 };
 
 FileRequestEntry confirmation_of(const KivdrFile& file, Driver& converter) {
@@ -58,6 +61,7 @@ TEST(FileRequestForm, EachTraitHasItsBitOnTheWire) {
                  {&EntryTraits::write_protected, 0x8001, 0x8001}};
 
     Converting driver;
+    std::string buffer;
     for (const auto& [trait, in_confirmation, in_notification] : cases) {
         EntryTraits traits;
         traits.*trait = true;
@@ -66,7 +70,7 @@ TEST(FileRequestForm, EachTraitHasItsBitOnTheWire) {
         const FileRequestEntry confirmation = confirmation_of(file, driver);
         EXPECT_EQ(bits_of(confirmation), in_confirmation);
         EXPECT_FALSE(confirmation.has_source_indicator() || confirmation.has_abort());
-        EXPECT_TRUE(read_file_request(confirmation, driver).traits.*trait);
+        EXPECT_TRUE(read_file_request(confirmation, driver, buffer).traits.*trait);
 
         file.set_outcome({.deleted = true});
         EXPECT_EQ(bits_of(notification_of(file)), in_notification | 0x0200);
@@ -83,12 +87,45 @@ TEST(FileRequestForm, ReadsASingleRequestOfAPeerWithAnotherSeparator) {
     message->set_abort(reason::kPermissionDenied);
 
     Converting driver;
-    const FileRequest request = read_file_request(*message, driver);
+    std::string buffer;
+    const FileRequest request = read_file_request(*message, driver, buffer);
     EXPECT_EQ(request.kind, FileRequest::Kind::kConfirmation);
     EXPECT_EQ(request.file_id, 9U);
     EXPECT_EQ(request.source_index, 3U);
     EXPECT_EQ(request.path, "./sub/b");
     EXPECT_EQ(request.reason, reason::kPermissionDenied);
+}
+
+// The path is handed on where the message holds it unless it has to change, and then it is put together in the buffer.
+TEST(FileRequestForm, ReadsAPathWhereItLiesOrIntoTheBuffer) {
+    const struct {
+        const char* name;
+        std::uint16_t code_page;
+        char separator;
+        std::string sent;
+        std::string read;
+        bool in_buffer;
+    } cases[] = {
+        {"as it came", kUtf8, '/', "./sub/b", "./sub/b", false},
+        {"with another separator", kUtf8, '\\', ".\\sub\\b", "./sub/b", true},
+        {"converted", kUtf16, '/', "a\0/\0b\0"s, "a/b", true},
+        {"converted, with another separator", kUtf16, '\\', "a\0\\\0b\0"s, "a/b", true},
+        // What the conversion cannot read stays as the bytes that came.
+        {"unreadable", kUtf16, '/', "d\0/\0x"s, "d\0/\0x"s, false},
+        {"unreadable, with another separator", kUtf16, '\\', "d\0\\\0x"s, "d\0/\0x"s, true},
+    };
+    for (const auto& [name, code_page, separator, sent, read, in_buffer] : cases) {
+        SCOPED_TRACE(name);
+        const auto message = proto::msg::KivpSingleFileRequestMessage::create(9);
+        message->set_remove_file_request_kind(1);
+        message->set_remove_file_request_path(separator, zelt::bytes_of(sent));
+        Converting driver(code_page);
+        // What an earlier request left there.
+        std::string buffer = "./an/earlier/path/that/the/heap/holds";
+        const FileRequest request = read_file_request(*message, driver, buffer);
+        EXPECT_EQ(request.path, read);
+        EXPECT_EQ(request.path.data() == buffer.data(), in_buffer);
+    }
 }
 
 auto tied(const EntryTraits& traits) {
@@ -135,6 +172,7 @@ TEST(FileRequestForm, SendsEachKindOfEntryInTheBytesThatPeersRead) {
     };
 
     Converting driver;
+    std::string buffer;
     const auto together = KivpMultipleFileRequestMessage::create();
     for (const auto& tested : cases) {
         SCOPED_TRACE(tested.name);
@@ -155,7 +193,9 @@ TEST(FileRequestForm, SendsEachKindOfEntryInTheBytesThatPeersRead) {
         const std::string header = zelt::_rt::format_text("13120000 C2%06zX 00000000 | ", 12 + from_hex(body).size());
         EXPECT_EQ(to_hex(encode(*alone)), to_hex(from_hex(header + body)));
 
-        const FileRequest request = read_file_request(sent(alone)->next(), driver);
+        // The request's path points into the message.
+        const auto received = sent(alone);
+        const FileRequest request = read_file_request(received->next(), driver, buffer);
         EXPECT_EQ(request.kind, tested.outcome ? FileRequest::Kind::kNotification : FileRequest::Kind::kConfirmation);
         EXPECT_EQ(request.file_id, 7U);
         EXPECT_EQ(request.path, tested.outcome ? "" : "./a");
