@@ -1,6 +1,8 @@
 #include "protocol/session/paths/printable.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include <boost/locale/utf.hpp>
@@ -19,6 +21,19 @@ constexpr auto is_plain = [](char character) noexcept {
     const unsigned char byte = static_cast<unsigned char>(character);
     return byte >= 0x20 && byte < 0x7F && byte != '\\';
 };
+
+/// Whether all eight bytes of the word are plain. Each test sets the high bit of every byte that fails it; a borrow or
+/// a carry from such a byte may mark others too, so the word tells whether any byte fails, not which.
+constexpr bool all_plain(std::uint64_t word) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    const std::uint64_t control = (word - kOnes * 0x20) & ~word;
+    // 0x7F, and what lies above it, which has the bit already.
+    const std::uint64_t high = (word + kOnes) | word;
+    const std::uint64_t others = word ^ (kOnes * static_cast<unsigned char>('\\'));
+    const std::uint64_t backslash = (others - kOnes) & ~others;
+    return ((control | high | backslash) & kHighs) == 0;
+}
 
 /// The bytes of the character at `at` when it can be shown as it is, and none when it cannot.
 std::string_view shown_as_is(std::string_view::const_iterator at, std::string_view::const_iterator end) {
@@ -107,8 +122,25 @@ std::string printable_on_terminal(std::string_view name) {
 }
 
 char* put_printable(char* at, std::string_view name) {
-    Placed shown(at);
-    append_shown(shown, name, Shown::kUtf8);
+    // Every entry's line shows its name, and most names are plain throughout: they go over eight bytes at a time, as
+    // far as those are plain, and the rest as `printable` would show it.
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
+    const auto put_plain_word = [&](std::size_t offset) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name.data() + offset, kWord);
+        if (!all_plain(word))
+            return false;
+        std::memcpy(at + offset, &word, kWord);
+        return true;
+    };
+    std::size_t done = 0;
+    while (name.size() - done >= kWord && put_plain_word(done))
+        done += kWord;
+    // A shorter rest of a name that is plain so far goes as the name's last word, over the end of the one before.
+    if (done == name.size() || (done >= kWord && name.size() - done < kWord && put_plain_word(name.size() - kWord)))
+        return at + name.size();
+    Placed shown(at + done);
+    append_shown(shown, name.substr(done), Shown::kUtf8);
     return shown.end();
 }
 

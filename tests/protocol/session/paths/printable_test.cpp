@@ -10,6 +10,8 @@ namespace test {
 namespace {
 
 using _kiv::driver::remove::interaction::printable;
+using _kiv::driver::remove::interaction::printable_bound;
+using _kiv::driver::remove::interaction::put_printable;
 
 /// The reading that the documents give, written apart from the code.
 std::string unescaped(std::string_view shown) {
@@ -76,6 +78,36 @@ TEST(Printable, ComesBackAsItWasAndHarmlessFromAnyBytes) {
         ASSERT_TRUE(is_harmless(shown)) << shown;
     }
     std::setlocale(LC_CTYPE, locale.c_str());
+}
+
+// A line takes a plain name a word of eight bytes at a time. Whatever byte breaks that, wherever it stands, the line
+// shows the name as `printable` does, and writes only within the room that it is given.
+TEST(Printable, PutsANameIntoALineAsItShowsIt) {
+    const auto put = [](std::string_view name) {
+        std::string room(printable_bound(name.size()) + 8, '#');
+        char* end = put_printable(room.data(), name);
+        EXPECT_EQ(room.substr(printable_bound(name.size())), "########") << name;
+        return std::string(room.data(), end);
+    };
+    const std::string_view odd_ones[] = {"\x1F", "\x7F",     "\\",           "\x80", "\xFF",
+                                         "\n",   "\xC3\xA9", "\xE2\x82\xAC", " ",    "~"};
+    for (std::size_t size = 0; size <= 25; ++size) {
+        EXPECT_EQ(put(std::string(size, 'n')), std::string(size, 'n'));
+        for (std::size_t at = 0; at <= size; ++at) {
+            for (const std::string_view odd : odd_ones) {
+                std::string name(size, 'n');
+                name.insert(at, odd);
+                ASSERT_EQ(put(name), printable(name)) << size << " " << at << " " << odd;
+            }
+        }
+    }
+    std::mt19937 random(23);
+    for (int round = 0; round < 20000; ++round) {
+        std::string name(random() % 40, '\0');
+        for (char& byte : name)
+            byte = static_cast<char>(random() % 8 ? 0x20 + random() % 0x5F : random() % 256);
+        ASSERT_EQ(put(name), printable(name));
+    }
 }
 
 }  // namespace
