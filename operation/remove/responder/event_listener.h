@@ -1,6 +1,7 @@
 #pragma once
 
 #include "operation/remove/driver/event.h"
+#include "runtime/core/std/log.h"
 
 namespace _kiv::driver::remove::responder {
 
@@ -24,6 +25,11 @@ public:
 /// Logs every event at DEBUG.
 class KivdrrEventListenerImpl final : public KivdrrEventListener {
 public:
+    /// Whether it would write any line, asked before each event is passed to it: every entry has several.
+    static bool is_heard() noexcept {
+        return zelt::_std::is_logged(zelt::_std::LogChannel::kApplication, zelt::_std::LogLevel::kDebug);
+    }
+
     void on_begin(const KivdrrEvent& event) override;
     void on_completed(const KivdrrEvent& event) override;
     void on_failed(const KivdrrEvent& event) override;

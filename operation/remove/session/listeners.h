@@ -68,10 +68,10 @@ public:
 
 protected:
     /// Has `notice` tell the log and then the next listener. The log is of a final type, so that it is called
-    /// directly and not through the interface.
+    /// directly and not through the interface, and only when it would write.
     template <class Notice>
     void relay(Notice notice) {
-        if (logs_)
+        if (logs_ && Logger::is_heard())
             notice(logger_);
         if (next_)
             notice(*next_);
