@@ -131,7 +131,7 @@ bool KivdSimpleFileResponseMessageQueue::create_resp_msg(std::uint32_t file_id, 
         return true;
     }
     if (has_buffered() || file_id != 0) {
-        add_entry<KivpMultipleFileResponseMessage>([&](KivpMultipleFileResponseMessage& bundle) {
+        append_entry<KivpMultipleFileResponseMessage>([&](KivpMultipleFileResponseMessage& bundle) {
             bundle.append_file_response(
                 [&](KivpMultipleFileResponseMessage::Entry& answer) { fill_answer(answer, file_id, reason); });
         });

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <utility>
 
 #include "protocol/messages/message.h"
 
@@ -87,6 +88,12 @@ protected:
     bool add_entry(Append&& append) {
         if (is_over_threshold())
             return false;
+        append_entry<Bundle>(std::forward<Append>(append));
+        return true;
+    }
+    /// The same for a caller that has found the queue under its threshold already.
+    template <class Bundle, class Append>
+    void append_entry(Append&& append) {
         if (!bundle_) {
             auto bundle = create<Bundle>();
             bundle->reserve(std::min<std::size_t>(max_count_, kMostEntriesReserved));
@@ -95,7 +102,6 @@ protected:
         append(static_cast<Bundle&>(*bundle_));
         if (is_bundle_full())
             flush_buffered();
-        return true;
     }
 
 private:
