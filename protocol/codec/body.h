@@ -285,7 +285,7 @@ void write_body(const Member& member, StructWriter& writer) {
     writer.write(header);
     Fields io(rules.source, writer);
     for_output(body).code(io);
-    writer.write_zeros(pad_count);
+    writer.write_padding(pad_count);
     if (is_tracing())
         body.trace(Direction::kWritten, length_units, pad_count);
 }

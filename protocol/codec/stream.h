@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "protocol/base/message_io_filter.h"
@@ -183,6 +184,17 @@ public:
         if (count > space_.size() - used_)
             return write_zeros_beyond_space(count);
         std::fill_n(space_.data() + used_, count, 0);
+        used_ += count;
+    }
+    /// The zeros that round a body up to a multiple of 8, fewer than 8: stored as one unit where there is room for
+    /// one, since the bytes behind them are not yet written. Inline, as `write_zeros` is, and no larger.
+    [[gnu::always_inline]] void write_padding(std::size_t count) {
+        constexpr std::size_t kUnit = 8;
+        if (count == 0)
+            return;
+        if (kUnit > space_.size() - used_)
+            return write_zeros_beyond_space(count);
+        std::memset(space_.data() + used_, 0, kUnit);
         used_ += count;
     }
     void flush();
