@@ -93,6 +93,29 @@ private:
     std::size_t consumed_ = 0;
 };
 
+/// A member of a bundle that waits to be written until the type that its chain byte announces is known.
+class HeldMember {
+public:
+    template <class Member>
+    void hold(Member& member) noexcept {
+        body_ = &member;
+        write_ = [](const KivpStructExtensionBody& body, StructWriter& writer) {
+            write_body(static_cast<const Member&>(body), writer);
+        };
+    }
+    /// Links the member that is held, if any, to `next_type`, and writes it.
+    void write(std::uint8_t next_type, StructWriter& writer) {
+        if (!body_)
+            return;
+        body_->set_next_type(next_type);
+        write_(*body_, writer);
+    }
+
+private:
+    KivpStructExtensionBody* body_ = nullptr;
+    void (*write_)(const KivpStructExtensionBody&, StructWriter&) = nullptr;
+};
+
 /// Bodies that travel together. A bundle has no bytes of its own: its members are ordinary links of the chain, and
 /// the last of them announces whatever follows the bundle.
 class BundleBase : public KivpStructExtensionBodyChainElement {
@@ -145,10 +168,15 @@ public:
     }
 
     /// Links each member to the next, and the last to whatever follows the bundle, which may be set before or after
-    /// `prepare`; then writes them, each as its own type.
+    /// `prepare`; then writes them, each as its own type. One walk does both: a member is written as soon as the next
+    /// one has given it its link.
     void write(StructWriter& writer) const {
-        link_members();
-        for_each_member(for_output(self()), [&](const auto& member) { write_body(member, writer); });
+        HeldMember held;
+        for_each_member(for_output(self()), [&]<class Member>(Member& member) {
+            held.write(member.get_type(), writer);
+            held.hold(member);
+        });
+        held.write(get_next_type(), writer);
     }
 
 private:
@@ -156,17 +184,6 @@ private:
     static void for_each_member(Self& bundle, Action action) {
         MemberVisitor<Action> visit(action);
         bundle.list_members(visit);
-    }
-
-    void link_members() const {
-        KivpStructExtensionBody* previous = nullptr;
-        for_each_member(for_output(self()), [&](auto& member) {
-            if (previous)
-                previous->set_next_type(member.get_type());
-            previous = &member;
-        });
-        if (previous)
-            previous->set_next_type(get_next_type());
     }
 
     Self& self() noexcept { return static_cast<Self&>(*this); }
