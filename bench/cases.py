@@ -35,7 +35,8 @@ class Row:
     case: str
     measured: str
     compared_with: str
-    figure: float
+    # None when it could not be measured.
+    figure: float | None
     limit: float
     unit: str
     decimals: int = 2
@@ -122,13 +123,15 @@ def burst(arena, scale):
 
 
 def huge(arena, scale):
-    peaks = {"kdel": 0, "kiv-serve": 0}
+    # A run that ends before the first look leaves its side unmeasured, not at 0.
+    peaks = {"kdel": None, "kiv-serve": None}
 
     def watch_memory(process):
         sides = {"kdel": [process.pid], "kiv-serve": arena.serving_side()}
         while process.poll() is None:
             for side, pids in sides.items():
-                peaks[side] = max(peaks[side], processes.peak_mebibytes(pids))
+                if (peak := processes.peak_mebibytes(pids)) is not None:
+                    peaks[side] = max(peaks[side] or 0, peak)
             time.sleep(0.01)
 
     small, large = [], []

@@ -38,6 +38,9 @@ def print_cells(*cells):
 
 
 def print_row(row):
+    if row.figure is None:
+        print_cells(row.case, row.measured, row.compared_with, "not measured", f"≤ {row.limit}: not measured")
+        return
     verdict = "met" if row.figure <= row.limit else "**missed**"
     print_cells(row.case, row.measured, row.compared_with, f"{row.figure:.{row.decimals}f}{row.unit}{row.aside}",
                 f"≤ {row.limit}: {verdict}")

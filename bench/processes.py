@@ -61,6 +61,8 @@ def _tasks(pid):
 
 
 def peak_mebibytes(pids):
-    """The most that any of them has had resident. The figure of wait4 would begin at this script's own size."""
-    peaks = (re.search(r"VmHWM:\s*(\d+)", _read(pid, "status")) for pid in pids)
-    return max((int(peak[1]) for peak in peaks if peak), default=0) / 1024
+    """The most that any of them has had resident, or None when none could be read. The figure of wait4 would begin
+    at this script's own size."""
+    peaks = [re.search(r"VmHWM:\s*(\d+)", _read(pid, "status")) for pid in pids]
+    kibibytes = [int(peak[1]) for peak in peaks if peak]
+    return max(kibibytes) / 1024 if kibibytes else None
