@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <gmock/gmock.h>
 #include <openssl/err.h>
@@ -85,7 +86,10 @@ TEST_F(KeyText, ReadsTheUsualFormsWithoutSettingUpLibcrypto) {
             std::ranges::all_of(public_texts,
                                 [&](const std::string& text) { return public_der(text) == expected_public; });
         // Libcrypto loads its error texts as it sets itself up.
-        _exit(read && ERR_reason_error_string(ERR_PACK(ERR_LIB_PEM, 0, PEM_R_NO_START_LINE)) == nullptr ? 0 : 1);
+        const bool alone = ERR_reason_error_string(ERR_PACK(ERR_LIB_PEM, 0, PEM_R_NO_START_LINE)) == nullptr;
+        // This process ends without destroying the fixture, which would leave its keys behind.
+        std::filesystem::remove_all(pki_.folder().path());
+        _exit(read && alone ? 0 : 1);
     };
     EXPECT_EXIT(reads_alone(), testing::ExitedWithCode(0), "");
 }
