@@ -1,5 +1,7 @@
 #include "operation/remove/initiator/file_finder.h"
 
+#include <algorithm>
+
 #include "operation/remove/initiator/file_requester.h"
 #include "operation/remove/initiator/manager.h"
 #include "protocol/session/paths/path_rules.h"
@@ -13,12 +15,15 @@ constexpr char kSource[] = "_kiv::driver::remove::initiator::KivdriFileFinder";
 constexpr KivdRunner::Module kModule{kSource, 1,
                                      "You have a security error during finding files at a file or a directory"};
 
-/// Enough to make the hand-over cheap and the bundles full, few enough for the round trip to begin at once.
-constexpr int kAdvancesPerStep = 256;
+/// Few enough for the round trip to begin at once. Each full step may take twice as many as the one before, up to
+/// where handing over and waking the requester cost little beside the walk.
+constexpr int kFirstAdvances = 256;
+constexpr int kMostAdvances = 2048;
 
 }  // namespace
 
-KivdriFileFinder::KivdriFileFinder(KivdriManager& manager) : KivdRunner(manager, kModule), manager_(manager) {}
+KivdriFileFinder::KivdriFileFinder(KivdriManager& manager)
+    : KivdRunner(manager, kModule), manager_(manager), advances_(kFirstAdvances) {}
 
 void KivdriFileFinder::connect(KivdriFileRequester& requester) {
     requester_ = &requester;
@@ -70,8 +75,11 @@ std::string KivdriFileFinder::absolute_path_of(const std::string& text) const {
 
 PerformCode KivdriFileFinder::step() {
     PerformCode code = PerformCode::kProgress;
-    for (int count = 0; count < kAdvancesPerStep && code == PerformCode::kProgress && !is_aborted(); ++count)
+    int count = 0;
+    for (; count < advances_ && code == PerformCode::kProgress && !is_aborted(); ++count)
         code = advance();
+    if (count == advances_)
+        advances_ = std::min(2 * advances_, kMostAdvances);
     requester_->offer_found(found_);
 
     if (code != PerformCode::kFinished)

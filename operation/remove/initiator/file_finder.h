@@ -53,6 +53,8 @@ private:
     FilePointer pending_;
     /// Admitted during this step. They go to the requester together.
     std::vector<FilePointer> found_;
+    /// How many entries this step may find at most.
+    int advances_;
 };
 
 }  // namespace _kiv::driver::remove::initiator

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 
@@ -22,8 +23,11 @@ using Clock = std::chrono::steady_clock;
 constexpr char kSource[] = "_kiv::driver::remove::initiator::KivdriFileRemover";
 constexpr KivdRunner::Module kModule{kSource, 2, "You have a security error during removing files or directories"};
 
-/// Hundreds of entries on a fast file system, and a few on a slow one: no outcome waits long to be told.
-constexpr std::chrono::milliseconds kStepDuration{2};
+/// Hundreds of entries on a fast file system, and a few on a slow one: no outcome waits long to be told. While accepted
+/// entries wait, each step that runs out of time may last twice as long as the one before, up to the longest, so that
+/// the requester is woken once for more of them.
+constexpr std::chrono::milliseconds kFirstStepDuration{2};
+constexpr std::chrono::milliseconds kLongestStepDuration{8};
 /// Removed between two looks at the clock, which costs as much as all that a removal does besides its system call.
 constexpr std::size_t kEntriesPerClockRead = 8;
 /// Taken at once from the requester, so that its queue is locked once for many entries.
@@ -69,7 +73,8 @@ bool has_gone(const Directory& directory) {
 
 }  // namespace
 
-KivdriFileRemover::KivdriFileRemover(KivdriManager& manager) : KivdRunner(manager, kModule), manager_(manager) {}
+KivdriFileRemover::KivdriFileRemover(KivdriManager& manager)
+    : KivdRunner(manager, kModule), manager_(manager), step_duration_(kFirstStepDuration) {}
 
 PerformCode KivdriFileRemover::step() {
     const bool nothing_follows = requester_->is_request_stream_stopped();
@@ -77,12 +82,21 @@ PerformCode KivdriFileRemover::step() {
         return nothing_follows ? finish() : PerformCode::kIdle;
 
     Unlinker unlinker;
-    const Clock::time_point deadline = Clock::now() + kStepDuration;
+    const Clock::time_point deadline = Clock::now() + step_duration_;
     for (std::size_t removed = 1;; ++removed) {
         remove_file(take_accepted(), unlinker);
-        const bool out_of_time = removed % kEntriesPerClockRead == 0 && Clock::now() >= deadline;
-        if (is_aborted() || out_of_time || !has_accepted())
+        if (removed % kEntriesPerClockRead == 0 && Clock::now() >= deadline) {
+            // More wait than a step takes: the next ones are told of in a larger batch.
+            step_duration_ = std::min(2 * step_duration_, Clock::duration{kLongestStepDuration});
             break;
+        }
+        if (is_aborted())
+            break;
+        if (!has_accepted()) {
+            // Caught up: the next ones are told of soon again.
+            step_duration_ = kFirstStepDuration;
+            break;
+        }
     }
 
     requester_->offer_removed(removed_);

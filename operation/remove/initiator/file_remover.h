@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -41,6 +42,8 @@ private:
     std::size_t next_accepted_ = 0;
     /// Dealt with during this step. They go to the requester together.
     std::vector<FilePointer> removed_;
+    /// How long this step may remove for.
+    std::chrono::steady_clock::duration step_duration_;
 };
 
 }  // namespace _kiv::driver::remove::initiator
