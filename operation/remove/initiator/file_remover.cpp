@@ -85,16 +85,16 @@ PerformCode KivdriFileRemover::step() {
     const Clock::time_point deadline = Clock::now() + step_duration_;
     for (std::size_t removed = 1;; ++removed) {
         remove_file(take_accepted(), unlinker);
-        if (removed % kEntriesPerClockRead == 0 && Clock::now() >= deadline) {
-            // More wait than a step takes: the next ones are told of in a larger batch.
-            step_duration_ = std::min(2 * step_duration_, Clock::duration{kLongestStepDuration});
-            break;
-        }
         if (is_aborted())
             break;
         if (!has_accepted()) {
             // Caught up: the next ones are told of soon again.
             step_duration_ = kFirstStepDuration;
+            break;
+        }
+        if (removed % kEntriesPerClockRead == 0 && Clock::now() >= deadline) {
+            // More wait than a step takes: the next ones are told of in a larger batch.
+            step_duration_ = std::min(2 * step_duration_, Clock::duration{kLongestStepDuration});
             break;
         }
     }
