@@ -1,6 +1,7 @@
 #include "operation/remove/initiator/file_finder.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "operation/remove/initiator/file_requester.h"
 #include "operation/remove/initiator/manager.h"
@@ -15,10 +16,16 @@ constexpr char kSource[] = "_kiv::driver::remove::initiator::KivdriFileFinder";
 constexpr KivdRunner::Module kModule{kSource, 1,
                                      "You have a security error during finding files at a file or a directory"};
 
+using Clock = std::chrono::steady_clock;
+
 /// Few enough for the round trip to begin at once. Each full step may take twice as many as the one before, up to
 /// where handing over and waking the requester cost little beside the walk.
 constexpr int kFirstAdvances = 256;
 constexpr int kMostAdvances = 2048;
+/// On a slow file system a step ends sooner, so that the remover is not left waiting for what was found.
+constexpr std::chrono::milliseconds kLongestStepDuration{8};
+/// Made between two looks at the clock, which costs far less than they do.
+constexpr int kAdvancesPerClockRead = 16;
 
 }  // namespace
 
@@ -75,9 +82,13 @@ std::string KivdriFileFinder::absolute_path_of(const std::string& text) const {
 
 PerformCode KivdriFileFinder::step() {
     PerformCode code = PerformCode::kProgress;
+    const Clock::time_point deadline = Clock::now() + kLongestStepDuration;
     int count = 0;
-    for (; count < advances_ && code == PerformCode::kProgress && !is_aborted(); ++count)
+    while (count < advances_ && code == PerformCode::kProgress && !is_aborted()) {
         code = advance();
+        if (++count % kAdvancesPerClockRead == 0 && Clock::now() >= deadline)
+            break;
+    }
     if (count == advances_)
         advances_ = std::min(2 * advances_, kMostAdvances);
     requester_->offer_found(found_);
