@@ -116,6 +116,35 @@ TEST_F(Remove, MoreFilesThanMayBeUnderWayAtOnce) {
     EXPECT_THAT(tree.list(), ElementsAre("a"));
 }
 
+// On a slow file system the walk must not hold back what it has found: the first files go while it still tests the
+// others. strace makes every test of write protection on the server take a millisecond more.
+TEST_F(Remove, OnASlowFileSystemTheFirstFilesGoWhileTheWalkGoesOn) {
+    populate("d/many", 300);
+    const std::string calls = work / "calls";
+    server_launcher = {"sh", "-c",
+                       "strace -f -qq -o \"$0\" -e trace=faccessat2,unlinkat -e inject=faccessat2:delay_exit=1000 "
+                       "-- \"$@\" & traced=$!; trap 'pkill -TERM -P $traced' TERM; wait $traced; status=$?; "
+                       "[ $status -lt 128 ] || { wait $traced; status=$?; }; exit $status",
+                       calls};
+    start_server();
+    EXPECT_TRUE(succeeded(kdel({"-R", at("d")})));
+    stop_server();
+
+    int tested = 0;
+    bool removed = false;
+    for (const std::string& call : lines_of(read_file(calls))) {
+        if (call.find("unlinkat(") != std::string::npos && call.find("\"file") != std::string::npos) {
+            removed = true;
+            break;
+        }
+        if (call.find("faccessat2(") != std::string::npos && call.find("\"file") != std::string::npos)
+            ++tested;
+    }
+    EXPECT_TRUE(removed);
+    EXPECT_LT(tested, 100) << "files tested before the first was removed";
+    EXPECT_THAT(tree.list(), ElementsAre("a"));
+}
+
 TEST_F(Remove, AsksAboutEveryEntry) {
     const Outcome outcome = kdel({"-R", "-i", at("d")}, "y\ny\nY\nyes\ny\n");
     EXPECT_TRUE(succeeded(outcome));
