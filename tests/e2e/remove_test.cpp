@@ -117,11 +117,13 @@ TEST_F(Remove, MoreFilesThanMayBeUnderWayAtOnce) {
 }
 
 // On a slow file system the walk must not hold back what it has found: the first files go while it still tests the
-// others. strace makes every test of write protection on the server take a millisecond more.
+// others. strace makes every test of write protection on the server take a millisecond more. The leak checker cannot
+// work under it.
 TEST_F(Remove, OnASlowFileSystemTheFirstFilesGoWhileTheWalkGoesOn) {
     populate("d/many", 300);
     const std::string calls = work / "calls";
     server_launcher = {"sh", "-c",
+                       "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
                        "strace -f -qq -o \"$0\" -e trace=faccessat2,unlinkat -e inject=faccessat2:delay_exit=1000 "
                        "-- \"$@\" & traced=$!; trap 'pkill -TERM -P $traced' TERM; wait $traced; status=$?; "
                        "[ $status -lt 128 ] || { wait $traced; status=$?; }; exit $status",
