@@ -116,18 +116,22 @@ TEST_F(Remove, MoreFilesThanMayBeUnderWayAtOnce) {
     EXPECT_THAT(tree.list(), ElementsAre("a"));
 }
 
+/// Runs the server under strace, which writes the system calls that `options` name to `calls`. The leak checker cannot
+/// work under a tracer.
+Words traced(const std::string& calls, const std::string& options) {
+    return {"sh", "-c",
+            "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -o \"$0\" " + options +
+                " -- \"$@\" & traced=$!; trap 'pkill -TERM -P $traced' TERM; wait $traced; status=$?; "
+                "[ $status -lt 128 ] || { wait $traced; status=$?; }; exit $status",
+            calls};
+}
+
 // On a slow file system the walk must not hold back what it has found: the first files go while it still tests the
-// others. strace makes every test of write protection on the server take a millisecond more. The leak checker cannot
-// work under it.
+// others. strace makes every test of write protection on the server take a millisecond more.
 TEST_F(Remove, OnASlowFileSystemTheFirstFilesGoWhileTheWalkGoesOn) {
     populate("d/many", 300);
     const std::string calls = work / "calls";
-    server_launcher = {"sh", "-c",
-                       "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
-                       "strace -f -qq -o \"$0\" -e trace=faccessat2,unlinkat -e inject=faccessat2:delay_exit=1000 "
-                       "-- \"$@\" & traced=$!; trap 'pkill -TERM -P $traced' TERM; wait $traced; status=$?; "
-                       "[ $status -lt 128 ] || { wait $traced; status=$?; }; exit $status",
-                       calls};
+    server_launcher = traced(calls, "-e trace=faccessat2,unlinkat -e inject=faccessat2:delay_exit=1000");
     start_server();
     EXPECT_TRUE(succeeded(kdel({"-R", at("d")})));
     stop_server();
@@ -145,6 +149,30 @@ TEST_F(Remove, OnASlowFileSystemTheFirstFilesGoWhileTheWalkGoesOn) {
     EXPECT_TRUE(removed);
     EXPECT_LT(tested, 100) << "files tested before the first was removed";
     EXPECT_THAT(tree.list(), ElementsAre("a"));
+}
+
+// Only a question needs to know whether a file is write-protected, and a forced removal asks none. A directory is
+// tested either way, since its protection decides whether it goes once emptied.
+TEST_F(Remove, AForcedRemovalTestsNoFileForWriteProtection) {
+    const std::string calls = work / "calls";
+    server_launcher = traced(calls, "-e trace=faccessat2");
+    for (const auto& [option, files_tested] : {std::pair{"-R", 21}, {"-Rf", 0}}) {
+        tree.write("d/sub/b");
+        populate("d/many", 20);
+        start_server();
+        EXPECT_TRUE(succeeded(kdel({option, at("d")}))) << option;
+        stop_server();
+
+        int files = 0;
+        int directories = 0;
+        for (const std::string& call : lines_of(read_file(calls))) {
+            files += call.find("\"file") != std::string::npos || call.find("\"b\"") != std::string::npos;
+            directories += call.find("\"many\"") != std::string::npos;
+        }
+        EXPECT_EQ(files, files_tested) << option;
+        EXPECT_EQ(directories, 1) << option;
+        EXPECT_THAT(tree.list(), ElementsAre("a")) << option;
+    }
 }
 
 TEST_F(Remove, AsksAboutEveryEntry) {

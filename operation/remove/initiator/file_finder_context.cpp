@@ -36,6 +36,12 @@ bool is_writable(const WalkSettings& settings, int parent, const Place& place) {
     return false;
 }
 
+/// A forced removal asks about no file, so no file's protection is tested. A directory's still is: it decides whether
+/// the directory goes once emptied.
+bool is_file_writable(const WalkSettings& settings, int parent, const Place& place) {
+    return settings.options.force || is_writable(settings, parent, place);
+}
+
 }  // namespace
 
 KivdriFileFinderContext::KivdriFileFinderContext(const WalkSettings& settings, const KivdriTarget& target,
@@ -92,7 +98,7 @@ FilePointer KivdriFileFinderContext::make_target_entry(const WalkSettings& setti
     zelt_log_debug(kSource, "perform_file file found_at %s (%s, r=%s)",
                    interaction::printable(target.get_path()).c_str(), interaction::printable(name).c_str(),
                    interaction::printable(name).c_str());
-    const EntryTraits traits = with_protection({}, is_writable(settings, site.parent.get(), site.place));
+    const EntryTraits traits = with_protection({}, is_file_writable(settings, site.parent.get(), site.place));
     return std::make_shared<KivdriFile>(target.get_target_index(), settings.file_ids.next(), target.get_path(), name,
                                         traits, site.place);
 }
@@ -155,7 +161,7 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::perform_file(Place&& plac
         return {};
     }
 
-    const bool writable = is_writable(settings_, listing_->get_descriptor(), place);
+    const bool writable = is_file_writable(settings_, listing_->get_descriptor(), place);
     FilePointer file = make_entry(std::move(place), with_protection(kListedFile, writable));
     file->set_finished_ancestors(count_finished(this));
     zelt_log_debug(kSource, "perform_file file found_at %s (%s, r=%s)",
