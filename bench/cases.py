@@ -179,7 +179,7 @@ def prompt(arena, scale):
     # More files than may be under way at once, so that the serving side waits in the middle of its walk.
     tree = Tree(0, scale.flat.files // 5)
     tree.make(arena.target)
-    kdel = arena.kdel("-I")
+    kdel = arena.kdel("-I", forced=False)
     with arena.start(kdel, stdin=subprocess.PIPE, stdout=subprocess.PIPE) as process:
         await_question(process)
         # Meanwhile the server's next worker takes a spare key pair, or makes one.

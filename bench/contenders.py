@@ -59,10 +59,11 @@ class Arena:
         self._empty = trial / "empty"
         self._empty.mkdir()
 
-    def kdel(self, *options, transport="tcp", port=None, target=TARGET, report=".kiv.out"):
+    def kdel(self, *options, forced=True, transport="tcp", port=None, target=TARGET, report=".kiv.out"):
+        """Forced unless told otherwise, as `rm -rf` is: unforced, the server tests each file for a question."""
         address = f"alice@{HOST}:{port or self.servers[transport].port}:{target}"
         out = [f"--kiv-out={report}"] if report != ".kiv.out" else []
-        command = [self._kdel, "-R", *_TRANSPORT_OPTIONS[transport], *out, *options, address]
+        command = [self._kdel, "-Rf" if forced else "-R", *_TRANSPORT_OPTIONS[transport], *out, *options, address]
         return Contender(command, report, _KDEL_ENTRY, server=self.servers[transport].pid)
 
     def rm(self, target=None):
