@@ -50,13 +50,15 @@ void KivdrrFileResponder::handle(KivdrrFile& file) {
         answer(file, reason::kNone);
         return;
     }
+    // Nobody declined an entry whose question the end of the run cut short: like the entries that the peer had not yet
+    // dealt with, it stays without a line and without an answer, which could overtake the signal of the end and have
+    // the peer close its run as declined.
+    if (verdict == Verdict::kCutShort)
+        return;
     if (entering)
         directories_.back().declined = true;
     answer(file, reason::kRemovalDeclined);
-    // Nobody declined an entry whose question the end of the run cut short: like the entries that the peer had not yet
-    // dealt with, it stays without a line.
-    if (verdict == Verdict::kDeclined)
-        manager_.on_file_failed(file, reason::kRemovalDeclined);
+    manager_.on_file_failed(file, reason::kRemovalDeclined);
 }
 
 bool KivdrrFileResponder::enter_directory(const std::string& path) {

@@ -197,9 +197,15 @@ class DirectResponderLink final : public DirectLink<ResponderLink, FileResponse>
 public:
     InitiatorHandler* initiator = nullptr;
     std::atomic<int> open_pauses = 0;
+    /// Taken, whether or not they reached the peer.
+    std::atomic<std::size_t> answers_taken = 0;
 
     std::size_t offer_file_responses(std::span<const FileAnswer> answers) override {
-        return offer_each(answers, [this](const FileAnswer& answer) { return offer({answer.file_id, answer.reason}); });
+        const std::size_t taken = offer_each(answers, [this](const FileAnswer& answer) {
+            return offer({answer.file_id, answer.reason});
+        });
+        answers_taken += taken;
+        return taken;
     }
     void wait_while_responses_full() override {}
     void flush_file_responses() override { flush(); }

@@ -114,6 +114,8 @@ TEST_F(RemoveAsking, ASubdirectoryThatBecomesALinkBeforeTheWalkEntersItIsNotFoll
     EXPECT_EQ(step.entry->get_refusal(), 0xA001);
 }
 
+// The question that the abort ends gets no answer: a "no" could reach the server before the abort's signal, and close
+// its run as declined.
 TEST_F(RemoveAsking, AnAbortEndsAQuestionThatIsOpenOnTheTerminal) {
     make({"a"});
     const StandardInput nobody_types;
@@ -127,6 +129,8 @@ TEST_F(RemoveAsking, AnAbortEndsAQuestionThatIsOpenOnTheTerminal) {
     EXPECT_EQ(finish(), 0x9FFD);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Remove file : a ? [yes/no] \n");
     EXPECT_EQ(server_->get_result_reason(), 0x9FFD);
+    EXPECT_EQ(client_link_->answers_taken, 0);
+    EXPECT_THAT(lines(), IsEmpty());
     EXPECT_TRUE(tree_.has("a"));
 }
 
