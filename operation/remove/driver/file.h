@@ -40,6 +40,8 @@ public:
         relative_path_.assign(relative_path);
         reset(target_index, file_id, traits);
     }
+    /// For an ended entry that nobody else holds: the path's room, for the entry that will be made in its place.
+    std::string take_relative_path() noexcept { return std::exchange(relative_path_, {}); }
 
     std::uint32_t get_target_index() const noexcept { return target_index_; }
     FileId get_file_id() const noexcept { return file_id_; }

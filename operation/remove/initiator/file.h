@@ -38,6 +38,9 @@ public:
         removes_nothing_ = false;
     }
 
+    /// For an ended entry that nobody else holds: the name's room, for the entry that will be made in its place.
+    std::string take_name() noexcept { return std::exchange(place_.name, {}); }
+
     /// Spelled as the target was, and put together when asked for: few entries are ever named by it.
     std::string get_path() const { return path_.empty() ? join_path(place_.parent->get_path(), place_.name) : path_; }
     const Place& get_place() const noexcept { return place_; }

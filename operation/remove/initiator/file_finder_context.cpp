@@ -137,7 +137,11 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::perform() {
 
 KivdriFileFinderContext::Step KivdriFileFinderContext::take_entry() {
     const Listing::Entry entry = listing_->next();
-    Place place{directory_, std::string(entry.name), directory_->access};
+    // The entry is made in the one that ended before it, names and all, unless another holds that one still.
+    if (settings_.spare && !is_sole_holder(settings_.spare))
+        settings_.spare.reset();
+    Place place{directory_, settings_.spare ? settings_.spare->take_name() : std::string(), directory_->access};
+    place.name.assign(entry.name);
 
     if (place.access != AccessStatus::kGranted) {
         const std::string real_path = join_path(directory_->get_real_path(), place.name);
@@ -227,16 +231,17 @@ const std::string& KivdriFileFinderContext::prefix() {
 }
 
 FilePointer KivdriFileFinderContext::make_entry(Place&& place, EntryTraits traits) {
+    // Every entry would otherwise cost an allocation here and a release at the next insert, and so would each of its
+    // two names that is too long to be kept in the string itself. Nobody else holds the spare (`take_entry`).
+    FilePointer file = std::exchange(settings_.spare, nullptr);
     const std::string& above = prefix();
-    std::string relative_path;
+    std::string relative_path = file ? file->take_relative_path() : std::string();
     relative_path.reserve(above.size() + place.name.size() + 1);
-    relative_path.append(above).append(place.name);
+    relative_path.assign(above).append(place.name);
     if (traits.directory)
         relative_path += '/';
     const FileId file_id = settings_.file_ids.next();
-    // Every entry would otherwise cost an allocation here and a release at the next insert.
-    FilePointer file = std::exchange(settings_.spare, nullptr);
-    if (file && is_sole_holder(file))
+    if (file)
         file->renew(target_index_, file_id, std::move(relative_path), traits, std::move(place));
     else
         file = std::make_shared<KivdriFile>(target_index_, file_id, std::move(relative_path), traits, std::move(place));

@@ -274,10 +274,11 @@ TEST_F(RemoveTree, AnEntryMadeInOneThatHasEndedKeepsNothingOfIt) {
                                         std::to_string(file.get_place().access == AccessStatus::kGranted)};
     };
 
-    // Everything that a listed file is not.
-    auto ended = std::make_shared<initiator::KivdriFile>(7, 99, "/elsewhere/x", "./x/",
+    // Everything that a listed file is not, with names too long to be kept in their strings, whose room is reused.
+    const std::string name(40, 'x');
+    auto ended = std::make_shared<initiator::KivdriFile>(7, 99, "/elsewhere/" + name, "./" + name + "/",
                                                          EntryTraits{.directory = true, .entering_directory = true},
-                                                         initiator::Place{nullptr, "x", AccessStatus::kOutsideRoots});
+                                                         initiator::Place{nullptr, name, AccessStatus::kOutsideRoots});
     ended->set_finished_ancestors(3);
     ended->set_refusal(reason::kFindingFilesFailed);
     ended->set_removes_nothing();
