@@ -107,13 +107,8 @@ class Arena:
             leftover.unlink()
 
     def check_report(self, contender, entries):
-        """Ends the benchmark unless the report has one line for each entry."""
-        if not contender.report:
-            return
-        named = contender.entry_line.findall((self._work / contender.report).read_bytes())
-        if len(named) != entries or len(set(named)) != entries:
-            raise SystemExit(f"{contender.command[0]} reported {len(set(named))} of {entries:,} entries "
-                             f"in {len(named)} lines")
+        if contender.report:
+            require_one_line_each(contender, (self._work / contender.report).read_bytes(), entries)
 
     def time(self, contender, tree, watch=None):
         """Seconds from the start of the process to its end. `watch` is given the running process."""
@@ -170,3 +165,11 @@ class Arena:
 
     def serving_side(self, transport="tcp"):
         return processes.family(self.servers[transport].pid)
+
+
+def require_one_line_each(contender, report, entries):
+    """Ends the benchmark unless the report has one line for each entry, and none for any entry twice."""
+    named = contender.entry_line.findall(report)
+    if len(named) != entries or len(set(named)) != entries:
+        raise SystemExit(f"{contender.command[0]} reported {len(set(named))} of {entries:,} entries "
+                         f"in {len(named)} lines")
