@@ -1,6 +1,8 @@
 #include "runtime/core/charset.h"
 
 #include <algorithm>
+#include <iterator>
+#include <type_traits>
 
 #include <boost/locale/encoding.hpp>
 
@@ -30,8 +32,15 @@ Form form_of(const ZeltLocale& locale) {
     return names("UTF-16") || names("UTF16") ? Form::kUtf16 : Form::kUtf32;
 }
 
+/// Where a kept byte lies: U+DC80 to U+DCFF, since only a byte above 0x7F can be out of place in UTF-8.
+constexpr char32_t kKeptBytes = 0xDC00;
+
+constexpr bool is_kept_byte(char32_t code_point) noexcept {
+    return code_point >= kKeptBytes + 0x80 && code_point <= kKeptBytes + 0xFF;
+}
+
 template <class Unit>
-std::wstring decode_units(ByteView bytes) {
+std::wstring decode_units(ByteView bytes, Conversion conversion) {
     std::basic_string<Unit> units(bytes.size() / sizeof(Unit), Unit{});
     std::ranges::copy(bytes.first(units.size() * sizeof(Unit)), reinterpret_cast<std::uint8_t*>(units.data()));
 
@@ -41,8 +50,15 @@ std::wstring decode_units(ByteView bytes) {
         auto after = at;
         const auto code_point = boost::locale::utf::utf_traits<Unit>::decode(after, units.cend());
         const bool is_valid = boost::locale::utf::is_valid_codepoint(code_point);
-        if (is_valid)
+        if (is_valid) {
             text += static_cast<wchar_t>(code_point);
+        } else if (conversion == Conversion::kBytesKept) {
+            const auto unit = static_cast<char32_t>(static_cast<std::make_unsigned_t<Unit>>(*at));
+            if constexpr (sizeof(Unit) == 1)
+                text += static_cast<wchar_t>(kKeptBytes + unit);
+            else if (is_kept_byte(unit))
+                text += static_cast<wchar_t>(unit);
+        }
         at = is_valid ? after : at + 1;
     }
     return text;
@@ -54,8 +70,18 @@ ZeltBytes_ bytes_of_units(const std::basic_string<Unit>& units) {
 }
 
 template <class Unit>
-ZeltBytes_ encode_units(std::wstring_view text) {
-    return bytes_of_units(conv::utf_to_utf<Unit>(text.data(), text.data() + text.size()));
+ZeltBytes_ encode_units(std::wstring_view text, Conversion conversion) {
+    if (conversion != Conversion::kBytesKept)
+        return bytes_of_units(conv::utf_to_utf<Unit>(text.data(), text.data() + text.size()));
+    std::basic_string<Unit> units;
+    units.reserve(text.size());
+    for (const wchar_t character : text) {
+        if (const auto code_point = static_cast<char32_t>(character); is_kept_byte(code_point))
+            units += static_cast<Unit>(sizeof(Unit) == 1 ? code_point - kKeptBytes : code_point);
+        else if (boost::locale::utf::is_valid_codepoint(code_point))
+            boost::locale::utf::utf_traits<Unit>::encode(code_point, std::back_inserter(units));
+    }
+    return bytes_of_units(units);
 }
 
 template <class Work>
@@ -67,23 +93,24 @@ auto through_library(Work work) {
     }
 }
 
-std::wstring decode_leniently(ByteView bytes, const ZeltLocale& locale) {
+/// What cannot be read is dropped, or kept as `conversion` says; the strict check is the callers'.
+std::wstring decode_unchecked(ByteView bytes, const ZeltLocale& locale, Conversion conversion) {
     const ByteView before_nul(bytes.begin(), std::ranges::find(bytes, 0));
     switch (form_of(locale)) {
-    case Form::kUtf8: return decode_units<char>(before_nul);
-    case Form::kUtf16: return decode_units<char16_t>(bytes);
-    case Form::kUtf32: return decode_units<char32_t>(bytes);
+    case Form::kUtf8: return decode_units<char>(before_nul, conversion);
+    case Form::kUtf16: return decode_units<char16_t>(bytes, conversion);
+    case Form::kUtf32: return decode_units<char32_t>(bytes, conversion);
     case Form::kOther: break;
     }
     return through_library(
         [&] { return conv::to_utf<wchar_t>(std::string(text_of(before_nul)), locale.get_codeset()); });
 }
 
-ZeltBytes_ encode_leniently(std::wstring_view text, const ZeltLocale& locale) {
+ZeltBytes_ encode_unchecked(std::wstring_view text, const ZeltLocale& locale, Conversion conversion) {
     switch (form_of(locale)) {
-    case Form::kUtf8: return encode_units<char>(text);
-    case Form::kUtf16: return encode_units<char16_t>(text);
-    case Form::kUtf32: return encode_units<char32_t>(text);
+    case Form::kUtf8: return encode_units<char>(text, conversion);
+    case Form::kUtf16: return encode_units<char16_t>(text, conversion);
+    case Form::kUtf32: return encode_units<char32_t>(text, conversion);
     case Form::kOther: break;
     }
     return bytes_of_units(through_library([&] { return conv::from_utf(std::wstring(text), locale.get_codeset()); }));
@@ -112,17 +139,18 @@ const ZeltStringBytesConverter& ZeltStringBytesGeneralConverter::get_instance() 
 
 std::wstring ZeltStringBytesGeneralConverter::decode(ByteView bytes, const ZeltLocale& locale,
                                                      Conversion conversion) const {
-    std::wstring text = decode_leniently(bytes, locale);
-    if (conversion == Conversion::kStrict)
-        require_lossless(std::ranges::equal(encode_leniently(text, locale).get_data(), bytes), text, locale);
+    std::wstring text = decode_unchecked(bytes, locale, conversion);
+    if (conversion != Conversion::kLenient)
+        require_lossless(std::ranges::equal(encode_unchecked(text, locale, conversion).get_data(), bytes), text,
+                         locale);
     return text;
 }
 
 ZeltBytes_ ZeltStringBytesGeneralConverter::encode(std::wstring_view text, const ZeltLocale& locale,
                                                    Conversion conversion) const {
-    ZeltBytes_ bytes = encode_leniently(text, locale);
-    if (conversion == Conversion::kStrict)
-        require_lossless(decode_leniently(bytes.get_data(), locale) == text, text, locale);
+    ZeltBytes_ bytes = encode_unchecked(text, locale, conversion);
+    if (conversion != Conversion::kLenient)
+        require_lossless(decode_unchecked(bytes.get_data(), locale, conversion) == text, text, locale);
     return bytes;
 }
 

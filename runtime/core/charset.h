@@ -14,6 +14,10 @@ namespace zelt::lang {
 enum class Conversion {
     kStrict,   ///< `ZeltIllegalArgumentException`. For whatever names a file or a user: a lossy name is another name.
     kLenient,  ///< It is dropped. For text that is only displayed.
+    /// As strict, but a byte that UTF-8 cannot read stands in wide text, UTF-16 and UTF-32 as the lone surrogate
+    /// U+DC00 plus the byte, and turns back into that byte. For a name that is only shown and must still read back
+    /// to the bytes on the disk; a reader that knows nothing of it drops the surrogate as it drops any lone one.
+    kBytesKept,
 };
 
 /// Bytes in some character set, wiped when they are let go.

@@ -39,10 +39,10 @@ ZeltBytes_ transcode(zelt::ByteView bytes, const ZeltLocale& from, const ZeltLoc
     }
 }
 
-/// A host's text ends at its first NUL. To a strict conversion the rest would be lost.
+/// A host's text ends at its first NUL. To a conversion that must not lose anything the rest would be lost.
 std::string_view up_to_nul(std::string_view text, Conversion conversion) {
     const std::size_t nul = text.find('\0');
-    if (nul != std::string_view::npos && conversion == Conversion::kStrict)
+    if (nul != std::string_view::npos && conversion != Conversion::kLenient)
         throw KivdException(kSource, KivdException::Aborted{});
     return text.substr(0, nul);
 }

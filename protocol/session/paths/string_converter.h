@@ -12,7 +12,9 @@ namespace _kiv::driver {
 /// Turns this host's texts into the session's code page and back. It never changes, so any thread may use it.
 ///
 /// A strict conversion is lossless or throws `KivdException`, marked as aborted: whatever names a file to act on must
-/// be converted so. A lenient one drops what it cannot carry, and is for text that is only shown.
+/// be converted so. A lenient one drops what it cannot carry, and is for text that is only shown. One that keeps bytes
+/// is as strict, but carries a UTF-8 host's bytes that are no UTF-8 in UTF-16 and UTF-32 too, for names that are
+/// only shown but must read back to the entry's own.
 ///
 /// Between the two spellings of UTF-8 nothing is converted: a text goes as its bytes, whether they are UTF-8 or not.
 class KivdStringConverter {
@@ -30,6 +32,7 @@ public:
     bool passes_unchanged(std::string_view text) const noexcept;
 
     bool is_identity() const noexcept { return !wide_host_ && same_names_; }
+    bool is_wide_transfer() const noexcept { return wide_transfer_; }
     bool is_same_wide_encoding() const noexcept { return wide_host_ && same_names_; }
     static bool is_wide_encoding(std::string_view name);
 

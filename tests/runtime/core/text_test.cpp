@@ -115,8 +115,56 @@ TEST(Charset, ConvertsBothWays) {
     };
     for (const auto& [codeset, text, bytes] : cases) {
         const auto locale = ZeltLocale::of_codeset(codeset);
-        EXPECT_EQ(to_hex(ZeltWideString_::from_wide(text, locale, Conversion::kStrict).get_data()), bytes);
-        EXPECT_EQ(ZeltWideString_::to_wide(from_hex(bytes), locale, Conversion::kStrict), text);
+        for (const Conversion conversion : {Conversion::kStrict, Conversion::kBytesKept}) {
+            EXPECT_EQ(to_hex(ZeltWideString_::from_wide(text, locale, conversion).get_data()), bytes);
+            EXPECT_EQ(ZeltWideString_::to_wide(from_hex(bytes), locale, conversion), text);
+        }
+    }
+}
+
+// Each byte that is no UTF-8 comes back as it went, in every UTF; what the form cannot have is still refused.
+TEST(Charset, KeepsTheBytesThatAreNoUtf8) {
+    const std::tuple<const char*, std::wstring, const char*> kept[] = {
+        {"UTF-8",
+         L"a\xDC80"
+         L"b",
+         "618062"},
+        {"UTF-8", L"\xDCFF\xDCFE", "fffe"},
+        {"UTF-8", L"\xDCC0\xDC80", "c080"},
+        {"UTF-8", L"\u00E9\xDCE9", "c3a9e9"},
+        // A surrogate written in UTF-8 is three bytes that are no UTF-8.
+        {"UTF-8", L"\xDCED\xDCB2\xDC80", "edb280"},
+        {"UTF-16",
+         L"a\xDC80"
+         L"b",
+         "610080dc6200"},
+        {"UTF-16", L"\U0001F600\xDCFF", "3dd800deffdc"},
+        {"UTF-32", L"a\xDCE9", "61000000e9dc0000"},
+    };
+    for (const auto& [codeset, text, bytes] : kept) {
+        SCOPED_TRACE(bytes);
+        const auto locale = ZeltLocale::of_codeset(codeset);
+        EXPECT_EQ(to_hex(ZeltWideString_::from_wide(text, locale, Conversion::kBytesKept).get_data()), bytes);
+        EXPECT_EQ(ZeltWideString_::to_wide(from_hex(bytes), locale, Conversion::kBytesKept), text);
+    }
+
+    const std::pair<const char*, const char*> unreadable[] = {
+        {"UTF-16", "6400 00dc"},    {"UTF-16", "6400 7fdc"},         {"UTF-16", "6400 00d8"},
+        {"UTF-16", "6400 80dc 61"}, {"UTF-32", "64000000 00001100"}, {"UTF-8", "64 00 80"},
+    };
+    for (const auto& [codeset, bytes] : unreadable) {
+        SCOPED_TRACE(bytes);
+        EXPECT_THROW(ZeltWideString_::to_wide(from_hex(bytes), ZeltLocale::of_codeset(codeset), Conversion::kBytesKept),
+                     ZeltIllegalArgumentException);
+    }
+    // A byte is kept only where UTF-8 cannot read it: written as UTF-8, the first pair would read back as U+00E9. No
+    // other surrogate is a byte, and a codeset that is no UTF keeps none.
+    const std::pair<const char*, std::wstring> unwritable[] = {
+        {"UTF-8", L"\xDCC3\xDCA9"}, {"UTF-16", L"a\xD800"}, {"UTF-32", L"a\xDC7F"}, {"ISO-8859-1", L"a\xDC80"}};
+    for (const auto& [codeset, text] : unwritable) {
+        SCOPED_TRACE(codeset);
+        EXPECT_THROW(ZeltWideString_::from_wide(text, ZeltLocale::of_codeset(codeset), Conversion::kBytesKept),
+                     ZeltIllegalArgumentException);
     }
 }
 
