@@ -77,6 +77,9 @@ public:
     /// The same the other way: the result points into `bytes`, or into `buffer`.
     std::string_view from_transfer_text(zelt::ByteView bytes, Conversion conversion, std::string& buffer);
 
+    /// Whether the texts travel in UTF-16 or UTF-32, where a byte is no character.
+    bool has_wide_transfer() const { return converter().is_wide_transfer(); }
+
     /// Fills in the two timings, once the runners have been joined.
     void get_statistics(DriverStatistics& statistics) const noexcept;
 

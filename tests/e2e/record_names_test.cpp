@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 
 #include "runtime/core/descriptor.h"
@@ -69,6 +70,32 @@ protected:
         }
         return testing::AssertionSuccess();
     }
+
+    /// Answers each question of `client` as `yes` says, which is given the question without its prompt: "Remove file
+    /// : ./a", say. Returns the questions in the order asked.
+    static Words answer_each(Process& client, const std::function<bool(const std::string&)>& yes) {
+        constexpr std::string_view kAsk = " ? [yes/no] ";
+        Words questions;
+        for (std::size_t answered = 0;;) {
+            std::string out;
+            if (!eventually([&] {
+                    out = client.out();
+                    return out.find(kAsk, answered) != std::string::npos || client.has_ended();
+                })) {
+                ADD_FAILURE() << "Neither a question nor the end came after: " << out.substr(answered);
+                break;
+            }
+            const std::size_t end = out.find(kAsk, answered);
+            if (end == std::string::npos)
+                break;
+            std::string question = out.substr(answered, end - answered);
+            question.erase(0, question.rfind('\n') + 1);
+            answered = end + kAsk.size();
+            client.type(yes(question) ? "y\n" : "n\n");
+            questions.push_back(std::move(question));
+        }
+        return questions;
+    }
 };
 
 TEST_F(RecordNames, EveryLineNamesItsOwnEntryWholeHoweverDeep) {
@@ -128,32 +155,18 @@ TEST_F(RecordNames, EachNameIsShownSoThatItNamesOneEntryAndMovesNoTerminal) {
     const auto client = start_kdel({"-R", "-i", at("n")});
 
     // Each question is answered by what it shows: a name shown like another one gets the other's answer.
-    constexpr std::string_view kAsk = " ? [yes/no] ", kFile = "Remove file : ./";
-    std::size_t asked = 0;
-    for (std::size_t answered = 0;; ++asked) {
-        std::string out;
-        ASSERT_TRUE(eventually([&] {
-            out = client->out();
-            return out.find(kAsk, answered) != std::string::npos || client->has_ended();
-        }));
-        const std::size_t end = out.find(kAsk, answered);
-        if (end == std::string::npos)
-            break;
-        const std::string question = out.substr(answered, end - answered);
-        answered = end + kAsk.size();
-        const std::size_t file = question.find(kFile);
-        if (file == std::string::npos) {
-            client->type(question.find("Enter into") != std::string::npos ? "y\n" : "n\n");
-            continue;
-        }
-        const std::string shown = question.substr(file + kFile.size());
+    constexpr std::string_view kFile = "Remove file : ./";
+    const Words questions = answer_each(*client, [&](const std::string& question) {
+        if (!question.starts_with(kFile))
+            return question.starts_with("Enter into");
+        const std::string shown = question.substr(kFile.size());
         const auto name = std::ranges::find(kNames, shown, &Name::shown);
         EXPECT_NE(name, std::end(kNames)) << shown;
-        client->type(name != std::end(kNames) && name->removed ? "y\n" : "n\n");
-    }
+        return name != std::end(kNames) && name->removed;
+    });
     const Outcome outcome = client->wait();
     EXPECT_TRUE(failed(outcome));
-    EXPECT_EQ(asked, std::size(kNames) + 2);
+    EXPECT_EQ(questions.size(), std::size(kNames) + 2);
     EXPECT_EQ(outcome.out.find_first_of("\x1B\a\x7F\r"), std::string::npos);
 
     Words lines, kept;
@@ -168,6 +181,75 @@ TEST_F(RecordNames, EachNameIsShownSoThatItNamesOneEntryAndMovesNoTerminal) {
     std::ranges::sort(kept);
     EXPECT_THAT(entries(), ElementsAreArray(lines));
     EXPECT_THAT(tree.list("n"), ElementsAreArray(kept));
+}
+
+// In UTF-16 and UTF-32 a byte is no character, so the bytes that are no UTF-8 have to travel in a form of their own.
+TEST_F(RecordNames, EachNameReadsBackTheSameInEveryTransferEncoding) {
+    const Name names[] = {
+        {"\xE9t\xE9", "\\xE9t\\xE9", true},
+        {"\xFF\xFE", "\\xFF\\xFE", false},
+        {"a\x80"
+         "b",
+         "a\\x80b", true},
+        {"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80", false},
+        {"\xC0\x80", "\\xC0\\x80", true},
+    };
+    // Each name is a directory's and that of the file in it, so that it is asked about as both.
+    const auto directory = [](const Name& name) { return "./" + name.shown + "/"; };
+    const auto file = [&](const Name& name) { return directory(name) + name.shown; };
+    const auto plant = [&] {
+        for (const Name& name : names)
+            tree.write("n/" + name.on_disk + "/" + name.on_disk);
+    };
+    Words forced, asked, interactive, kept;
+    for (const Name& name : names) {
+        forced.push_back("OK 0000 FR " + file(name));
+        asked.push_back("Enter into direcotry to remove : " + directory(name));
+        asked.push_back("Remove file : " + file(name));
+        asked.push_back("Remove directory : " + directory(name));
+        const std::string outcome = name.removed ? "OK 0000 " : "OK 2C03 ";
+        interactive.push_back("OK 0000 DE " + directory(name));
+        interactive.push_back(outcome + "FR " + file(name));
+        interactive.push_back(outcome + "DX " + directory(name));
+        if (!name.removed) {
+            kept.push_back(name.on_disk + "/");
+            kept.push_back(name.on_disk + "/" + name.on_disk);
+        }
+    }
+    asked.push_back("Enter into direcotry to remove : ./");
+    asked.push_back("Remove directory : ./");
+    interactive.push_back("OK 0000 DE ./");
+    interactive.push_back("OK 2C03 DX ./");
+    for (Words* sorted : {&forced, &asked, &interactive, &kept})
+        std::ranges::sort(*sorted);
+
+    environment.push_back("LC_ALL=C.UTF-8");
+    for (const std::string encoding : {"UTF8", "UTF16", "UTF32"}) {
+        SCOPED_TRACE(encoding);
+        const std::string option = "--config-option=TransportCharEncoding " + encoding;
+        plant();
+        EXPECT_TRUE(succeeded(kdel({"-R", "-f", option, at("n")})));
+        EXPECT_THAT(entries(), ElementsAreArray(forced));
+        EXPECT_FALSE(tree.has("n"));
+
+        plant();
+        const auto client = start_kdel({"-R", "-i", option, at("n")});
+        Words questions = answer_each(*client, [&](const std::string& question) {
+            const std::string path = question.substr(question.find(" : ") + 3);
+            if (path == "./")
+                return question.starts_with("Enter into");
+            const auto name = std::ranges::find_if(
+                names, [&](const Name& each) { return path == directory(each) || path == file(each); });
+            EXPECT_NE(name, std::end(names)) << question;
+            return name != std::end(names) && (question.starts_with("Enter into") || name->removed);
+        });
+        EXPECT_TRUE(failed(client->wait()));
+        std::ranges::sort(questions);
+        EXPECT_THAT(questions, ElementsAreArray(asked));
+        EXPECT_THAT(entries(), ElementsAreArray(interactive));
+        EXPECT_THAT(tree.list("n"), ElementsAreArray(kept));
+        shell("rm -rf n", tree.path());
+    }
 }
 
 TEST_F(RecordNames, EachEntryOfALogIsOneLineAndShowsItsNamesTheOneWay) {

@@ -39,8 +39,8 @@ zelt::ByteView carried_name(std::string_view name, Driver& converter, proto::Kiv
     return zelt::bytes_of(name);
 }
 
-/// A name that the transfer encoding cannot carry goes as its bytes are, for the peer to show them as bytes: left to
-/// the conversion, "notes\xFF" would become "notes" or "notes?", the name of another entry. Name by name, so that a
+/// A name that a narrow transfer encoding cannot carry goes as its bytes are, for the peer to show them as bytes: left
+/// to the conversion, "notes\xFF" would become "notes" or "notes?", the name of another entry. Name by name, so that a
 /// directory reads the same in the paths of all its entries.
 proto::KivpString with_raw_names(const std::string& path, Driver& converter) {
     zelt::Bytes bytes;
@@ -53,16 +53,20 @@ proto::KivpString with_raw_names(const std::string& path, Driver& converter) {
     return proto::KivpString(bytes);
 }
 
+/// A name goes as the conversion writes it wherever it can. Bytes that are no UTF-8 go in UTF-16 and UTF-32 as the
+/// conversion keeps them, since there raw bytes would run into the characters around them.
 zelt::ByteView shown_path(const std::string& path, Driver& converter, proto::KivpString& buffer) try {
-    return converter.to_transfer_bytes(path, Driver::Conversion::kStrict, buffer);
+    return converter.to_transfer_bytes(path, Driver::Conversion::kBytesKept, buffer);
 } catch (const KivdException&) {
+    if (converter.has_wide_transfer())
+        throw;
     buffer = with_raw_names(path, converter);
     return buffer.get_data();
 }
 
 /// What the peer's conversion cannot read is kept as the bytes that came, which are shown as bytes.
 std::string_view received_path(zelt::ByteView bytes, Driver& converter, std::string& buffer) try {
-    return converter.from_transfer_text(bytes, Driver::Conversion::kStrict, buffer);
+    return converter.from_transfer_text(bytes, Driver::Conversion::kBytesKept, buffer);
 } catch (const KivdException&) {
     return zelt::text_of(bytes);
 }

@@ -10,9 +10,11 @@ namespace _kiv::driver::remove::session {
 
 using FileRequestEntry = proto::msg::KivpMultipleFileRequestMessage::Entry;
 
-// The path is only shown, since entries are removed by their id; so what an encoding lacks is left out of it.
+// The path is only shown, since entries are removed by their id; it still reads back to the entry's own name, so that
+// an answer is given to the entry that the question showed.
 
-/// Each fills a new entry where the message keeps it. A path that does not fit throws `KivpStructException`.
+/// Each fills a new entry where the message keeps it. A path that does not fit throws `KivpStructException`, one that
+/// the transfer encoding cannot carry `KivdException`.
 void fill_confirmation(FileRequestEntry& entry, const KivdrFile& file, Reason reason, Driver& converter);
 void fill_notification(FileRequestEntry& entry, const KivdrFile& file, Reason reason);
 

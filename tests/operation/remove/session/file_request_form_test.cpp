@@ -14,9 +14,12 @@ using namespace std::string_literals;
 
 constexpr std::uint16_t kUtf8 = 65001;
 constexpr std::uint16_t kUtf16 = 1200;
+constexpr std::uint16_t kUtf32 = 12000;
+constexpr std::uint16_t kAscii = 1;
 
 struct Converting final : KivdResponder {
-    explicit Converting(std::uint16_t code_page = kUtf8) : KivdResponder(&converter), converter{"UTF-8", code_page} {}
+    explicit Converting(std::uint16_t code_page = kUtf8, std::string_view host = "UTF-8")
+        : KivdResponder(&converter), converter{host, code_page} {}
 
     void start() override {}
     void abort(Reason, Notify) override {}
@@ -126,6 +129,42 @@ TEST(FileRequestForm, ReadsAPathWhereItLiesOrIntoTheBuffer) {
         EXPECT_EQ(request.path, read);
         EXPECT_EQ(request.path.data() == buffer.data(), in_buffer);
     }
+}
+
+// A peer reads what it knows of each code page: the lone surrogates that stand for bytes that are no UTF-8 are no
+// characters to it, and it drops them, as its own conversion drops such bytes.
+TEST(FileRequestForm, SendsEachNameSoThatItReadsBackToTheSameBytes) {
+    const struct {
+        std::uint16_t code_page;
+        std::string path;
+        const char* sent;
+    } cases[] = {
+        {kUtf8,
+         "./a\x80"
+         "b/",
+         "2e2f6180622f"},
+        {kUtf16, "./\xC3\xA9t\xC3\xA9/\xF0\x9F\x98\x80", "2e002f00e9007400e9002f003dd800de"},
+        {kUtf16,
+         "./a\x80"
+         "b/\xFF\xFE",
+         "2e002f00610080dc62002f00ffdcfedc"},
+        {kUtf16, "./\xC0\x80/", "2e002f00c0dc80dc2f00"},
+        {kUtf32, "./\xE9t\xC3\xA9", "2e0000002f000000e9dc000074000000e9000000"},
+        // In a narrow code page a name that it cannot carry goes as its bytes.
+        {kAscii, "./\xC3\xA9/a", "2e2fc3a92f61"},
+    };
+    for (const auto& [code_page, path, sent] : cases) {
+        SCOPED_TRACE(sent);
+        Converting driver(code_page);
+        const FileRequestEntry entry = confirmation_of(KivdrFile(0, 7, path, {}), driver);
+        EXPECT_EQ(test::to_hex(entry.get_remove_file_request_path()), sent);
+        std::string buffer;
+        EXPECT_EQ(read_file_request(entry, driver, buffer).path, path);
+    }
+
+    // Raw bytes would run into the characters around them, and whatever reads them back would name another entry.
+    Converting unknown(kUtf16, "Shift_JIS");
+    EXPECT_THROW(confirmation_of(KivdrFile(0, 7, "./\x81", {}), unknown), KivdException);
 }
 
 auto tied(const EntryTraits& traits) {
