@@ -157,6 +157,11 @@ KivsSessionKeyPair KivsSpareKeyPairs::take(std::chrono::milliseconds patience) {
     }
 }
 
+void KivsSpareKeyPairs::leave() noexcept {
+    socket_.reset();
+    generator_handle_.reset();
+}
+
 void KivsSpareKeyPairs::set_busy(bool busy) {
     if (busy == busy_)
         return;

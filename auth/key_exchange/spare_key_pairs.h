@@ -36,6 +36,9 @@ public:
 
     /// A pair that no other caller gets, or a null pair when none is ready within `patience`.
     KivsSessionKeyPair take(std::chrono::milliseconds patience = {});
+    /// For a forked process that takes no more: closes its copies of the socket and of the handle on the child, so that
+    /// nothing that it runs later can take the pairs of others, or signal the child through it.
+    void leave() noexcept;
     /// For the owner: whether sessions are under way. Only a change is passed on.
     void set_busy(bool busy);
 

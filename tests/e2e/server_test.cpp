@@ -6,8 +6,11 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -22,6 +25,54 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
+
+/// The processes that `parent` has started and that are still there.
+std::vector<pid_t> children_of(pid_t parent) {
+    const std::string pid = std::to_string(parent);
+    std::istringstream list(read_file("/proc/" + pid + "/task/" + pid + "/children"));
+    return {std::istream_iterator<pid_t>(list), {}};
+}
+
+/// The process that makes spare key pairs lowers its own priority once it runs; 0 while there is none.
+pid_t key_maker_of(pid_t server) {
+    const auto children = children_of(server);
+    const auto found = std::ranges::find(children, SCHED_IDLE, sched_getscheduler);
+    return found == children.end() ? 0 : *found;
+}
+
+/// What each descriptor of `process` but the standard three leads to, as "socket:[4711]" or "anon_inode:[pidfd]".
+std::set<std::string> descriptors_of(pid_t process) {
+    std::set<std::string> targets;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/fd")) {
+        std::error_code closed_since;
+        if (std::stoi(entry.path().filename()) > STDERR_FILENO)
+            targets.insert(std::filesystem::read_symlink(entry.path(), closed_since).string());
+    }
+    return targets;
+}
+
+int threads_of(pid_t process) {
+    std::istringstream status(read_file("/proc/" + std::to_string(process) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Threads:"))
+            return std::stoi(line.substr(line.find_first_not_of(" \t", 8)));
+    }
+    return 0;
+}
+
+/// Whether a socket, "socket:[4711]", is a local datagram socket without a name: nothing can send to it.
+bool is_for_sending_only(pid_t holder, const std::string& socket) {
+    const std::string inode = socket.substr(socket.find('[') + 1, socket.find(']') - socket.find('[') - 1);
+    std::istringstream table(read_file("/proc/" + std::to_string(holder) + "/net/unix"));
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string number, references, protocol, flags, type, state, node, name;
+        fields >> number >> references >> protocol >> flags >> type >> state >> node >> name;
+        if (node == inode)
+            return type == "0002" && name.empty();
+    }
+    return false;
+}
 
 class Server : public EndToEnd {
 protected:
@@ -211,18 +262,47 @@ TEST_F(Server, HoldsAClientThatSaysNothingNoLongerThanItsTimeOut) {
     }
 }
 
+// A client that has logged in can get no further into the server through the descriptors of its worker: not to the
+// key pairs of other sessions, nor to other clients.
+TEST_F(Server, GivesAWorkerInSessionNoDescriptorOfTheServersOrOfTheKeyMakers) {
+    for (const auto& [transport, option] : {std::pair("tcp", ""), {"ws", "--ws"}, {"xarn", "--xarn"}}) {
+        SCOPED_TRACE(transport);
+        start_server({"--transport=" + std::string(transport)});
+        client_options = *option ? Words{option} : Words{};
+        tree.write("a");
+        const auto client = start_kdel({"-i", at("a")});
+        ASSERT_TRUE(client->await_output("Remove file"));
+
+        ASSERT_TRUE(eventually([&] { return key_maker_of(server->pid()) != 0; }));
+        std::set<std::string> theirs = descriptors_of(server->pid());
+        theirs.merge(descriptors_of(key_maker_of(server->pid())));
+        // The spare workers wait for clients with a single thread, once their keys are ready; a session runs several.
+        pid_t worker = 0;
+        ASSERT_TRUE(eventually([&] {
+            std::vector<pid_t> busy;
+            std::ranges::copy_if(children_of(server->pid()), std::back_inserter(busy), [](pid_t child) {
+                return sched_getscheduler(child) != SCHED_IDLE && threads_of(child) > 1;
+            });
+            worker = busy.size() == 1 ? busy.front() : 0;
+            return worker != 0;
+        }));
+        for (const std::string& descriptor : descriptors_of(worker)) {
+            EXPECT_NE(descriptor, "anon_inode:[pidfd]");
+            // Xarn's workers wake the server's engine through a socket of the server's, which nobody can send to.
+            if (descriptor.starts_with("socket:") && theirs.contains(descriptor)) {
+                EXPECT_TRUE(is_for_sending_only(worker, descriptor)) << descriptor << " is the server's too";
+            }
+        }
+        client->type("y\n");
+        EXPECT_TRUE(succeeded(client->wait()));
+        stop_server();
+    }
+}
+
 TEST_F(Server, OutlivesTheProcessThatMakesSpareKeysAndSaysWhichDied) {
     start_server();
-    const std::string server_pid = std::to_string(server->pid());
     pid_t maker = 0;
-    // It lowers its own priority once it runs.
-    ASSERT_TRUE(eventually([&] {
-        std::istringstream list(read_file("/proc/" + server_pid + "/task/" + server_pid + "/children"));
-        const std::vector<pid_t> children{std::istream_iterator<pid_t>(list), {}};
-        const auto found = std::ranges::find(children, SCHED_IDLE, sched_getscheduler);
-        maker = found == children.end() ? 0 : *found;
-        return maker != 0;
-    }));
+    ASSERT_TRUE(eventually([&] { return (maker = key_maker_of(server->pid())) != 0; }));
     ASSERT_EQ(kill(maker, SIGKILL), 0);
     EXPECT_TRUE(eventually([&] { return server->err().find(" has died of signal 9.") != std::string::npos; }));
     EXPECT_THAT(server->err(), AllOf(HasSubstr("The process that makes spare session keys has died of signal 9."),
@@ -243,15 +323,13 @@ TEST_F(Server, ServesOnWhenAWorkerCannotGetReady) {
         GTEST_SKIP() << "A sanitizer's runtime needs descriptors of its own.";
     start_server();
     const pid_t master = server->pid();
-    const std::string master_pid = std::to_string(master);
     rlimit descriptors{};
     ASSERT_EQ(prlimit(master, RLIMIT_NOFILE, nullptr, &descriptors), 0);
     // Fewer than the workers hold already: the next that they open is refused.
     const rlimit scarce{.rlim_cur = 3, .rlim_max = descriptors.rlim_max};
     ASSERT_EQ(prlimit(master, RLIMIT_NOFILE, &scarce, nullptr), 0);
     // The ready workers end quietly, and those that take their place have the master's new limit.
-    std::istringstream list(read_file("/proc/" + master_pid + "/task/" + master_pid + "/children"));
-    for (const pid_t child : std::vector<pid_t>{std::istream_iterator<pid_t>(list), {}}) {
+    for (const pid_t child : children_of(master)) {
         if (sched_getscheduler(child) != SCHED_IDLE)
             kill(child, SIGTERM);
     }

@@ -37,6 +37,8 @@ int taken_signal() {
 /// A worker's whole life. Until its client has logged in, SIGTERM simply ends it.
 void work(const Settings& settings, Listener& listener, security::KivsSpareKeyPairs& key_pairs, pid_t parent) {
     Connection connection(settings, key_pairs.take());
+    // The other pairs are other sessions' secrets, and no client must reach them through this one.
+    key_pairs.leave();
     const SocketAddress peer = listener.accept();
     sigqueue(parent, taken_signal(), {});
     connection.serve(listener, peer.bytes());
