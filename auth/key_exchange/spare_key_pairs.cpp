@@ -174,6 +174,11 @@ void KivsSpareKeyPairs::set_busy(bool busy) {
 void KivsSpareKeyPairs::generate(int socket, std::size_t capacity, std::uint32_t key_bits,
                                  const Signer& sign) noexcept {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Forked where the owner may block the signals that it waits for, which are to end the generator as they would any
+    // process.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     const sched_param idle{};
     sched_setscheduler(0, SCHED_IDLE, &idle);
     try {

@@ -299,7 +299,7 @@ TEST_F(Server, GivesAWorkerInSessionNoDescriptorOfTheServersOrOfTheKeyMakers) {
     }
 }
 
-TEST_F(Server, OutlivesTheProcessThatMakesSpareKeysAndSaysWhichDied) {
+TEST_F(Server, ReplacesTheProcessThatMakesSpareKeysAndSaysWhichDied) {
     start_server();
     pid_t maker = 0;
     ASSERT_TRUE(eventually([&] { return (maker = key_maker_of(server->pid())) != 0; }));
@@ -307,6 +307,10 @@ TEST_F(Server, OutlivesTheProcessThatMakesSpareKeysAndSaysWhichDied) {
     EXPECT_TRUE(eventually([&] { return server->err().find(" has died of signal 9.") != std::string::npos; }));
     EXPECT_THAT(server->err(), AllOf(HasSubstr("The process that makes spare session keys has died of signal 9."),
                                      Not(HasSubstr("A worker"))));
+    EXPECT_TRUE(eventually([&] {
+        const pid_t successor = key_maker_of(server->pid());
+        return successor != 0 && successor != maker;
+    }));
 
     tree.write("a");
     EXPECT_TRUE(succeeded(kdel({at("a")})));

@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <set>
 
 #include "auth/handlers/server_cert_signer.h"
@@ -34,11 +37,13 @@ int taken_signal() {
     return SIGRTMIN;
 }
 
-/// A worker's whole life. Until its client has logged in, SIGTERM simply ends it.
-void work(const Settings& settings, Listener& listener, security::KivsSpareKeyPairs& key_pairs, pid_t parent) {
-    Connection connection(settings, key_pairs.take());
+/// A worker's whole life. Until its client has logged in, SIGTERM simply ends it. `key_pairs` is null while no process
+/// makes them.
+void work(const Settings& settings, Listener& listener, security::KivsSpareKeyPairs* key_pairs, pid_t parent) {
+    Connection connection(settings, key_pairs ? key_pairs->take() : security::KivsSessionKeyPair{});
     // The other pairs are other sessions' secrets, and no client must reach them through this one.
-    key_pairs.leave();
+    if (key_pairs)
+        key_pairs->leave();
     const SocketAddress peer = listener.accept();
     sigqueue(parent, taken_signal(), {});
     connection.serve(listener, peer.bytes());
@@ -57,10 +62,7 @@ constexpr char kWorker[] = "A worker";
 class Workers {
 public:
     Workers(const Settings& settings, Listener& listener)
-        : settings_(settings),
-          listener_(listener),
-          key_pairs_(kSpareKeyPairs, proto::security::KivpServerSessionServerCertHandler::kSessionKeyBits,
-                     &proto::security::KivpServerSessionServerCertHandler::sign_session_key) {
+        : settings_(settings), listener_(listener), key_pairs_(make_key_pairs()) {
         sigemptyset(&awaited_);
         for (const int number : {SIGTERM, SIGINT, SIGCHLD, taken_signal()})
             sigaddset(&awaited_, number);
@@ -78,10 +80,11 @@ public:
 
     void run() {
         for (;;) {
+            replace_key_maker();
             replenish();
             siginfo_t event{};
-            const bool is_short = spare_.size() < kSpareWorkers && Clock::now() < resume_at_;
-            const int number = is_short ? await_until(resume_at_, event) : sigwaitinfo(&awaited_, &event);
+            const auto wake_at = next_wake();
+            const int number = wake_at ? await_until(*wake_at, event) : sigwaitinfo(&awaited_, &event);
             if (number == SIGTERM || number == SIGINT)
                 return;
             if (number == taken_signal()) {
@@ -90,12 +93,43 @@ public:
             }
             reap();
             // Before the next worker is started, which takes a pair at once.
-            key_pairs_.set_busy(all_.size() > spare_.size());
+            if (key_pairs_)
+                key_pairs_->set_busy(all_.size() > spare_.size());
         }
     }
 
 private:
     using Clock = std::chrono::steady_clock;
+
+    static std::unique_ptr<security::KivsSpareKeyPairs> make_key_pairs() {
+        using proto::security::KivpServerSessionServerCertHandler;
+        return std::make_unique<security::KivsSpareKeyPairs>(kSpareKeyPairs,
+                                                             KivpServerSessionServerCertHandler::kSessionKeyBits,
+                                                             &KivpServerSessionServerCertHandler::sign_session_key);
+    }
+
+    /// Without one, every login would wait for its own pair, and a burst of them for one another.
+    void replace_key_maker() {
+        if (key_pairs_ || Clock::now() < key_maker_due_)
+            return;
+        try {
+            key_pairs_ = make_key_pairs();
+        } catch (const zelt::_rt::ZeltException& failure) {
+            zelt::_rt::report_exception(kSource,
+                                        "The process that makes spare session keys cannot be started: ", failure);
+            key_maker_due_ = Clock::now() + kPauseAfterFailure;
+        }
+    }
+
+    /// When the loop has to look again without a signal, if ever.
+    std::optional<Clock::time_point> next_wake() const {
+        std::optional<Clock::time_point> wake_at;
+        if (spare_.size() < kSpareWorkers && Clock::now() < resume_at_)
+            wake_at = resume_at_;
+        if (!key_pairs_)
+            wake_at = std::min(wake_at.value_or(key_maker_due_), key_maker_due_);
+        return wake_at;
+    }
 
     void replenish() {
         if (Clock::now() < resume_at_)
@@ -135,7 +169,7 @@ private:
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             sigprocmask(SIG_UNBLOCK, &awaited_, nullptr);
             if (getppid() == parent)
-                work(settings_, listener_, key_pairs_, parent);
+                work(settings_, listener_, key_pairs_.get(), parent);
         } catch (...) {
             zelt::_rt::report_current_exception(kSource);
             std::exit(kCannotServe);
@@ -146,9 +180,11 @@ private:
     void reap() {
         int status = 0;
         for (pid_t worker; (worker = waitpid(-1, &status, WNOHANG)) > 0;) {
-            // The workers make their own key pairs then, which only makes their logins slower.
-            if (worker == key_pairs_.generator()) {
+            // The workers make their own key pairs until another takes its place.
+            if (key_pairs_ && worker == key_pairs_->generator()) {
                 report_death(status, "The process that makes spare session keys");
+                key_pairs_.reset();
+                key_maker_due_ = Clock::now() + kPauseAfterFailure;
                 continue;
             }
             all_.erase(worker);
@@ -164,8 +200,9 @@ private:
 
     const Settings& settings_;
     Listener& listener_;
-    /// Before the mask below, so that the generator takes no signal meant for this process.
-    security::KivsSpareKeyPairs key_pairs_;
+    /// Null from the death of its process until the next is started.
+    std::unique_ptr<security::KivsSpareKeyPairs> key_pairs_;
+    Clock::time_point key_maker_due_;
     sigset_t awaited_{};
     std::set<pid_t> all_;
     std::set<pid_t> spare_;
