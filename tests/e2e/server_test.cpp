@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -146,6 +147,26 @@ TEST_F(Server, RefusesAMistakeOnItsCommandLineWithOneLineThatNamesIt) {
         EXPECT_EQ(outcome.status, kUsageError) << complaint;
         EXPECT_THAT(outcome.err, StartsWith("kiv-serve: " + complaint + "\nUsage: kiv-serve --root=DIR"));
     }
+}
+
+TEST_F(Server, ExplainsEachOptionOfItsUsageOnHelp) {
+    const Outcome outcome = run({program("kiv-serve"), "--help"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_THAT(outcome.out, StartsWith("Usage: kiv-serve --root=DIR --host-key=FILE --user=NAME [OPTION]...\n"));
+
+    const std::string usage = run({program("kiv-serve")}).err;
+    const std::regex option("--[a-z-]+");
+    int named = 0;
+    for (auto each = std::sregex_iterator(usage.begin(), usage.end(), option); each != std::sregex_iterator(); ++each) {
+        EXPECT_THAT(outcome.out, HasSubstr("\n  " + each->str())) << "the help leaves out " << each->str();
+        ++named;
+    }
+    EXPECT_GT(named, 10);
+
+    const Outcome unprinted = run({"sh", "-c", program("kiv-serve") + " --help >/dev/full"});
+    EXPECT_EQ(unprinted.status, 1);
+    EXPECT_EQ(unprinted.err, "kiv-serve: cannot print the help: No space left on device\n");
 }
 
 TEST_F(Server, SaysWhereItCannotListenAndWhy) {

@@ -1,7 +1,9 @@
 // kiv-serve: the least program that serves removes. For the tests, the demo and the benchmark; it is no daemon.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "api/library/system_layers.h"
@@ -92,7 +94,14 @@ void run(const Settings& settings) {
 int main(int argc, char** argv) {
     namespace serve = _kiv::serve;
     try {
-        serve::run(serve::Settings::from_command_line(argc, argv));
+        const serve::Settings settings = serve::Settings::from_command_line(argc, argv);
+        if (settings.wants_help) {
+            if (std::fputs(serve::Settings::help(), stdout) >= 0 && std::fflush(stdout) == 0)
+                return EXIT_SUCCESS;
+            std::fprintf(stderr, "kiv-serve: cannot print the help: %s\n", std::strerror(errno));
+            return EXIT_FAILURE;
+        }
+        serve::run(settings);
         return EXIT_SUCCESS;
     } catch (const zelt::_rt::ZeltIllegalArgumentException& refusal) {
         std::fprintf(stderr, "kiv-serve: %s\n%s", refusal.get_full_message().c_str(), serve::Settings::usage());

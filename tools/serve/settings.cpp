@@ -87,6 +87,7 @@ constexpr prop::Option<Arguments> kOptions[] = {
     {{"--port", kValue},            [](Arguments& a, Text v) { take_whole_number(a.port, "--port", v); }},
     {{"--timeout", kValue},         [](Arguments& a, Text v) { take_whole_number(a.timeout_seconds, "--timeout", v); }},
     {{"--verbose", kSwitch},        [](Arguments& a, Text) { a.verbose = true; }},
+    {{"--help", kSwitch},           [](Arguments& a, Text) { a.wants_help = true; }},
 };
 // clang-format on
 
@@ -168,6 +169,8 @@ Settings Settings::from_command_line(int argc, char** argv) {
     Arguments arguments;
     for (int i = 1; i < argc; ++i)
         apply(argv[i], arguments);
+    if (arguments.wants_help)
+        return arguments;
     require(!arguments.root.empty() && !arguments.host_key.empty() && !arguments.user.empty(),
             "--root, --host-key and --user are required");
 
@@ -193,7 +196,35 @@ const char* Settings::usage() noexcept {
            "                 [--user-ca=FILE] [--auth=plain,hashed,encrypted,rsa,digest] [--ciphers=NAME,...]\n"
            "                 [--certificate=FILE] [--transport=tcp|xarn|ws|wss] [--listen=ADDRESS] [--port=N]\n"
            "                 [--tls-certificate=FILE --tls-key=FILE]\n"
-           "                 [--as=ACCOUNT] [--timeout=SECONDS] [--verbose]\n";
+           "                 [--as=ACCOUNT] [--timeout=SECONDS] [--verbose] [--help]\n";
+}
+
+const char* Settings::help() noexcept {
+    return "Usage: kiv-serve --root=DIR --host-key=FILE --user=NAME [OPTION]...\n"
+           "Serves removes of what DIR holds to one user, a process for each client, until SIGTERM or SIGINT. Once it\n"
+           "listens it prints \"listening on ADDRESS:PORT\" on standard output; it logs to standard error.\n"
+           "\n"
+           "  --root=DIR              the directory to serve; nothing outside it is removed\n"
+           "  --host-key=FILE         the host's RSA private key, unencrypted, with its public half in FILE.pub\n"
+           "                          unless there is a certificate\n"
+           "  --certificate=FILE      the host's certificate for that key, for clients that check certificates;\n"
+           "                          no FILE.pub may lie beside the key then, since it would be shown instead\n"
+           "  --user=NAME             the one user who may log in\n"
+           "  --password-file=FILE    the user's password, on the first line\n"
+           "  --authorized-keys=FILE  the user's public keys\n"
+           "  --user-ca=FILE          a CA certificate: a key with a certificate that it signed for NAME logs in\n"
+           "  --auth=KIND,...         the logins offered: plain, hashed, encrypted and digest take the password, rsa\n"
+           "                          a key; by default rsa with keys or a CA, and encrypted with a password\n"
+           "  --ciphers=NAME,...      those accepted, by default AES256/GCM,AES256/CTR/VMAC,AES256/CBC,AES128/CBC\n"
+           "  --transport=KIND        tcp (the default), xarn (UDP), ws (WebSocket) or wss (WebSocket over TLS)\n"
+           "  --tls-certificate=FILE  with wss only: the TLS certificate, in PEM\n"
+           "  --tls-key=FILE          with wss only: its private key, in PEM\n"
+           "  --listen=ADDRESS        a numeric IPv4 or IPv6 address to listen on; 127.0.0.1 by default\n"
+           "  --port=N                the TCP or, with xarn, UDP port; by default one that the system picks\n"
+           "  --as=ACCOUNT            remove files as this account, which needs a server run as root\n"
+           "  --timeout=SECONDS       how long a client may keep silent; 180 by default\n"
+           "  --verbose               log at the debug level\n"
+           "  --help                  print this and exit\n";
 }
 
 }  // namespace _kiv::serve

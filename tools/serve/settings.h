@@ -19,6 +19,8 @@ struct Settings {
     /// Throws `ZeltIllegalArgumentException`, with a message for the user.
     static Settings from_command_line(int argc, char** argv);
     static const char* usage() noexcept;
+    /// The usage with what each option does, for `--help`.
+    static const char* help() noexcept;
 
     std::string root;  ///< A real path.
     std::string host_key;
@@ -40,6 +42,8 @@ struct Settings {
     std::uint16_t port = 0;
     std::uint32_t timeout_seconds = 180;
     bool verbose = false;
+    /// `--help` was given: nothing else is checked or completed.
+    bool wants_help = false;
 };
 
 }  // namespace _kiv::serve
