@@ -128,7 +128,7 @@ bool KivpSessionServerCertHandler::validate_chain() const {
     }
 
     _kiv::security::KivsCertPathValidator validator(*ZeltCertificateFactory().generate_cert_path(path));
-    validator.init(settings_.host_name, settings_.certificate);
+    validator.init(settings_.host_name, _kiv::security::CertNameKind::kHost, settings_.certificate);
     return validator.validate();
 }
 

@@ -7,11 +7,13 @@
 #include "pki/cert_path_validator.h"
 #include "pki/certificate_factory.h"
 #include "runtime/core/std/log.h"
+#include "runtime/core/strings.h"
 
 namespace _kiv::security {
 
 namespace cert = zelt::security::cert;
 
+using zelt::_rt::equals_ignore_case;
 using zelt::_rt::ZeltNullPointerException;
 
 namespace {
@@ -30,6 +32,13 @@ const KivsKeyStore::Store& installed_key_store() {
     if (!store)
         throw ZeltNullPointerException(kSource, "No key store is loaded.");
     return *store;
+}
+
+bool names_user(std::string_view common_name, std::string_view user) {
+    if (!common_name.starts_with('*'))
+        return !common_name.empty() && equals_ignore_case(common_name, user);
+    const std::string_view suffix = common_name.substr(1);
+    return user.size() >= suffix.size() && equals_ignore_case(user.substr(user.size() - suffix.size()), suffix);
 }
 
 }  // namespace
@@ -65,8 +74,9 @@ std::unique_ptr<KivsCertPathValidator::CertPath> KivsCertPathValidator::build_pa
     return cert::ZeltCertificateFactory().generate_cert_path(path);
 }
 
-void KivsCertPathValidator::init(std::string expected_name, const CertValidationOptions& options) {
+void KivsCertPathValidator::init(std::string expected_name, CertNameKind kind, const CertValidationOptions& options) {
     expected_name_ = std::move(expected_name);
+    name_kind_ = kind;
     options_ = options;
 }
 
@@ -125,7 +135,10 @@ bool KivsCertPathValidator::validate_common_name() const {
         zelt_log_debug(kSource, "validate_common_name skipped [ignore_cert_cn_invalid].");
         return true;
     }
-    return path_.get_certificate(0).matches_host(expected_name_);
+    const cert::ZeltX509Certificate& certificate = path_.get_certificate(0);
+    if (name_kind_ == CertNameKind::kUser)
+        return names_user(certificate.get_subject_x500_principal().get_common_name(), expected_name_);
+    return certificate.matches_host(expected_name_);
 }
 
 }  // namespace _kiv::security

@@ -17,6 +17,12 @@ struct CertValidationOptions {
     bool ocsp_revocation = false;
 };
 
+/// What the name that a certificate must be for stands for.
+enum class CertNameKind {
+    kHost,  ///< matched as RFC 6125 has it (`ZeltX509Certificate::matches_host`)
+    kUser,  ///< matched by the common name alone
+};
+
 /// Decides whether a certificate path is trusted for a host or user name, against the process's key store and
 /// certificate store. One thread at a time.
 class KivsCertPathValidator {
@@ -32,9 +38,9 @@ public:
     /// when no store is loaded.
     static std::unique_ptr<CertPath> build_path(const Certificate& certificate);
 
-    /// The certificate must be for the name as for a host: by its subjectAltName entries when it has any, else by its
-    /// common name (`ZeltX509Certificate::matches_host`).
-    void init(std::string expected_name, const CertValidationOptions& options);
+    /// The certificate must be for the name. A user's is compared with the first common name alone, without regard to
+    /// case, and a common name that begins with "*" matches every name that ends in the rest of it.
+    void init(std::string expected_name, CertNameKind kind, const CertValidationOptions& options);
 
     /// Logs why it says false. May wait for OCSP responders.
     bool validate() const;
@@ -46,6 +52,7 @@ private:
 
     CertPath path_;
     std::string expected_name_;
+    CertNameKind name_kind_ = CertNameKind::kHost;
     CertValidationOptions options_;
 };
 

@@ -164,7 +164,8 @@ std::unique_ptr<KivsaRSAToken::Certificate> KivsaRSAToken::decode_certificate() 
 
 bool KivsaRSAToken::validate_with_certificate(const Certificate& certificate) {
     const auto validator = security::KivsCertPathValidator::create_for_certificate(certificate);
-    validator->init(local_.validation_name, {.ocsp_revocation = local_.check_revocation});
+    validator->init(local_.validation_name, security::CertNameKind::kUser,
+                    {.ocsp_revocation = local_.check_revocation});
     return validator->validate() && verify(certificate.get_public_key());
 }
 

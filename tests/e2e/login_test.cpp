@@ -145,13 +145,20 @@ TEST_F(Login, ACertificateMustNameTheUserExactly) {
     const std::string key = pki.rsa_key("user");
     start_server({"--auth=rsa", "--user-ca=" + pki.make_ca("root")});
     pki.make_ca("other");
-    const std::tuple<const char*, const char*, bool> cases[] = {{"/CN=alice", "root", true},
-                                                                {"/CN=Alice", "root", false},
-                                                                {"/CN=*", "root", false},
-                                                                {"/CN=alice", "other", false}};
-    for (int number = 0; const auto& [subject, issuer, admitted] : cases) {
+    const struct {
+        const char* subject;
+        const char* issuer;
+        bool admitted;
+        /// A user's certificate may name the machine that it is kept on as well.
+        const char* extensions = "";
+    } cases[] = {{"/CN=alice", "root", true},
+                 {"/CN=alice", "root", true, "subjectAltName = DNS:laptop.example"},
+                 {"/CN=Alice", "root", false},
+                 {"/CN=*", "root", false},
+                 {"/CN=alice", "other", false}};
+    for (int number = 0; const auto& [subject, issuer, admitted, extensions] : cases) {
         const std::string name = "user" + std::to_string(++number);
-        pki.make_certificate(name, {.issuer = issuer, .subject = subject, .key = key});
+        pki.make_certificate(name, {.issuer = issuer, .subject = subject, .key = key, .extensions = extensions});
         const Outcome outcome = attempt({option("PrivateKeyFile " + pki.join(name + ".key", {key}))});
         EXPECT_TRUE(admitted ? succeeded(outcome) : ended(outcome, kRefused)) << subject << " from " << issuer;
     }

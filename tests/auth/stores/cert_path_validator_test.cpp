@@ -20,9 +20,10 @@ protected:
         KivsCertStore::load_system_cert_store(ca_file, "", crl_file, "");
     }
 
-    bool trusts(const std::string& certificate, const std::string& name, CertValidationOptions options = {}) const {
+    bool trusts(const std::string& certificate, const std::string& name, CertValidationOptions options = {},
+                CertNameKind kind = CertNameKind::kHost) const {
         const auto validator = KivsCertPathValidator::create(test::path_of(pki_, {certificate}));
-        validator->init(name, options);
+        validator->init(name, kind, options);
         return validator->validate();
     }
 
@@ -114,6 +115,33 @@ TEST_F(CertPathValidator, NamesTheHostAsRfc6125Says) {
     }
 }
 
+TEST_F(CertPathValidator, NamesAUserByTheCommonNameAlone) {
+    load_stores(root_);
+    const struct {
+        const char* subject;
+        const char* alt_names;  ///< Empty: no subjectAltName.
+        bool for_alice;
+    } cases[] = {
+        {"/CN=alice", "DNS:laptop.example", true},
+        {"/CN=bob", "DNS:alice", false},
+        {"/CN=ALICE", "", true},
+        {"/CN=*", "", true},
+        {"/CN=*ice", "", true},
+        {"/CN=*alice.", "", false},
+        {"/CN=alice/CN=bob", "", true},
+        {"/CN=bob/CN=alice", "", false},
+        {"/O=alice", "email:alice@example.test", false},
+    };
+    for (const auto& [subject, alt_names, for_alice] : cases) {
+        const std::string extensions = *alt_names ? std::string("subjectAltName = ") + alt_names : "";
+        pki_.make_certificate("user", {.issuer = "root", .subject = subject, .extensions = extensions});
+        EXPECT_EQ(trusts("user", "alice", {}, CertNameKind::kUser), for_alice) << subject << " " << alt_names;
+    }
+    // The same certificate does not name a host "alice".
+    pki_.make_certificate("user", {.issuer = "root", .subject = "/CN=alice", .extensions = "subjectAltName = DNS:a"});
+    EXPECT_FALSE(trusts("user", "alice"));
+}
+
 TEST_F(CertPathValidator, BuildsAPathFromTheStoreAndStopsAtALoop) {
     const std::string middle = pki_.make_ca("middle", {.issuer = "root"});
     const auto alice = load_certificate(pki_.make_certificate("alice", {.issuer = "middle"}));
@@ -122,7 +150,7 @@ TEST_F(CertPathValidator, BuildsAPathFromTheStoreAndStopsAtALoop) {
 
     load_stores(pki_.join("ca", {middle, root_}));
     const auto validator = KivsCertPathValidator::create_for_certificate(alice);
-    validator->init("alice", {});
+    validator->init("alice", CertNameKind::kUser, {});
     EXPECT_TRUE(validator->validate());
 
     load_stores(pki_.join("ca", {middle, pki_.make_ca("crossed", {.issuer = "middle", .subject = "/CN=root"})}));
@@ -137,7 +165,7 @@ TEST(CertPathValidatorDeathTest, SaysNoWhenNoStoreWasLoaded) {
         pki.make_ca("host");
         const test::CapturedLog log;
         KivsCertPathValidator validator(test::path_of(pki, {"host"}));
-        validator.init("host", {.ignore_unknown_ca = true});
+        validator.init("host", CertNameKind::kHost, {.ignore_unknown_ca = true});
         return !validator.validate() && log.text().find("Unexpected error in validating") != std::string::npos;
     };
     EXPECT_EXIT(_exit(refuses_and_says_why() ? 0 : 1), testing::ExitedWithCode(0), "");
