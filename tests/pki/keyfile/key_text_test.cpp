@@ -52,6 +52,13 @@ protected:
     std::string pkcs8() const { return made_by("openssl pkcs8 -topk8 -nocrypt -in $KEY -outform DER"); }
     std::string pkcs1() const { return made_by("openssl rsa -in $KEY -traditional -outform DER 2> /dev/null"); }
     std::string subject_public_key_info() const { return made_by("openssl pkey -in $KEY -pubout -outform DER"); }
+    /// DER in a PEM block with this label.
+    std::string pem(const std::string& label, const std::string& der) const {
+        pki_.folder().write("der", der);
+        return test::shell(
+            "echo '-----BEGIN " + label + "-----' && openssl base64 -in der && echo '-----END " + label + "-----'",
+            pki_.folder().path());
+    }
 
     test::Pki pki_;
 };
@@ -122,6 +129,8 @@ TEST_F(KeyText, ReadsOnlyExactDerWithoutTheDecoders) {
     ASSERT_EQ(sequence(fields), key);
     std::string inconsistent = fields;
     inconsistent[inconsistent.size() / 2] ^= 1;
+    const std::string long_e =
+        sequence(std::string(fields).replace(e_at, 5, std::string("\x02\x81\x03\x01\x00\x01", 6)));
     const struct {
         const char* what;
         std::string der;
@@ -133,11 +142,14 @@ TEST_F(KeyText, ReadsOnlyExactDerWithoutTheDecoders) {
          sequence(std::string(fields).replace(e_at, 5, std::string("\x02\x04\x00\x01\x00\x01", 6)))},
         {"a negative e", sequence(std::string(fields).replace(e_at + 2, 1, "\x81"))},
         {"a length in more bytes than it needs", std::string("\x30\x83\x00", 3) + key.substr(2)},
+        {"a length in the long form that the short one holds", long_e},
         {"numbers that do not belong together", sequence(inconsistent)},
         {"a tenth number", sequence(fields + std::string("\x02\x01\x01", 3))},
     };
     for (const auto& [what, der] : kOthers)
         EXPECT_EQ(usual(der, kRsaPrivateKey), std::nullopt) << what;
+    // The decoders read such a length, and the key is the same.
+    EXPECT_EQ(private_der(pem("RSA PRIVATE KEY", long_e)), info);
     // PKCS #8 attributes, which the decoders read and drop.
     const std::string with_attributes = info.substr(4) + std::string("\xA0\x00", 2);
     EXPECT_EQ(usual(sequence(with_attributes), kPrivateKeyInfo), std::nullopt);
@@ -175,6 +187,7 @@ TEST_F(KeyText, ReadsOnlyExactPublicDerWithoutTheDecoders) {
             std::string{'\x03', '\x82', static_cast<char>(bits.size() >> 8), static_cast<char>(bits.size())} + bits);
     };
     ASSERT_EQ(around(key), info);
+    const std::string long_e = around(sequence(fields + std::string("\x02\x81\x03\x01\x00\x01", 6)));
     const struct {
         const char* what;
         std::string der;
@@ -189,9 +202,12 @@ TEST_F(KeyText, ReadsOnlyExactPublicDerWithoutTheDecoders) {
         {"no e", around(sequence(fields))},
         {"a third number", around(sequence(fields + key.substr(key.size() - 5) + std::string("\x02\x01\x01", 3)))},
         {"a length in more bytes than it needs", std::string("\x30\x83\x00", 3) + info.substr(2)},
+        {"a length in the long form that the short one holds", long_e},
     };
     for (const auto& [what, der] : kOthers)
         EXPECT_EQ(usual(der, kSubjectPublicKeyInfo), std::nullopt) << what;
+    // The decoders read such a length, and the key is the same: a host key written so is not one that has changed.
+    EXPECT_EQ(public_der(pem("PUBLIC KEY", long_e)), info);
 }
 
 TEST_F(KeyText, EveryEncryptedFormOpensWithItsPassPhraseAndNoOther) {
