@@ -1,6 +1,8 @@
 #include "pki/cert_path_validator.h"
 
+#include <cctype>
 #include <chrono>
+#include <string>
 
 #include "pki/ocsp.h"
 #include "pki/openssl_stores.h"
@@ -16,8 +18,16 @@ namespace {
 constexpr char kSource[] = "zelt::security::cert::ZeltCertPathValidator";
 constexpr std::chrono::seconds kOcspTimeout{10};
 
-[[noreturn]] void reject(CertPathReason reason, const char* message) {
-    throw ZeltCertPathValidatorException(kSource, message, reason);
+[[noreturn]] void reject(CertPathReason reason, std::string message) {
+    throw ZeltCertPathValidatorException(kSource, std::move(message), reason);
+}
+
+/// libcrypto's words for a verification error, as a sentence: "Unable to get local issuer certificate."
+std::string sentence_of(int verify_error) {
+    std::string words = X509_verify_cert_error_string(verify_error);
+    if (!words.empty())
+        words[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0])));
+    return words + '.';
 }
 
 CertPathReason reason_of(int verify_error) {
@@ -63,7 +73,7 @@ std::vector<ZeltX509Certificate> verified_chain(std::span<const ZeltX509Certific
     X509_STORE_CTX_set_verify_cb(context.get(), waive_end_entity_dates);
     if (X509_verify_cert(context.get()) != 1) {
         const int error = X509_STORE_CTX_get_error(context.get());
-        reject(reason_of(error), X509_verify_cert_error_string(error));
+        reject(reason_of(error), sentence_of(error));
     }
 
     std::vector<ZeltX509Certificate> chain;

@@ -106,8 +106,9 @@ bool KivsCertPathValidator::validate_path() const {
             zelt_log_info(kSource, "Ignored unknown CA in certificate path validation.");
             return true;
         }
-        zelt_log_info(kSource, "Validation of certificate path was failed (%u).",
-                      static_cast<unsigned>(failure.get_reason()));
+        // The number alone tells a user nothing.
+        zelt_log_info(kSource, "Validation of certificate path was failed (%u). %s",
+                      static_cast<unsigned>(failure.get_reason()), failure.get_message().c_str());
     } catch (const zelt::_rt::ZeltException& failure) {
         report_exception(kSource, "Unexpected error in validating a certificate path. ", failure);
     }

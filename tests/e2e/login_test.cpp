@@ -8,6 +8,7 @@
 
 #include "tests/e2e/fixture.h"
 #include "tests/support/eventually.h"
+#include "tests/support/listening_socket.h"
 
 namespace test {
 namespace {
@@ -251,18 +252,36 @@ TEST_F(Login, ARewrittenKnownHostsFileKeepsTheModeItWasGiven) {
 
 TEST_F(Login, AServerCertificateMustComeFromATrustedAuthority) {
     const std::string trusted = option("CACertificateFile " + pki.make_ca("root"));
-    const std::string certificate =
-        pki.make_certificate("127.0.0.1", {.issuer = "root", .extensions = "subjectAltName = IP:127.0.0.1"});
+    const std::string alt_names = "subjectAltName = IP:127.0.0.1";
+    const std::string certificate = pki.make_certificate("127.0.0.1", {.issuer = "root", .extensions = alt_names});
     start_server({"--host-key=" + home.write("host.key", read_file(pki.rsa_key())), "--certificate=" + certificate});
 
     EXPECT_TRUE(succeeded(attempt({trusted})));
     EXPECT_FALSE(home.has(".kiv/known_hosts"));
-    EXPECT_EQ(attempt().status, 79);
+    const Outcome unknown = attempt();
+    EXPECT_EQ(unknown.status, 79);
+    EXPECT_THAT(unknown.out, HasSubstr("Validation of certificate path was failed (11). Unable to get local issuer "
+                                       "certificate."));
     pki.revoke("127.0.0.1");
     const std::string revocations = option("CARevocationFile " + pki.make_crl("root"));
-    EXPECT_EQ(attempt({trusted, revocations}).status, 79);
+    const Outcome revoked = attempt({trusted, revocations});
+    EXPECT_EQ(revoked.status, 79);
+    EXPECT_THAT(revoked.out, HasSubstr("Validation of certificate path was failed (4). A CRL lists a certificate of "
+                                       "the path as revoked."));
     // The switch for OCSP is the one for the lists, too.
     EXPECT_TRUE(succeeded(attempt({trusted, revocations, option("OCSPRevocationEnabled no")})));
+
+    // A responder that cannot be reached vouches for nothing.
+    const ListeningSocket closed;
+    closed.stop();
+    const std::string nobody = "http://127.0.0.1:" + std::to_string(closed.port);
+    const std::string unvouched =
+        pki.make_certificate("unvouched", {.issuer = "root", .ocsp_url = nobody, .extensions = alt_names});
+    start_server({"--host-key=" + home.write("host.key", read_file(pki.rsa_key())), "--certificate=" + unvouched});
+    const Outcome undetermined = attempt({trusted});
+    EXPECT_EQ(undetermined.status, 79);
+    EXPECT_THAT(undetermined.out, HasSubstr("Validation of certificate path was failed (5). No OCSP responder vouches "
+                                            "for a certificate of the path."));
 }
 
 TEST_F(Login, AServerCertificateMustNameTheHostInItsAltNamesIfItHasAny) {

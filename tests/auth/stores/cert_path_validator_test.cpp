@@ -47,10 +47,12 @@ TEST_F(CertPathValidator, EachFaultIsWaivedByItsOwnSettingAndNoOther) {
         bool Options::*waiver;
         const char* complaint;
     } faults[] = {
-        {"unknown", &Options::ignore_unknown_ca, "Validation of certificate path was failed (11)."},
+        {"unknown", &Options::ignore_unknown_ca,
+         "Validation of certificate path was failed (11). Unable to get local issuer certificate."},
         {"expired", &Options::ignore_date, "Validation of date and time in the certificate was failed."},
         {"misnamed", &Options::ignore_common_name, "Validation of common name in the certificate was failed."},
-        {"revoked", &Options::ignore_revocation, "Validation of certificate path was failed (4)."},
+        {"revoked", &Options::ignore_revocation,
+         "Validation of certificate path was failed (4). A CRL lists a certificate of the path as revoked."},
     };
     for (const auto& fault : faults) {
         const test::CapturedLog log;
