@@ -134,9 +134,12 @@ bool KivpSessionClientAuthHandler::make_rsa_resp_on_kfile(RsaToken& token, KeyFi
             break;
         }
     }
-    // Such as a public key, or a PKCS #8 key that is encrypted, which is not read.
-    if (!holds_key)
-        zelt_log_info(kSource, "No private key that can be used is found in %s.", file.get_path().c_str());
+    // Such as a public key, or a key in a form that is not read, which is then named.
+    if (!holds_key) {
+        const char* const why = file.get_unread_key_reason();
+        zelt_log_info(kSource, "No private key that can be used is found in %s.%s%s", file.get_path().c_str(),
+                      why ? " " : "", why ? why : "");
+    }
     return answered;
 }
 

@@ -28,8 +28,12 @@ std::optional<CredentialScanner> CredentialScanner::from_file(const std::string&
 
 std::optional<CredentialScanner::Credential> CredentialScanner::next() {
     std::optional<Credential> credential;
-    while (!credential && !at_end())
-        credential = Credential::from_first_line(next_line());
+    while (!credential && !at_end()) {
+        const std::string_view line = next_line();
+        credential = Credential::from_first_line(line);
+        if (!credential && !unread_key_reason_)
+            unread_key_reason_ = zelt::security::why_key_is_unread(line);
+    }
     while (credential && !credential->is_complete() && !at_end())
         credential->load_line(next_line());
     return credential;

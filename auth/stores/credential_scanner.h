@@ -24,6 +24,8 @@ public:
 
     /// The last credential is incomplete when the text ends inside it.
     std::optional<Credential> next();
+    /// Why the first private key that was passed over so far is not read (`why_key_is_unread`); null when none was.
+    const char* get_unread_key_reason() const noexcept { return unread_key_reason_; }
 
 private:
     bool at_end() const noexcept { return position_ >= text_.size(); }
@@ -31,6 +33,7 @@ private:
 
     zelt::SecretText text_;
     std::size_t position_ = 0;
+    const char* unread_key_reason_ = nullptr;
 };
 
 }  // namespace _kiv::security

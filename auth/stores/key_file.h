@@ -38,6 +38,10 @@ public:
     std::unique_ptr<Key> create_next_key();
     /// The credential as it is, undecoded.
     std::optional<Credential> take_next_pem();
+    /// Why a private key that the file holds in a form that is not read was passed over; null when none was, so far.
+    const char* get_unread_key_reason() const noexcept {
+        return scanner_ ? scanner_->get_unread_key_reason() : nullptr;
+    }
 
 private:
     std::unique_ptr<Key> build_key(const char* operation) const;

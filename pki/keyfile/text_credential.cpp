@@ -1,5 +1,8 @@
 #include "pki/keyfile/text_credential.h"
 
+#include <utility>
+
+#include "pki/keyfile/formats.h"
 #include "pki/keyfile/lines.h"
 #include "runtime/core/exception.h"
 #include "runtime/core/strings.h"
@@ -48,6 +51,13 @@ constexpr Format kFormats[] = {
 };
 #undef PEM_ARMOUR
 
+/// Keys in PEM that are no RSA key, or whose encryption is not read.
+constexpr std::pair<const char*, const char*> kUnreadKeys[] = {
+    {"-----BEGIN ENCRYPTED PRIVATE KEY-----", "The key is in encrypted PKCS #8 form, which is not read."},
+    {"-----BEGIN EC PRIVATE KEY-----", _pki::kNotRsa},
+    {"-----BEGIN DSA PRIVATE KEY-----", _pki::kNotRsa},
+};
+
 const Format& format_of(ZeltTextKind kind) {
     for (const Format& format : kFormats) {
         if (format.kind == kind)
@@ -68,6 +78,14 @@ const char* last_line_of(ZeltTextKind kind) {
 
 ZeltCredentialClass class_of(ZeltTextKind kind) {
     return format_of(kind).credential_class;
+}
+
+const char* why_key_is_unread(std::string_view first_line) {
+    for (const auto& [line, reason] : kUnreadKeys) {
+        if (equals_ignore_case(first_line, line))
+            return reason;
+    }
+    return nullptr;
 }
 
 std::optional<ZeltPKITextEncodedCredential> ZeltPKITextEncodedCredential::from_first_line(std::string_view line) {

@@ -31,6 +31,10 @@ const char* first_line_of(ZeltTextKind kind);
 const char* last_line_of(ZeltTextKind kind);
 ZeltCredentialClass class_of(ZeltTextKind kind);
 
+/// Why the private key that a text opening with this line holds is not read, in a sentence, for the forms that are
+/// known and refused; null for any other line.
+const char* why_key_is_unread(std::string_view first_line);
+
 /// The lines of one key, certificate or revocation list, collected but not decoded.
 class ZeltPKITextEncodedCredential {
 public:

@@ -118,10 +118,20 @@ TEST_F(Login, AKeyThatIsNoRsaKeyIsNamedAndNoPassPhraseAsked) {
 
 TEST_F(Login, AKeyFileThatCannotBeUsedIsNamedAndSkipped) {
     start_server({"--auth=rsa,plain"});
-    shell("openssl pkcs8 -topk8 -in " + pki.rsa_key() + " -passout pass:phrase -out encrypted", home.path());
+    shell("openssl pkcs8 -topk8 -in " + pki.rsa_key() +
+              " -passout pass:phrase -out encrypted && openssl ecparam "
+              "-genkey -name prime256v1 -noout -out ec && openssl pkey -in " +
+              pki.rsa_key() + " -pubout -out public",
+          home.path());
+    const auto unusable = [&](const std::string& file) {
+        return "No private key that can be used is found in " + (home / file) + ".";
+    };
+    // Each line whole, and a reason only where a key is there.
     const std::pair<std::string, std::string> cases[] = {
-        {home / "missing", "The private key file " + (home / "missing") + " is not found, and is skipped."},
-        {home / "encrypted", "No private key that can be used is found in " + (home / "encrypted") + "."},
+        {home / "missing", "The private key file " + (home / "missing") + " is not found, and is skipped.\n"},
+        {home / "encrypted", unusable("encrypted") + " The key is in encrypted PKCS #8 form, which is not read.\n"},
+        {home / "ec", unusable("ec") + " The key is not an RSA key, and only RSA keys are used.\n"},
+        {home / "public", unusable("public") + "\n"},
     };
     for (const auto& [file, complaint] : cases) {
         const Outcome outcome = attempt({option("PrivateKeyFile " + file), password});
