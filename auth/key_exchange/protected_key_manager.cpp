@@ -3,6 +3,7 @@
 #include "auth/primitives.h"
 #include "auth/stores/utility.h"
 #include "crypto/cipher.h"
+#include "crypto/rsa_message.h"
 #include "pki/keyfile/rsa_decryption.h"
 #include "protocol/base/exception.h"
 
@@ -24,23 +25,24 @@ zelt::SecretBytes make_random_buffer(std::size_t size) {
     return buffer;
 }
 
-zelt::SecretBytes run_rsa(CipherMode mode, const zelt::security::key::ZeltKey& key, zelt::ByteView input) {
+zelt::SecretBytes encrypt_master_key(zelt::ByteView master_key, const zelt::security::key::ZeltPublicKey& peer_key) {
     const auto cipher = zelt::crypto::ZeltCipher::get_instance("RSA/ECB/PKCS1Padding");
-    cipher->init(mode, key);
-    zelt::SecretBytes output(cipher->get_output_size(input.size()));
-    output.resize(cipher->do_final(input, output));
-    return output;
+    cipher->init(CipherMode::ENCRYPT_MODE, peer_key);
+    zelt::SecretBytes block(cipher->get_output_size(master_key.size()));
+    block.resize(cipher->do_final(master_key, block));
+    return block;
 }
 
-/// A wrong padding is refused with `ZeltStdException` either way, as the cipher reports it.
+/// Every block that holds no master key is refused alike, in the same time: one whose padding is wrong and one whose
+/// message is of another size look the same to the peer, which could otherwise learn from many blocks what one holds.
 zelt::SecretBytes decrypt_master_key(zelt::ByteView block, const zelt::security::key::ZeltPrivateKey& own_key,
                                      const zelt::security::_pki::RsaDecryptionKey* prepared) {
-    if (!prepared || !prepared->takes(block))
-        return run_rsa(CipherMode::DECRYPT_MODE, own_key, block);
-    std::optional<zelt::SecretBytes> message = prepared->decrypt(block);
-    if (!message)
+    std::optional<zelt::SecretBytes> master_key =
+        prepared && prepared->takes(block) ? prepared->decrypt(block, kMasterKeySize)
+                                           : zelt::crypto::decrypt_rsa_message(own_key, block, kMasterKeySize);
+    if (!master_key)
         throw zelt::_rt::ZeltStdException(kSource, "The protected master key does not decrypt.");
-    return std::move(*message);
+    return std::move(*master_key);
 }
 
 zelt::ByteView aes_key_of(zelt::ByteView master_key) {
@@ -88,7 +90,7 @@ bool KivpProtectedKeyManager::generate_master_key(const zelt::security::key::Zel
     if (!master_key_.empty())
         return false;
     zelt::SecretBytes master_key = make_random_buffer(kMasterKeySize);
-    protected_master_key_ = run_rsa(CipherMode::ENCRYPT_MODE, peer_key, master_key);
+    protected_master_key_ = encrypt_master_key(master_key, peer_key);
     data_key_.generate(kDataKeyKind, master_key);
     master_key_ = std::move(master_key);
     return true;
@@ -100,8 +102,6 @@ bool KivpProtectedKeyManager::validate_master_key(const ReceivedKey& received,
     if (!master_key_.empty())
         return false;
     zelt::SecretBytes master_key = decrypt_master_key(received.protected_key, own_key, prepared);
-    if (master_key.size() != kMasterKeySize)
-        throw_internal_error(kSource);
     if (!matches_digest(master_key, received))
         throw KivpException(kSource, "Validation of protected key bytes for master encryption was failed.");
 

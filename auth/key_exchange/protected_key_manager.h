@@ -63,7 +63,8 @@ public:
     // A key that does not match its digest raises `KivpException`; the ciphers' own exceptions pass through. Nothing of
     // a refused key is kept.
     /// False, and no change, when there is a master key already. `prepared`, when given, holds `own_key` ready and
-    /// decrypts in its place; a block of the wrong size or one that it refuses fails as with the cipher.
+    /// decrypts in its place. A block that holds no master key of the right size raises `ZeltStdException`, the same
+    /// whatever is wrong with it.
     bool validate_master_key(const ReceivedKey& received, const zelt::security::key::ZeltPrivateKey& own_key,
                              const zelt::security::_pki::RsaDecryptionKey* prepared = nullptr);
     void validate_data_key(const ReceivedKey& received, std::uint16_t kind);

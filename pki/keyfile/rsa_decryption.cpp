@@ -33,6 +33,22 @@ Bytes modulus_of(const EVP_PKEY& key) {
 
 }  // namespace
 
+std::optional<SecretBytes> take_pkcs1_message(ByteView encoded, std::size_t message_size) {
+    // 0x00 0x02, at least eight bytes of padding that are not zero, 0x00, the message.
+    constexpr std::size_t kLeastPadding = 8;
+    const std::size_t size = encoded.size();
+    if (size < 3 + kLeastPadding + message_size)
+        return std::nullopt;
+    const std::size_t separator = size - message_size - 1;
+    // Not zero when a byte is out of place, without a branch on any byte.
+    unsigned wrong = encoded[0] | (encoded[1] ^ 2U) | encoded[separator];
+    for (std::size_t i = 2; i < separator; ++i)
+        wrong |= (encoded[i] - 1U) >> 8;
+    if (wrong != 0)
+        return std::nullopt;
+    return SecretBytes(encoded.begin() + static_cast<std::ptrdiff_t>(separator + 1), encoded.end());
+}
+
 std::unique_ptr<RsaDecryptionKey> RsaDecryptionKey::prepare(ByteView private_key_info) {
     Key key = read_rsa_private_key_info(private_key_info);
     if (!key)
@@ -62,25 +78,18 @@ bool RsaDecryptionKey::takes(ByteView block) const {
            std::lexicographical_compare(block.begin(), block.end(), modulus_.begin(), modulus_.end());
 }
 
-std::optional<SecretBytes> RsaDecryptionKey::decrypt(ByteView block) const {
+std::optional<SecretBytes> RsaDecryptionKey::decrypt(ByteView block, std::size_t message_size) const {
     const ErrorQueueGuard guard;
     const Context context = context_of(*key_);
     checked(EVP_PKEY_decrypt_init(context.get()));
-    checked(EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING));
-#ifdef OSSL_ASYM_CIPHER_PARAM_IMPLICIT_REJECTION
-    // Later versions answer a wrong padding with a random message; the callers expect the refusal.
-    unsigned int implicit_rejection = 0;
-    const OSSL_PARAM parameters[] = {
-        OSSL_PARAM_construct_uint(OSSL_ASYM_CIPHER_PARAM_IMPLICIT_REJECTION, &implicit_rejection),
-        OSSL_PARAM_construct_end()};
-    checked(EVP_PKEY_CTX_set_params(context.get(), parameters));
-#endif
-    SecretBytes message(modulus_.size());
-    std::size_t size = message.size();
-    if (EVP_PKEY_decrypt(context.get(), message.data(), &size, block.data(), block.size()) <= 0)
+    // The padding is judged with the size of the message, which libcrypto would judge apart, after it.
+    checked(EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_NO_PADDING));
+    SecretBytes encoded(modulus_.size());
+    std::size_t size = encoded.size();
+    checked(EVP_PKEY_decrypt(context.get(), encoded.data(), &size, block.data(), block.size()));
+    if (size != encoded.size())
         return std::nullopt;
-    message.resize(size);
-    return message;
+    return take_pkcs1_message(encoded, message_size);
 }
 
 bool RsaDecryptionKey::round_trip() const {
@@ -96,7 +105,7 @@ bool RsaDecryptionKey::round_trip() const {
     checked(EVP_PKEY_encrypt(context.get(), block.data(), &size, message.data(), message.size()));
     block.resize(size);
 
-    const std::optional<SecretBytes> decrypted = takes(block) ? decrypt(block) : std::nullopt;
+    const std::optional<SecretBytes> decrypted = takes(block) ? decrypt(block, message.size()) : std::nullopt;
     return decrypted && equal_in_constant_time(*decrypted, message);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -8,6 +9,12 @@
 struct evp_pkey_st;
 
 namespace zelt::security::_pki {
+
+/// The message of `message_size` bytes in a block as RSA decryption leaves it, padded for RSAES-PKCS1-v1_5 (RFC 8017,
+/// 7.2.2, step 3); nothing for any other block. Every byte is looked at, whatever the earlier ones were, so that the
+/// time that it takes tells nothing of the padding or of the size of a message: a message of another size is refused
+/// as a wrong padding is.
+std::optional<SecretBytes> take_pkcs1_message(ByteView encoded, std::size_t message_size);
 
 /// An RSA private key that libcrypto holds ready for RSAES-PKCS1-v1_5 decryption (RFC 8017, 7.2.2), blinded, with its
 /// result checked against the public exponent. Once made, any thread may use it, several at once.
@@ -30,9 +37,8 @@ public:
     /// Neither tells anything of the private key.
     bool takes(ByteView block) const;
 
-    /// The message in a block that `takes`; nothing when its padding is wrong. libcrypto checks the padding in
-    /// constant time and so does not tell how it is wrong.
-    std::optional<SecretBytes> decrypt(ByteView block) const;
+    /// The message of `message_size` bytes in a block that `takes`, as `take_pkcs1_message` finds it.
+    std::optional<SecretBytes> decrypt(ByteView block, std::size_t message_size) const;
 
 private:
     explicit RsaDecryptionKey(evp_pkey_st* key, Bytes modulus) noexcept;

@@ -7,10 +7,12 @@
 #include "auth/handlers/client_auth_handler.h"
 #include "auth/handlers/server_cert_signer.h"
 #include "auth/stores/key_store.h"
+#include "crypto/cipher.h"
 #include "protocol/base/exception.h"
 #include "protocol/messages/session/hello.h"
 #include "protocol/messages/session/response.h"
 #include "tests/auth/credentials.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/eventually.h"
 #include "tests/support/hex.h"
 
@@ -93,6 +95,55 @@ TEST_F(KeyExchange, AHelloWithSpoiledKeysIsAProtocolError) {
     EXPECT_THROW(server->take_key_exchange_response(*hello), KivpException);
     EXPECT_FALSE(server_keys.is_key_exchange_done());
     EXPECT_TRUE(server_properties.exchanged_key.empty());
+}
+
+/// The text of what a HELLO whose master key is this block comes to on the serving side.
+std::string refusal_of(KivpKeyExchangeHandler& server, msg::KivpHelloMessage& hello, zelt::ByteView block) {
+    hello.set_key_exchange({128, 0, block, 9, zelt::Bytes(64)});
+    try {
+        server.take_key_exchange_response(hello);
+    } catch (const KivpException& refusal) {
+        return refusal.what();
+    } catch (const zelt::_rt::ZeltException& failure) {
+        return std::string("not refused: ") + failure.what();
+    }
+    return "taken";
+}
+
+// A message of another size in a sound padding is refused as a wrong padding is, with the same words, and "Internal
+// error." is not for what a peer sends.
+TEST_F(KeyExchange, AHelloWhoseMasterKeyIsOfAnotherSizeIsRefusedAsAWrongPaddingIs) {
+    send_client_keys();
+    auto wrong_padding = zelt::copy_of(client_keys.get_protected_master_key());
+    wrong_padding[0] ^= 1;
+    signer->prepare_private_key({});
+    ASSERT_TRUE(test::eventually([&] { return signer->is_private_key_prepared(); }));
+    const auto unprepared = KivpServerSessionServerCertHandler::create(true, {});
+    KivpProtectedKeyManager unprepared_keys;
+    const auto unprepared_server =
+        KivpKeyExchangeHandler::create(server_properties, unprepared_keys, unprepared.get(), nullptr);
+
+    const test::CapturedLog log;
+    for (const auto& [session_signer, handler] :
+         {std::pair{signer.get(), server.get()}, std::pair{unprepared.get(), unprepared_server.get()}}) {
+        const zelt::security::key::_factory::ZeltX509PublicKey session_key(session_signer->get_session_public_key(),
+                                                                           "RSA");
+        const auto sealed = [&](std::size_t message_size) {
+            auto cipher = zelt::crypto::ZeltCipher::get_instance("RSA/ECB/PKCS1Padding");
+            cipher->init(zelt::crypto::CipherMode::ENCRYPT_MODE, session_key);
+            zelt::Bytes block(cipher->get_output_size(message_size));
+            block.resize(cipher->do_final(zelt::Bytes(message_size, 7), block));
+            return block;
+        };
+        const bool prepared = session_signer->is_private_key_prepared();
+        const std::string expected = refusal_of(*handler, *hello, wrong_padding);
+        EXPECT_THAT(expected, testing::HasSubstr("The protected master key does not decrypt.")) << prepared;
+        for (const std::size_t size : {0, 1, 63, 65, 128})
+            EXPECT_EQ(refusal_of(*handler, *hello, sealed(size)), expected) << size << (prepared ? " prepared" : "");
+    }
+    EXPECT_FALSE(server_keys.is_key_exchange_done());
+    EXPECT_FALSE(unprepared_keys.is_key_exchange_done());
+    EXPECT_THAT(log.text(), testing::Not(testing::HasSubstr("Internal error.")));
 }
 
 TEST_F(KeyExchange, AResponseBringsKeysUnderAUserKeyOfAnySize) {

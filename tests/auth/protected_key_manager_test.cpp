@@ -7,6 +7,7 @@
 #include "pki/keyfile/rsa_decryption.h"
 #include "protocol/base/exception.h"
 #include "tests/auth/credentials.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/hex.h"
 
 namespace _kiv::proto::security {
@@ -59,7 +60,7 @@ TEST_F(ProtectedKeys, AreWhatOpensslDeciphersAndAreMadeOnce) {
 TEST_F(ProtectedKeys, ARefusedMasterKeyLeavesNothingBehind) {
     EXPECT_THROW(take_master(sender.get_protected_master_key(), data_digest), KivpException);
     EXPECT_THROW(take_master(bytes_of(openssl("pkeyutl -encrypt -inkey key", Bytes(63))), master_digest),
-                 zelt::_rt::ZeltIllegalStateException);
+                 zelt::_rt::ZeltStdException);
     for (const std::size_t size : {0, 255, 256, 4000})
         EXPECT_THROW(take_master(Bytes(size, 1), master_digest), zelt::_rt::ZeltException) << size;
     EXPECT_TRUE(receiver.get_protected_master_key().empty());
@@ -89,15 +90,15 @@ std::string outcome_of(const std::function<bool()>& validate) {
         return validate() ? "taken" : "ignored";
     } catch (const KivpException&) {
         return "refused";
-    } catch (const zelt::_rt::ZeltIllegalStateException&) {
-        return "illegal state";
-    } catch (const zelt::_rt::ZeltStdException&) {
-        return "undecryptable";
+    } catch (const zelt::_rt::ZeltStdException& failure) {
+        return failure.get_message() == "The protected master key does not decrypt." ? "undecryptable" : failure.what();
     } catch (const zelt::_rt::ZeltException& other) {
         return other.what();
     }
 }
 
+// A peer that could tell a wrong padding from a message of another size would learn from many blocks what one of
+// them holds: the two are refused alike, whichever way the key decrypts.
 TEST_F(ProtectedKeys, APreparedKeyTakesAndRefusesWhatTheCipherDoes) {
     using zelt::security::_pki::RsaDecryptionKey;
     const auto prepared = RsaDecryptionKey::prepare(key.private_key.get_encoded());
@@ -115,16 +116,17 @@ TEST_F(ProtectedKeys, APreparedKeyTakesAndRefusesWhatTheCipherDoes) {
         Bytes block;
         zelt::ByteView digest;
         const char* outcome;
-        /// Where it differs.
-        const char* prepared_outcome = nullptr;
     } cases[] = {
         {"the sender's", zelt::copy_of(sender.get_protected_master_key()), master_digest, "taken"},
         {"another digest", zelt::copy_of(sender.get_protected_master_key()), data_digest, "refused"},
         {"a short message", zelt::copy_of(bytes_of(openssl("pkeyutl -encrypt -inkey key", Bytes(63)))), master_digest,
-         "illegal state"},
+         "undecryptable"},
+        {"a long message", sealed("0002" + padding.substr(2) + "00" + message + "55"), master_digest, "undecryptable"},
+        {"an empty message", sealed("0002" + padding + message + "00"), master_digest, "undecryptable"},
+        {"a zero in the padding", sealed("0002" + padding.substr(4) + "00aa00" + message), master_digest,
+         "undecryptable"},
         {"block type 1", sealed("0001" + padding + "00" + message), master_digest, "undecryptable"},
-        // Crypto++ reads it as an empty message; RFC 8017, 7.2.2, refuses it, as libcrypto does.
-        {"no separator", sealed("0002" + padding + "aa" + message), master_digest, "illegal state", "undecryptable"},
+        {"no separator", sealed("0002" + padding + "aa" + message), master_digest, "undecryptable"},
         {"short padding", sealed("0002" + std::string(2 * 7, 'a') + "00" + std::string(2 * 246, '5')), master_digest,
          "undecryptable"},
         {"a leading byte", sealed("0102" + padding + "00" + message), master_digest, "undecryptable"},
@@ -133,7 +135,8 @@ TEST_F(ProtectedKeys, APreparedKeyTakesAndRefusesWhatTheCipherDoes) {
         {"a long block", Bytes(257, 1), master_digest, "undecryptable"},
         {"above the modulus", above_the_modulus, master_digest, "undecryptable"},
     };
-    for (const auto& [name, block, digest, outcome, prepared_outcome] : cases) {
+    const test::CapturedLog log;
+    for (const auto& [name, block, digest, outcome] : cases) {
         KivpProtectedKeyManager usual;
         KivpProtectedKeyManager ready;
         EXPECT_EQ(outcome_of([&] {
@@ -144,10 +147,11 @@ TEST_F(ProtectedKeys, APreparedKeyTakesAndRefusesWhatTheCipherDoes) {
         EXPECT_EQ(outcome_of([&] {
                       return ready.validate_master_key({block, kDigest, digest}, key.private_key, prepared.get());
                   }),
-                  prepared_outcome ? prepared_outcome : outcome)
+                  outcome)
             << name;
         EXPECT_EQ(to_hex(ready.digest_master_key(kDigest)), to_hex(usual.digest_master_key(kDigest))) << name;
     }
+    EXPECT_THAT(log.text(), testing::Not(testing::HasSubstr("Internal error.")));
 }
 
 }  // namespace
