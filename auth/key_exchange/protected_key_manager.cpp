@@ -111,8 +111,9 @@ bool KivpProtectedKeyManager::validate_master_key(const ReceivedKey& received,
 }
 
 void KivpProtectedKeyManager::validate_data_key(const ReceivedKey& received, std::uint16_t kind) {
+    // The kind is the peer's word, and no fault of ours.
     if (kind != kDataKeyKind)
-        throw_internal_error<zelt::_rt::ZeltStdException>(kSource);
+        throw zelt::_rt::ZeltStdException(kSource, "The data key is of a kind that does not exist.");
     data_key_.validate(received, kind, master_key_);
 }
 

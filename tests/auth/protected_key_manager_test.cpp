@@ -75,7 +75,9 @@ TEST_F(ProtectedKeys, ADataKeyNeedsItsSizeItsDigestAndItsKind) {
     for (const std::size_t size : {0, 15, 16, 287})
         EXPECT_THROW(receiver.validate_data_key({sealed.first(size), kDigest, data_digest}, 0), KivpException) << size;
     EXPECT_THROW(receiver.validate_data_key({sealed, "SHA-256", data_digest}, 0), KivpException);
+    const test::CapturedLog log;
     EXPECT_THROW(receiver.validate_data_key({sealed, kDigest, data_digest}, 1), zelt::_rt::ZeltStdException);
+    EXPECT_THAT(log.text(), testing::Not(testing::HasSubstr("Internal error.")));
     EXPECT_FALSE(receiver.is_key_exchange_done());
     EXPECT_TRUE(receiver.resolve_token_decryption_key().empty());
 
