@@ -2,10 +2,15 @@
 
 #include <signal.h>
 
+#include <regex>
+#include <tuple>
+
+#include "crypto/cipher.h"
 #include "protocol/messages/file/file_request.h"
 #include "protocol/messages/file/file_response.h"
 #include "protocol/messages/session/hello.h"
 #include "protocol/messages/session/response.h"
+#include "protocol/messages/session/welcome.h"
 #include "runtime/core/strings.h"
 #include "tests/e2e/chance.h"
 #include "tests/e2e/fixture.h"
@@ -208,6 +213,52 @@ TEST_F(OnThePath, AClientThatTakesAMacThatTheServerHasNotChosenHearsWhyItFails) 
     // In the clear, with no success bit, and the reason in an Abort body.
     EXPECT_EQ(answer, test::to_hex(test::from_hex("13 12 00 80  A1 00 00 18  00 00 00 00  7E 02 00 00"
                                                   "  00 00 00 01  90 09 00 00")));
+    EXPECT_TRUE(tree.has("a"));
+}
+
+// A client that wraps a master key of another size in a sound padding learns no more than from a wrong padding: the
+// server answers both alike, logs both alike, and neither as a fault of its own.
+TEST_F(OnThePath, AMasterKeyOfAnotherSizeIsRefusedAsAWrongPaddingIs) {
+    start_server();
+    tree.write("a");
+    const auto refusal = [&](bool of_another_size) {
+        zelt::Bytes session_key;
+        std::string answered;
+        const auto tamper = [&](Passage& passage) {
+            if (passage.is(kToClient, 0)) {
+                auto& welcome = msg::message_cast<msg::KivpWelcomeMessage>(*passage.message);
+                welcome.rewind_credentials();
+                welcome.next_credential();
+                session_key = zelt::copy_of(welcome.get_credential_signature_first());
+            } else if (passage.is(kToServer, kHello)) {
+                auto& hello = msg::message_cast<msg::KivpHelloMessage>(*passage.message);
+                zelt::Bytes block = zelt::copy_of(hello.get_key_exchange_key());
+                if (of_another_size) {
+                    const auto cipher = zelt::crypto::ZeltCipher::get_instance("RSA/ECB/PKCS1Padding");
+                    cipher->init(zelt::crypto::CipherMode::ENCRYPT_MODE,
+                                 zelt::security::key::_factory::ZeltX509PublicKey(session_key, "RSA"));
+                    block.resize(cipher->do_final(zelt::Bytes(63, 7), block));
+                } else {
+                    block.back() ^= 1;
+                }
+                hello.set_key_exchange({128, 0, block, 9, zelt::copy_of(hello.get_key_exchange_hash())});
+                passage.rewrite();
+            } else if (passage.direction == kToClient) {
+                answered += passage.bytes;
+            }
+        };
+        const std::size_t logged = server->err().size();
+        const Outcome outcome = kdel_past(tamper, {}, "a");
+        EXPECT_TRUE(eventually([&] { return server->err().find("has failed", logged) != std::string::npos; }));
+        // Without the date and the thread.
+        static const std::regex kVarying("(^|\n)[^ ]+ [^ ]+ [^:]+: ");
+        const std::string log = std::regex_replace(server->err().substr(logged), kVarying, "$1");
+        EXPECT_THAT(log, Not(HasSubstr("Internal error.")));
+        return std::tuple(outcome.status, results().back(), to_hex(zelt::bytes_of(answered)), log);
+    };
+    const auto wrong_padding = refusal(false);
+    EXPECT_THAT(std::get<3>(wrong_padding), HasSubstr("The protected master key does not decrypt."));
+    EXPECT_EQ(refusal(true), wrong_padding);
     EXPECT_TRUE(tree.has("a"));
 }
 
