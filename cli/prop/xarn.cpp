@@ -32,6 +32,16 @@ std::string_view mode_named(std::string_view text) {
     throw ZeltIllegalArgumentException(kSource);
 }
 
+/// The transport refuses a size of 0, which is also what a text that is no size reads as: either would end the run as a
+/// connection that failed.
+std::int64_t size_named(std::string_view text, std::int64_t limit = INT64_MAX) {
+    const std::int64_t size = parse::amount(text, limit);
+    if (size == 0)
+        throw ZeltIllegalArgumentException(kSource,
+                                           "A size is a number of bytes above 0, with an optional unit, as in 4M.");
+    return size;
+}
+
 }  // namespace
 
 std::uint16_t KivCLIXarnProperty::get_port() const {
@@ -48,18 +58,18 @@ void KivCLIXarnProperty::set_cong_control(std::string_view text) {
 }
 
 void KivCLIXarnProperty::set_sending_buffer_size(std::string_view text) {
-    sending_buffer_size_ = kDefault.matches(text) ? kDefaultSendingBufferSize : parse::amount(text);
+    sending_buffer_size_ = kDefault.matches(text) ? kDefaultSendingBufferSize : size_named(text);
     mark_specified();
 }
 
 void KivCLIXarnProperty::set_receiving_buffer_size(std::string_view text) {
-    receiving_buffer_size_ = kDefault.matches(text) ? kDefaultReceivingBufferSize : parse::amount(text);
+    receiving_buffer_size_ = kDefault.matches(text) ? kDefaultReceivingBufferSize : size_named(text);
     mark_specified();
 }
 
 void KivCLIXarnProperty::set_mss(std::string_view text) {
     const bool is_fixed = !kDefault.matches(text) && !kNone.matches(text);
-    mss_ = is_fixed ? static_cast<std::int32_t>(parse::amount(text, INT32_MAX)) : kNoFixedMss;
+    mss_ = is_fixed ? static_cast<std::int32_t>(size_named(text, INT32_MAX)) : kNoFixedMss;
     mark_specified();
 }
 

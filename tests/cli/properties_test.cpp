@@ -36,7 +36,8 @@ TEST(Property, XarnTakesFiveFields) {
     EXPECT_EQ(xarn.get_sending_buffer_size(), 4194304);
     EXPECT_EQ(xarn.get_receiving_buffer_size(), INT64_MAX);
     EXPECT_EQ(xarn.get_mss(), INT32_MAX);
-    expect_refused<KivCLIXarnProperty>({"D::D:D:D", "D:fast:D:D:D", "70000:D:D:D:D", "0:D:D:D:D"});
+    expect_refused<KivCLIXarnProperty>(
+        {"D::D:D:D", "D:fast:D:D:D", "70000:D:D:D:D", "0:D:D:D:D", "D:D:abc:D:D", "D:D:D:0:D", "D:D:D:D:8N"});
 }
 
 TEST(Property, TheMultiRunSwitchSaysWhereTheLogGoes) {

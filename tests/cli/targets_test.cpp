@@ -87,12 +87,18 @@ TEST(TargetList, IsReadFromAFileOneWholeLineEach) {
 
 TEST(Options, TheTransportChoosesTheDefaultPort) {
     const std::pair<std::vector<const char*>, int> cases[] = {
-        {{}, 874}, {{"wss"}, 443}, {{"wss", "ws"}, 80}, {{"udp"}, 884}, {{"xarn"}, 65520}, {{"xarn-mss", "ws"}, 65520},
+        {{}, 874},
+        {{"wss"}, 443},
+        {{"wss", "ws"}, 80},
+        {{"udp"}, 884},
+        {{"xarn"}, 65520},
+        {{"xarn-mss", "ws"}, 65520},
+        {{"xarn-sndbuf"}, 65520},
     };
     for (const auto& [names, port] : cases) {
         kdel::KivCLIRemoveCommandProperties options;
         for (const char* name : names)
-            options.set_option(name, "D:D:D:D:D");
+            options.set_option(name, std::string_view(name) == "udp" ? "D:D:D:D:D" : "D");
         options.set_option("host", "srv");
         options.add_target("file.txt", /*host_alone=*/false);
         options.apply_host_and_port();

@@ -100,6 +100,7 @@ constexpr char kUsageDetails[] =
 
 TEST_F(CommandLine, MistakesEndTheRunBeforeItConnects) {
     const std::string invalid = program("kdel") + ": The value of an argument is invalid -- ";
+    const std::string not_a_size = "A size is a number of bytes above 0, with an optional unit, as in 4M.\n";
     const std::tuple<Words, int, std::string> cases[] = {
         {{}, 181, "No path was specified.\n"},
         {{"/tmp/x"}, 181, "The target path is not remote.\n"},
@@ -140,6 +141,11 @@ TEST_F(CommandLine, MistakesEndTheRunBeforeItConnects) {
          181,
          invalid + "ws-proxy\nThe proxy http://proxy:http is not [http://][USER:PASSWORD@]HOST[:PORT].\n"},
         {{"--udp=D:D:D:D:D", "--xarn-mss=1400", "host:/a"}, 181, invalid + "xarn-mss\n"},
+        {{"--xarn", "--xarn-sndbuf=abc", "host:/a"}, 181, invalid + "xarn-sndbuf\n" + not_a_size},
+        {{"--xarn", "--xarn-sndbuf=0", "host:/a"}, 181, invalid + "xarn-sndbuf\n" + not_a_size},
+        {{"--xarn-rcvbuf=8N", "host:/a"}, 181, invalid + "xarn-rcvbuf\n" + not_a_size},
+        {{"--xarn", "--xarn-mss=abc", "host:/a"}, 181, invalid + "xarn-mss\n" + not_a_size},
+        {{"--udp=D:D:D:0:D", "host:/a"}, 181, invalid + "udp\n" + not_a_size},
         {{"--udp=0:D:D:D:D", "host:/a"}, 181, invalid + "udp\nA port is a whole number from 1 to 65535.\n"},
         {{"--udp=1x:D:D:D:D", "host:/a"}, 181, invalid + "udp\nA port is a whole number from 1 to 65535.\n"},
         {{"--nosuch", "host:/a"}, 181, program("kdel") + ": unrecognized option '--nosuch'\n"},

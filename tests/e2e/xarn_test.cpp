@@ -64,7 +64,6 @@ TEST_F(Xarn, TheTuningOptionsReachTheEngine) {
         EXPECT_THAT(tree.list(), ElementsAre("a"));
         EXPECT_EQ(last_sample().at(kMssColumn), mss);
     }
-    EXPECT_TRUE(ended(kdel({"--xarn-sndbuf=0", at("a")}), "EXIT 71 REASON B002"));
 }
 
 // The server's port only names the connection: a user who looks for what went wrong needs the one that was used.
