@@ -244,6 +244,31 @@ TEST_F(Remove, WhatCannotBeRemovedIsAFailure) {
     EXPECT_THAT(outside.list(), ElementsAre("precious"));
 }
 
+TEST_F(Remove, ATargetOutsideTheRootsHasNoLineButIsNamedOnTheTerminal) {
+    const TempDir outside;
+    outside.write("precious");
+    tree.make_link("link", outside.path());
+    // So many that the last of them travel after the first request.
+    Words refused{"/etc/pass\nwd", tree / "link/precious"};
+    for (int i = 0; i < 300; ++i)
+        refused.push_back("/etc/" + std::string(250, 'x') + std::to_string(i));
+    Words targets{at("a")};
+    for (const std::string& target : refused)
+        targets.push_back(":" + target);
+
+    const Outcome outcome = kdel(targets);
+    EXPECT_TRUE(ended(outcome, "EXIT 90 REASON AFFE"));
+    EXPECT_THAT(entries(), ElementsAre("OK 0000 FR TARGET0 a"));
+    const Words told = lines_of(outcome.out);
+    refused.front() = "/etc/pass\\nwd";
+    for (const std::string& target : refused) {
+        EXPECT_THAT(told, testing::Contains("The target " + target +
+                                            " was refused: it lies outside what the server lets you reach, or its "
+                                            "path is too long for the server."));
+    }
+    EXPECT_THAT(outside.list(), ElementsAre("precious"));
+}
+
 TEST_F(Remove, ADirectoryWithoutTheOptionIsRefusedWithoutNoise) {
     // The server closes as soon as it has said so, which the client may see as a reset connection now and then.
     for (int run = 0; run < 40; ++run) {

@@ -36,6 +36,13 @@ void KivdrrManager::setup(RemoveSession& session, const DriverSettings& settings
                           const KivdStringConverter& converter) {
     KivdrManager::setup(session, settings, converter);
     result_file_.configure(get_properties().get_target_count(), get_properties().get_outlog_handler());
+    const std::lock_guard lock(targets_mutex_);
+    targets_ = get_properties().get_targets();
+}
+
+void KivdrrManager::add_target(std::string target) {
+    const std::lock_guard lock(targets_mutex_);
+    targets_.push_back(std::move(target));
 }
 
 void KivdrrManager::set_link(ResponderLink& link) {
@@ -100,17 +107,34 @@ void KivdrrManager::on_file_completed(KivdrrFile& file) {
 
 void KivdrrManager::on_file_failed(KivdrrFile& file, Reason reason) {
     end(file, FileState::kRejected, reason);
-    if (reason != reason::kFileSkipped &&
-        !output_listener_.load()->write_failed(record_of(file, reason::is_error(reason) ? "NG" : "OK", reason)))
+    if (reason == reason::kFileSkipped)
+        report_refused(file);
+    else if (!output_listener_.load()->write_failed(record_of(file, reason::is_error(reason) ? "NG" : "OK", reason)))
         stop_if_record_lost();
     get_event_listener().file_on_rejected(event_of(file));
 }
 
 void KivdrrManager::on_file_error(KivdrrFile& file, Reason reason) {
     end(file, FileState::kError, reason);
-    if (reason != reason::kFileSkipped && !output_listener_.load()->write_error(record_of(file, "NG", reason)))
+    if (reason == reason::kFileSkipped)
+        report_refused(file);
+    else if (!output_listener_.load()->write_error(record_of(file, "NG", reason)))
         stop_if_record_lost();
     get_event_listener().file_on_error(event_of(file));
+}
+
+void KivdrrManager::report_refused(const KivdrrFile& file) {
+    std::string target;
+    {
+        const std::lock_guard lock(targets_mutex_);
+        // The number comes from the peer.
+        const std::uint32_t index = file.get_target_index();
+        target = index < targets_.size() ? targets_[index] : file.get_relative_path();
+    }
+    zelt_log_info(kSource,
+                  "The target %s was refused: it lies outside what the server lets you reach, or its path is too "
+                  "long for the server.",
+                  interaction::printable(target).c_str());
 }
 
 void KivdrrManager::stop_if_record_lost() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ public:
     /// Takes completed entries out of the map, under one lock.
     void release_files(std::span<const FileId> file_ids) { files_.remove_all(file_ids); }
 
+    /// A target that found no room in the first request, before it is offered.
+    void add_target(std::string target);
+
     /// Asks the user, for as long as that takes.
     bool confirm(const KivdrrFile& file);
 
@@ -80,11 +84,17 @@ private:
     /// For a line that has not been written: aborts the operation if the result file has lost it. A lost line fails
     /// its own write, and every later one fails too.
     void stop_if_record_lost();
+    /// Names the target of an entry that the peer has refused to touch, which has no line in the record.
+    void report_refused(const KivdrrFile& file);
 
     ResponderLink* link_ = nullptr;
     Files files_{Files::kMaxFiles};
     /// An ended entry that the map has let go of, for `create_file` to make the next one in.
     FilePointer spare_;
+
+    /// Every target that has been sent, by its number. The runners that end entries read them while the supplier adds.
+    std::mutex targets_mutex_;
+    std::vector<std::string> targets_;
 
     KivdrrEventListenerImpl logging_listener_;
     KivdrRemoveOutputListenerImpl result_file_;

@@ -25,6 +25,8 @@ PerformCode KivdrRemoveTargetSupplier::step() {
         // A peer might join it to its current directory, and remove that.
         if (pending_->empty())
             throw KivdException(kSource, "A target is empty.", reason::kFileNotFound);
+        // Before the peer can answer for it.
+        manager_.add_target(*pending_);
     } else {
         link.offer_target_finished();
         return finish();

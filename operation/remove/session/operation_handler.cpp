@@ -122,7 +122,7 @@ void KivdRemoveSessionOperationHandler::fill_request(Request& request) {
 }
 
 void KivdRemoveSessionOperationHandler::put_single_target(Request& request) {
-    const std::string target = next_target();
+    const std::string& target = received_targets_.emplace_back(next_target());
     request.set_destination_path(get_string_converter().convert(target).get_data());
     input_available_ = !target.empty();
 }
