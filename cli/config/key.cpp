@@ -33,6 +33,7 @@ std::optional<std::string> number_under(Rule rule, std::string_view text) {
     case Rule::kLevel: return provided(number >= kDefaultCompressLevel && number <= kBestCompressLevel, number);
     case Rule::kVersion: return provided(number == kProtocolVersion, number);
     case Rule::kAny:
+    case Rule::kKeyPath:
     case Rule::kNotAccepted: break;
     }
     return std::nullopt;
@@ -56,6 +57,13 @@ void ConfigurationKey::set(Words values) {
     // The wrong number of values is the property's to refuse.
     if (row_.rule == Rule::kAny || values.size() != 1)
         return store(values);
+    if (row_.rule == Rule::kKeyPath) {
+        // The login would refuse any other path, after the connection has been made.
+        const std::string_view path = values.front();
+        if (!path.starts_with('/') && !path.starts_with('~') && !path.starts_with("%d"))
+            throw KivCLIPropertyException(kSource, ConfigError::kBadValue);
+        return store(values);
+    }
     const auto number = number_under(row_.rule, values.front());
     if (!number)
         throw KivCLIPropertyException(kSource, ConfigError::kBadValue);

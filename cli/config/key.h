@@ -20,6 +20,7 @@ enum class Rule {
     kUnsigned,  ///< Below 2^32. Negative numbers wrap.
     kLevel,
     kVersion,
+    kKeyPath,      ///< Absolute once the login has put the home directory for a leading "~" or "%d".
     kNotAccepted,  ///< It has a value, but no line may name it.
 };
 

@@ -48,7 +48,9 @@ public:
     Key<KivCLIStrictHostKeyCheckingProperty> strict_host_key_checking{keys_, {"StrictHostKeyChecking", 1, "ask"}};
     Key<KivCLIApplicationStatLogProperty> application_stat_log{keys_, {"ApplicationStatLog", 2, "yes"}};
     Key<KivCLITransportStatLogProperty> transport_stat_log{keys_, {"TransportStatLog", 2, "no"}};
-    Text private_key_file{keys_, {.name = "PrivateKeyFile", .print_level = 1, .default_path = auth::kDefaultPrivateKeyFile}};
+    Text private_key_file{keys_,
+        {.name = "PrivateKeyFile", .print_level = 1, .rule = Rule::kKeyPath,
+         .default_path = auth::kDefaultPrivateKeyFile}};
     Text private_key_search_dir{keys_,
         {.name = "PrivateKeySearchDir", .print_level = 2, .default_path = "/etc/kiv/keys"}};
     Text ca_certificate_file{keys_,

@@ -79,7 +79,7 @@ TEST_F(Configuration, ReportsEachKindOfBadLineUnderItsCode) {
 }
 
 TEST_F(Configuration, TakesValuesByTheRulesOfTheirKeys) {
-    const std::string long_path(256 - std::string("PrivateKeyFile ").size(), 'p');
+    const std::string long_path = "/" + std::string(256 - std::string("PrivateKeyFile /").size(), 'p');
     load(
         "headercompress on # only yes is true\r\n"
         "PrivateKeyFile " +

@@ -103,10 +103,10 @@ TEST_F(Settings, OneOptionSkipsEveryCheckOfTheWebSocketsCertificateAndNoneOfTheS
 TEST_F(Settings, EachConfiguredTextReachesItsOwnPlaceInTheEndPointAndAnAbsentOneOnlyItsDefaultPath) {
     std::string lines;
     for (const kiv::_spi::Text& setting : kiv::_spi::kTexts)
-        lines += std::string(setting.key) + " given-" + std::string(setting.key) + "\n";
+        lines += std::string(setting.key) + " /given-" + std::string(setting.key) + "\n";
     const Node node = configured(lines);
     for (const kiv::_spi::Text& setting : kiv::_spi::kTexts)
-        EXPECT_EQ((node.*setting.get_node)(), "given-" + std::string(setting.key));
+        EXPECT_EQ((node.*setting.get_node)(), "/given-" + std::string(setting.key));
 
     const Node defaults = configured("");
     EXPECT_THAT(defaults.get_private_key_search_dir(), testing::EndsWith("/etc/kiv/keys"));

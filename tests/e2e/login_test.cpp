@@ -144,12 +144,11 @@ TEST_F(Login, AKeyFileThatCannotBeUsedIsNamedAndSkipped) {
     EXPECT_THAT(attempt({password}).out, Not(HasSubstr("skipped")));
 }
 
-TEST_F(Login, AKeyFileNamedRelativelyEndsTheRunAndIsNamed) {
-    start_server({"--auth=rsa,plain"});
-    const Outcome outcome = attempt({option("PrivateKeyFile .kiv/%u_rsa"), password});
-    EXPECT_TRUE(ended(outcome, "EXIT 91 REASON BFFB"));
-    EXPECT_EQ(times(outcome.out, "The private key file .kiv/%u_rsa must be absolute or begin with ~."), 1u)
-        << outcome.out;
+TEST_F(Login, AKeyFileMayBeginWithTheHomeDirectoryInEitherForm) {
+    start_server({"--auth=rsa"});
+    shell("mv .kiv/id_rsa .kiv/alice_rsa", home.path());
+    for (const char* file : {"~/.kiv/%u_rsa", "%d/.kiv/%u_rsa"})
+        EXPECT_TRUE(succeeded(attempt({option(std::string("PrivateKeyFile ") + file)}))) << file;
 }
 
 TEST_F(Login, ACertificateMustNameTheUserExactly) {
