@@ -8,16 +8,33 @@ install(FILES docs/man/kdel.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES docs/man/kdel.conf.5 DESTINATION "${CMAKE_INSTALL_MANDIR}/man5")
 install(FILES docs/kdel.conf TYPE DOC)
 
-# The public headers reach the exception classes by their paths in this tree, so those get an include root of their own.
-set(detail_dir "${CMAKE_INSTALL_INCLUDEDIR}/kiv/detail")
-install(DIRECTORY api/include/kiv TYPE INCLUDE)
-foreach(layer IN ITEMS runtime/core runtime/io product/services)
-    install(FILES ${layer}/exception.h DESTINATION "${detail_dir}/${layer}")
+# The public headers reach the exception classes by their paths in this tree. Installed, those lie in kiv/detail, and
+# each include of them says so, so that one include folder reaches every header by a name that begins with kiv/.
+set(exception_layers runtime/core runtime/io product/services)
+set(staged_dir "${PROJECT_BINARY_DIR}/installed_headers")
+
+# install_header(SOURCE DESTINATION): installs SOURCE into DESTINATION with the includes of the exception headers moved.
+function(install_header source destination)
+    file(READ "${PROJECT_SOURCE_DIR}/${source}" text)
+    foreach(layer IN LISTS exception_layers)
+        string(REPLACE "#include \"${layer}/exception.h\"" "#include \"kiv/detail/${layer}/exception.h\"" text "${text}")
+    endforeach()
+    set(staged "${staged_dir}/${destination}/exception.h")
+    file(WRITE "${staged}.new" "${text}")
+    configure_file("${staged}.new" "${staged}" COPYONLY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+    install(FILES "${staged}" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${destination}")
+endfunction()
+
+install(DIRECTORY api/include/kiv TYPE INCLUDE REGEX "/include/kiv/exception\\.h$" EXCLUDE)
+install_header(api/include/kiv/exception.h kiv)
+foreach(layer IN LISTS exception_layers)
+    install_header(${layer}/exception.h kiv/detail/${layer})
 endforeach()
 
 set_target_properties(kiv_api PROPERTIES OUTPUT_NAME kiv EXPORT_NAME kiv)
 target_compile_features(kiv_api INTERFACE "$<INSTALL_INTERFACE:cxx_std_20>")
-install(TARGETS kiv_api EXPORT kiv INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" "${detail_dir}")
+install(TARGETS kiv_api EXPORT kiv INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 
 # The layers under it, each named kiv_ and its folder.
 list(FIND KIV_LAYERS api layer_count)
