@@ -14,6 +14,7 @@ namespace test {
 namespace {
 
 using testing::Contains;
+using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::HasSubstr;
 
@@ -124,6 +125,39 @@ TEST_F(RecordNames, EveryLineNamesItsOwnEntryWholeHoweverDeep) {
     EXPECT_THAT(lines, Contains("OK 0000 FR ./" + below + removable));
     EXPECT_THAT(lines, Contains("NG A003 FR ./" + below + kept + "/x"));
     EXPECT_THAT(lines, Contains("OK 0000 FR ./" + deep));
+}
+
+TEST_F(RecordNames, AnEntryTooLongForARequestInTheTransferEncodingIsReportedByItsDirectory) {
+    // The most path bytes that a request carries, and how many a byte of ASCII takes in each encoding.
+    constexpr std::size_t kRequestPath = 65516;
+    const std::pair<const char*, std::size_t> encodings[] = {{"UTF8", 1}, {"UTF16", 2}, {"UTF32", 4}};
+    const std::string level(199, 'd'), longest_name(255, 'n');
+    start_server();
+    for (const auto& [encoding, width] : encodings) {
+        SCOPED_TRACE(encoding);
+        // "./", the levels, a name, a slash and a name as long as they come: below "fits" that is a byte shorter
+        // than a request takes, and below "too_long" a byte longer than that would be. A directory is entered
+        // only when whatever it holds can be named.
+        const std::size_t room = kRequestPath / width - (2 + 1 + longest_name.size() + 1);
+        std::string above;
+        while (room - above.size() > level.size() + 1)
+            above += level + "/";
+        const std::string fits(room - above.size(), 'f'), too_long(fits.size() + 1, 't');
+        const RemovedAtEnd guard{tree / "t"};
+        const zelt::Descriptor fitting = make_dirs(tree / "t", above + fits + "/");
+        ASSERT_EQ(mknodat(fitting.get(), longest_name.c_str(), S_IFREG | 0600, 0), 0);
+        const zelt::Descriptor deepest = make_dirs(tree / "t", above + too_long + "/" + longest_name + "/");
+        ASSERT_EQ(mknodat(deepest.get(), "x", S_IFREG | 0600, 0), 0);
+
+        const Outcome outcome =
+            kdel({"-R", "-f", "--config-option=TransportCharEncoding " + std::string(encoding), at("t")});
+        EXPECT_TRUE(ended(outcome, "EXIT 90 REASON 9007"));
+        EXPECT_THAT(entries(), ElementsAre("NG 9007 FR ./" + above + too_long + "/",
+                                           "OK 0000 FR ./" + above + fits + "/" + longest_name));
+        EXPECT_TRUE(agrees_with_disk("t"));
+        EXPECT_FALSE(exists_below(tree / "t", above + fits));
+        EXPECT_TRUE(exists_below(tree / "t", above + too_long + "/" + longest_name + "/x"));
+    }
 }
 
 /// A name on the disk, the way every line and question shows it, and whether the user removes it.

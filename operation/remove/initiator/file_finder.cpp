@@ -5,6 +5,7 @@
 
 #include "operation/remove/initiator/file_requester.h"
 #include "operation/remove/initiator/manager.h"
+#include "protocol/codec/file/path_requests.h"
 #include "protocol/session/paths/path_rules.h"
 #include "protocol/session/paths/printable.h"
 #include "runtime/core/std/log.h"
@@ -35,7 +36,11 @@ KivdriFileFinder::KivdriFileFinder(KivdriManager& manager)
 void KivdriFileFinder::connect(KivdriFileRequester& requester) {
     requester_ = &requester;
     manager_.set_finder(get_wakeup());
-    settings_.emplace(WalkSettings{manager_.get_options(), manager_.get_properties().is_no_diskio(),
+    // What a request carries of an entry is its relative path, in the code page of the session.
+    const std::size_t longest_path =
+        proto::msg::_struct::body::KivpStructRemoveFileRequestExtensionBody::kMaxPathLength /
+        manager_.get_string_converter().max_bytes_per_host_byte();
+    settings_.emplace(WalkSettings{manager_.get_options(), manager_.get_properties().is_no_diskio(), longest_path,
                                    manager_.get_document_roots(), manager_.get_file_ids(), spare_});
 }
 

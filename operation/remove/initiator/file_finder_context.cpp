@@ -180,7 +180,7 @@ KivdriFileFinderContext::Step KivdriFileFinderContext::perform_child_dir(Place&&
     const auto path = [&] { return join_path(directory_->get_path(), place.name); };
     // Below it, an entry is named by the directory's prefix, its own name and, for a directory, a slash.
     const std::size_t longest_below = directory_->get_prefix_size() + place.name.size() + 1 + NAME_MAX + 1;
-    if (longest_below > kMaxRelativePathLength) {
+    if (longest_below > settings_.max_relative_path_length) {
         zelt_log_debug(kSource, "perform_child_dir skipped [over_max_path_len] (%s, %s).",
                        interaction::printable(path()).c_str(),
                        interaction::printable(directory_->get_prefix() + place.name).c_str());

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
 
@@ -21,6 +20,10 @@ namespace _kiv::driver::remove::initiator {
 struct WalkSettings {
     RemoveOptions options;
     bool no_diskio;
+    /// The longest relative path, in this host's bytes, that a request surely carries once it is converted. A
+    /// subdirectory that could hold an entry whose path is longer is reported, not entered, so that every entry is
+    /// named whole.
+    std::size_t max_relative_path_length;
     const KivdDocumentRoots& roots;
     util::KivuSequenceGenerator& file_ids;
     /// An ended entry that the map has let go of, for the next entry of a listing to be made in.
@@ -31,10 +34,6 @@ struct WalkSettings {
 /// The finder's thread.
 class KivdriFileFinderContext {
 public:
-    /// The longest relative path that a request can carry. A subdirectory that could hold an entry whose path is
-    /// longer is reported, not entered, so that every entry is named whole.
-    static constexpr std::size_t kMaxRelativePathLength = std::numeric_limits<std::uint16_t>::max();
-
     /// At most one of the two is set. With neither, an entry was passed over.
     struct Step {
         FilePointer entry = {};

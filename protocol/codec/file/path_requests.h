@@ -12,7 +12,12 @@ enum class PathLayout : std::uint8_t { kWithExtraFlags, kMakeDirectory, kChangeA
 
 template <zelt::_rt::TypeText Name, std::uint8_t Type, PathLayout Layout>
 class PathRequestBody : public Body<Name, Type, Length::kOpen, Trace::kPadOnWrite>, public FlagByte {
+    static constexpr std::size_t kFixedSize = 12;
+
 public:
+    /// The longest path that a body can carry.
+    static constexpr std::size_t kMaxPathLength = KivpStructExtensionBody::kMaxSize - kFixedSize;
+
     KIV_FIELD(std::uint8_t, get_kind, set_kind, kind_);
     bool is_kind(std::uint8_t kind) const noexcept { return kind_ == kind; }
     void clear_kind() noexcept { kind_ = 0; }
@@ -37,8 +42,6 @@ protected:
     std::uint8_t extra_flags_ = 0;
 
 private:
-    static constexpr std::size_t kFixedSize = 12;
-
     void code(Fields& io) final {
         // Each arrangement's fixed fields in one call, which writes them in one piece.
         if constexpr (Layout == PathLayout::kWithExtraFlags)

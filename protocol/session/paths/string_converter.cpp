@@ -79,6 +79,20 @@ bool KivdStringConverter::passes_unchanged(std::string_view text) const noexcept
     return (is_identity() || both_utf8_) && text.find('\0') == std::string_view::npos;
 }
 
+std::size_t KivdStringConverter::max_bytes_per_host_byte() const noexcept {
+    if (is_identity() || both_utf8_)
+        return 1;
+    // Each character of the host, of a byte or more, becomes one character, and a byte kept as it is one unit: in
+    // UTF-16 two bytes, or four for a character of four; in UTF-32 four. A narrow host's character of one byte lies
+    // in the Basic Multilingual Plane, which UTF-8 writes in three bytes at most. US-ASCII, and a name that goes as
+    // its bytes, take a byte for a byte.
+    if (transfer_encoding_ == "UTF32")
+        return 4;
+    if (transfer_encoding_ == "UTF16")
+        return 2;
+    return transfer_encoding_ == "UTF8" ? 3 : 1;
+}
+
 proto::KivpString KivdStringConverter::convert(std::string_view text, Conversion conversion) const {
     require_narrow_host();
     text = up_to_nul(text, conversion);

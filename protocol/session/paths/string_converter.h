@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ public:
 
     /// Whether `convert` and `invert` would leave these bytes as they are, so that a hot path can skip the copy.
     bool passes_unchanged(std::string_view text) const noexcept;
+    /// The most bytes that one byte of a host's text takes once converted, in any conversion, so that what must fit
+    /// a message can be measured before it is converted.
+    std::size_t max_bytes_per_host_byte() const noexcept;
 
     bool is_identity() const noexcept { return !wide_host_ && same_names_; }
     bool is_wide_transfer() const noexcept { return wide_transfer_; }

@@ -99,7 +99,7 @@ TEST_F(RemoveAsking, ASubdirectoryThatBecomesALinkBeforeTheWalkEntersItIsNotFoll
     const _kiv::driver::KivdDocumentRoots roots;
     _kiv::util::KivuSequenceGenerator ids;
     initiator::FilePointer spare;
-    const initiator::WalkSettings settings{kRecursiveAsking, false, roots, ids, spare};
+    const initiator::WalkSettings settings{kRecursiveAsking, false, kLongestPath, roots, ids, spare};
     const initiator::KivdriTarget target(tree_ / "dir", 0, "dir");
     const initiator::Site site = target.locate(roots);
     initiator::KivdriFileFinderContext context(settings, target, site, target.open_listing(site));

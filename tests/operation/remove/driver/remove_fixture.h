@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "operation/remove/node/loader.h"
+#include "protocol/codec/file/path_requests.h"
 #include "runtime/core/std/log_files/output.h"
 #include "tests/operation/remove/driver/direct_session.h"
 #include "tests/support/temp_dir.h"
@@ -14,6 +15,10 @@
 namespace test {
 
 using Lines = std::vector<std::string>;
+
+/// The longest relative path that a walk offers in UTF-8.
+inline constexpr std::size_t kLongestPath =
+    _kiv::proto::msg::_struct::body::KivpStructRemoveFileRequestExtensionBody::kMaxPathLength;
 
 /// Root passes every permission check, and could do real harm if a test went wrong.
 class WithoutPrivileges {

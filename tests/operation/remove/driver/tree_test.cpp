@@ -213,7 +213,7 @@ TEST_F(RemoveTree, APatternWalkOffersMatchingFilesAtEveryLevelAndNoDirectoryThat
 
     const auto walk = [&](RemoveOptions options) {
         using Context = initiator::KivdriFileFinderContext;
-        const initiator::WalkSettings settings{options, false, roots, ids, spare};
+        const initiator::WalkSettings settings{options, false, kLongestPath, roots, ids, spare};
         std::vector<std::unique_ptr<Context>> stack;
         stack.push_back(Context::create_for_pattern(settings, target, target.locate(roots)));
         Lines found;
@@ -235,7 +235,7 @@ TEST_F(RemoveTree, APatternWalkOffersMatchingFilesAtEveryLevelAndNoDirectoryThat
 
     // The walk matches as the file-name filter does, refusals included.
     const initiator::KivdriTarget malformed(tree_ / "*[", 0, "*[");
-    const initiator::WalkSettings settings{{}, false, roots, ids, spare};
+    const initiator::WalkSettings settings{{}, false, kLongestPath, roots, ids, spare};
     EXPECT_THROW(initiator::KivdriFileFinderContext::create_for_pattern(settings, malformed, malformed.locate(roots)),
                  zelt::_rt::ZeltIllegalArgumentException);
 }
@@ -246,7 +246,7 @@ TEST_F(RemoveTree, AnEntryMadeInOneThatHasEndedKeepsNothingOfIt) {
     const initiator::KivdriTarget target(tree_ / "dir", 0, "dir");
     const auto walk = [&](initiator::FilePointer spare) {
         _kiv::util::KivuSequenceGenerator ids;
-        const initiator::WalkSettings settings{kRecursive, false, roots, ids, spare};
+        const initiator::WalkSettings settings{kRecursive, false, kLongestPath, roots, ids, spare};
         const initiator::Site site = target.locate(roots);
         initiator::KivdriFileFinderContext context(settings, target, site, target.open_listing(site));
         std::vector<initiator::FilePointer> entries;
@@ -337,8 +337,9 @@ TEST_F(RemoveTree, AnUnreadableDirectoryEndsTheRun) {
 }
 
 TEST_F(RemoveTree, ASubtreeAtThePathLimitIsReportedWholeAndOneJustBelowItGoes) {
-    // "./", 326 levels and the name: below "fits", a 255-byte name and a slash reach a request's 65,535 bytes.
-    const std::string level(199, 'd'), fits(76, 'f'), too_long(77, 't');
+    // "./", 326 levels and the name: below "fits", a 255-byte name and a slash reach the longest path of a request.
+    const std::string level(199, 'd'), fits(57, 'f'), too_long(58, 't');
+    ASSERT_EQ(2 + 326 * (level.size() + 1) + fits.size() + 1 + 255 + 1, kLongestPath);
     zelt::Descriptor directory(open(tree_.make_dir("dir").c_str(), O_PATH));
     for (int depth = 0; depth < 326; ++depth) {
         ASSERT_EQ(mkdirat(directory.get(), level.c_str(), 0700), 0);

@@ -59,6 +59,33 @@ TEST(StringConverter, RefusesToTurnOneNameIntoAnother) {
     EXPECT_EQ(utf8.invert(bytes_of("a\0b"s), kLenient), "a");
 }
 
+TEST(StringConverter, NoTextTakesMoreThanItsBoundOnceConverted) {
+    const struct {
+        const char* host;
+        std::uint16_t code_page;
+        std::string text;
+        zelt::lang::Conversion conversion;
+        bool at_bound;
+    } cases[] = {
+        {"UTF-8", kUtf8, "a\xFF", kStrict, true},
+        {"UTF-8", kAscii, "a", kStrict, true},
+        {"UTF-8", kUtf16, "a", kStrict, true},
+        {"UTF-8", kUtf16, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", kStrict, false},
+        {"UTF-8", kUtf16, "\xFF", kBytesKept, true},
+        {"UTF-8", 12000, "a", kStrict, true},
+        {"UTF-8", 12000, "\xFF", kBytesKept, true},
+        {"WINDOWS-1252", kUtf8, "\x80", kStrict, true},
+        {"ISO-8859-1", kUtf16, "\xE9", kStrict, true},
+    };
+    for (const auto& [host, code_page, text, conversion, at_bound] : cases) {
+        const KivdStringConverter converter(host, code_page);
+        const std::size_t bound = converter.max_bytes_per_host_byte() * text.size();
+        const std::size_t size = converter.convert(text, conversion).get_size();
+        EXPECT_LE(size, bound) << host << " " << code_page;
+        EXPECT_EQ(size == bound, at_bound) << host << " " << code_page;
+    }
+}
+
 TEST(StringConverter, NeedsAKnownCodePageAndANarrowHost) {
     EXPECT_THROW(KivdStringConverter("UTF-8", 20127), zelt::_rt::ZeltIllegalArgumentException);
     EXPECT_THROW(KivdStringConverter("utf16", kUtf16).convert("a"), zelt::_rt::ZeltIllegalStateException);
