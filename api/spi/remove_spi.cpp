@@ -4,7 +4,7 @@
 #include "operation/endpoints/exception.h"
 #include "operation/endpoints/utility.h"
 #include "protocol/base/exception.h"
-#include "protocol/session/paths/printable.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 #include "runtime/io/exception.h"
 

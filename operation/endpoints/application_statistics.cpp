@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "product/services/system.h"
-#include "protocol/session/paths/printable.h"
 #include "runtime/core/exception.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/std/log_files/output.h"

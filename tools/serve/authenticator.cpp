@@ -12,7 +12,7 @@
 #include "pki/certificate_factory.h"
 #include "pki/x509_certificate.h"
 #include "product/services/system.h"
-#include "protocol/session/paths/printable.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/users.h"
 #include "tools/serve/listener.h"
 

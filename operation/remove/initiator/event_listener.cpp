@@ -1,6 +1,6 @@
 #include "operation/remove/initiator/event_listener.h"
 
-#include "protocol/session/paths/printable.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver::remove::initiator {

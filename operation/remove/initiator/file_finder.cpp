@@ -7,7 +7,7 @@
 #include "operation/remove/initiator/manager.h"
 #include "protocol/codec/file/path_requests.h"
 #include "protocol/session/paths/path_rules.h"
-#include "protocol/session/paths/printable.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver::remove::initiator {

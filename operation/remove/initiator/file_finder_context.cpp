@@ -7,7 +7,7 @@
 
 #include "operation/driver/files/wildcards_filter.h"
 #include "protocol/session/paths/driver_exception.h"
-#include "protocol/session/paths/printable.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver::remove::initiator {

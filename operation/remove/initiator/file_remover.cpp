@@ -11,8 +11,8 @@
 #include "operation/remove/initiator/manager.h"
 #include "operation/remove/initiator/tree/site.h"
 #include "operation/remove/initiator/tree/unlinker.h"
-#include "protocol/session/paths/printable.h"
 #include "runtime/core/cache_line.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver::remove::initiator {

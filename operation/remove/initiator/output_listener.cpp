@@ -7,8 +7,8 @@
 #include "operation/remove/initiator/file.h"
 #include "operation/remove/interaction/result_line.h"
 #include "product/services/system.h"
-#include "protocol/session/paths/printable.h"
 #include "runtime/core/date_time.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/local_time.h"
 #include "runtime/core/std/log_files/output.h"
 

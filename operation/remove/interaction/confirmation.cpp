@@ -1,6 +1,6 @@
 #include "operation/remove/interaction/confirmation.h"
 
-#include "protocol/session/paths/printable.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/terminal.h"
 #include "runtime/core/strings.h"
 

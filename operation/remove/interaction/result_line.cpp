@@ -6,7 +6,7 @@
 #include <concepts>
 #include <limits>
 
-#include "protocol/session/paths/printable.h"
+#include "runtime/core/printable.h"
 
 namespace _kiv::driver::remove::interaction {
 namespace {

@@ -1,6 +1,6 @@
 #include "operation/remove/responder/file_responder.h"
 
-#include "protocol/session/paths/printable.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/strings.h"
 

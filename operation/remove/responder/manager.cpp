@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "operation/remove/driver/offer.h"
-#include "protocol/session/paths/printable.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/std/log_files/output.h"
 

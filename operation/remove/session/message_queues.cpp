@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "protocol/session/paths/printable.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver::remove::session::mq {

@@ -9,9 +9,9 @@
 #include "protocol/messages/session/request.h"
 #include "protocol/session/hosts.h"
 #include "protocol/session/paths/driver_exception.h"
-#include "protocol/session/paths/printable.h"
 #include "protocol/session/paths/string_converter.h"
 #include "protocol/session/properties/session_properties.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver::remove::session {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "protocol/session/paths/driver_exception.h"
-#include "protocol/session/paths/printable.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver {

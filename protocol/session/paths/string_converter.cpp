@@ -4,7 +4,7 @@
 
 #include "protocol/session/paths/code_pages.h"
 #include "protocol/session/paths/driver_exception.h"
-#include "protocol/session/paths/printable.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/strings.h"
 

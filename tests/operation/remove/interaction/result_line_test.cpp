@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "protocol/session/paths/printable.h"
+#include "runtime/core/printable.h"
 
 namespace test {
 namespace {

@@ -1,4 +1,4 @@
-#include "protocol/session/paths/printable.h"
+#include "runtime/core/printable.h"
 
 #include <clocale>
 #include <cstdlib>
