@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <utility>
 
 #include <boost/locale/utf.hpp>
 
@@ -15,6 +17,22 @@ namespace {
 using Utf8 = boost::locale::utf::utf_traits<char>;
 
 constexpr char32_t kLastControl = 0x9F;
+
+/// The format characters of Unicode 15.1 and the line and paragraph separators, U+2028 and U+2029. They show as
+/// nothing, or turn the order of what follows: "a<U+200B>b" would look like "ab", and "x<U+202E>txt.exe" like
+/// "xexe.txt".
+constexpr std::pair<char32_t, char32_t> kUnseen[] = {
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+    {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+constexpr bool is_unseen(char32_t code_point) noexcept {
+    const auto after = std::ranges::upper_bound(kUnseen, code_point, {}, &std::pair<char32_t, char32_t>::first);
+    return after != std::begin(kUnseen) && code_point <= std::prev(after)->second;
+}
 
 /// A byte that is a character of its own and is shown as it is.
 constexpr auto is_plain = [](char character) noexcept {
@@ -43,7 +61,7 @@ std::string_view shown_as_is(std::string_view::const_iterator at, std::string_vi
     auto next = at;
     // The decoder refuses overlong forms, surrogates and what lies beyond U+10FFFF.
     const boost::locale::utf::code_point code_point = Utf8::decode(next, end);
-    if (!boost::locale::utf::is_valid_codepoint(code_point) || code_point <= kLastControl)
+    if (!boost::locale::utf::is_valid_codepoint(code_point) || code_point <= kLastControl || is_unseen(code_point))
         return {};
     return {at, next};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// How the name of an entry is shown to people: in questions, in result lines, in records, in messages and in logs.
+// How a text from outside is shown to people: the name of an entry, a target, a user or host name from the peer, the
+// subject of a certificate. One form, in questions, in result lines, in records, in messages and in logs.
 
 #include <cstddef>
 #include <string>
@@ -9,9 +10,11 @@
 namespace _kiv::driver::remove::interaction {
 
 /// `name` with "\\" for a backslash, "\n" and "\t" for a newline and a tab, and "\xHH" (two upper-case hexadecimal
-/// digits) for every other byte that cannot be shown: the control bytes, DEL, the controls from U+0080 to U+009F and
-/// each byte that is not part of well-formed UTF-8. The form is reversible, so that one shown name stands for one
-/// name only, and what it holds can neither start a line nor move a terminal's cursor.
+/// digits) for every other byte that cannot be shown: the control bytes, DEL, the controls from U+0080 to U+009F, the
+/// format characters (such as U+200B and the marks and overrides of direction), the line and paragraph separators
+/// and each byte that is not part of well-formed UTF-8. The form is reversible, so that one shown name stands for one
+/// name only: what it holds can neither start a line nor move a terminal's cursor, and no character that is invisible
+/// or turns round what follows it can make two names look alike.
 std::string printable(std::string_view name);
 /// The same for a person at a terminal: where the locale is not UTF-8, as in Latin-1 or under `LANG=C`, each byte
 /// above 0x7F is "\xHH" too. Such a terminal would show UTF-8 as other characters, and takes some of its bytes for

@@ -180,6 +180,10 @@ const Name kNames[] = {
     {"c1\xC2\x9B", "c1\\xC2\\x9B", true},
     {"del\x7F", "del\\x7F", false},
     {"caf\xC3\xA9", "caf\xC3\xA9", true},
+    // Shown as they are, the next two would look alike, and the last one like "xexe.txt".
+    {"ab", "ab", false},
+    {"a\u200Bb", "a\\xE2\\x80\\x8Bb", true},
+    {"x\u202Etxt.exe", "x\\xE2\\x80\\xAEtxt.exe", false},
 };
 
 TEST_F(RecordNames, EachNameIsShownSoThatItNamesOneEntryAndMovesNoTerminal) {

@@ -5,6 +5,8 @@
 #include <random>
 
 #include <gmock/gmock.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 namespace test {
 namespace {
@@ -12,6 +14,8 @@ namespace {
 using _kiv::driver::remove::interaction::printable;
 using _kiv::driver::remove::interaction::printable_bound;
 using _kiv::driver::remove::interaction::put_printable;
+
+constexpr UChar32 kLastC1 = 0x9F;
 
 /// The reading that the documents give, written apart from the code.
 std::string unescaped(std::string_view shown) {
@@ -58,6 +62,15 @@ TEST(Printable, ShowsEachNameOneWayAndOnlyThatName) {
         {"surrogate\xED\xA0\x80", "surrogate\\xED\\xA0\\x80"},
         {"beyond\xF4\x90\x80\x80", "beyond\\xF4\\x90\\x80\\x80"},
         {"lone\x80\xC3\xA9", "lone\\x80\xC3\xA9"},
+        // Invisible, or turning round what follows: byte by byte, like any byte that is not shown.
+        {"a\u200Bb", "a\\xE2\\x80\\x8Bb"},
+        {"x\u202Etxt.exe", "x\\xE2\\x80\\xAEtxt.exe"},
+        {"\uFEFFbom", "\\xEF\\xBB\\xBFbom"},
+        {"soft\u00ADhyphen", "soft\\xC2\\xADhyphen"},
+        {"line\u2028para\u2029", "line\\xE2\\x80\\xA8para\\xE2\\x80\\xA9"},
+        {"tag\U000E007F", "tag\\xF3\\xA0\\x81\\xBF"},
+        // Their neighbours are seen.
+        {"hair\u200Adash\u2010", "hair\u200Adash\u2010"},
     };
     for (const auto& [name, shown] : cases) {
         EXPECT_EQ(printable(name), shown);
@@ -78,6 +91,22 @@ TEST(Printable, ComesBackAsItWasAndHarmlessFromAnyBytes) {
         ASSERT_TRUE(is_harmless(shown)) << shown;
     }
     std::setlocale(LC_CTYPE, locale.c_str());
+}
+
+// Unicode's own tables, as ICU has them, decide which characters are seen: all but the format characters and the
+// line and paragraph separators.
+TEST(Printable, ShowsEveryCharacterAsItIsButThoseThatAreNotSeen) {
+    for (UChar32 character = kLastC1 + 1; character <= 0x10FFFF; ++character) {
+        const auto type = static_cast<UCharCategory>(u_charType(character));
+        if (type == U_UNASSIGNED || type == U_SURROGATE)
+            continue;
+        char bytes[U8_MAX_LENGTH];
+        std::int32_t size = 0;
+        U8_APPEND_UNSAFE(bytes, size, character);
+        const std::string name(bytes, static_cast<std::size_t>(size));
+        const bool unseen = type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+        ASSERT_EQ(printable(name) != name, unseen) << std::hex << character;
+    }
 }
 
 // A line takes a plain name a word of eight bytes at a time. Whatever byte breaks that, wherever it stands, the line
