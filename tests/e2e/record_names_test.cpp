@@ -313,6 +313,39 @@ TEST_F(RecordNames, EachEntryOfALogIsOneLineAndShowsItsNamesTheOneWay) {
     }
 }
 
+// What fails is logged at every level, and what its name holds can neither forge a line of the log nor reach the
+// terminal that shows it: a file that its directory keeps, and a directory that cannot be read.
+TEST_F(RecordNames, AFailureIsLoggedAsOneLineAtEveryLevelWhateverTheName) {
+    // A name holds no slash, and the server's own lines begin with one.
+    const std::string hostile = "\x1B]0;owned\a\x1B[2J\n2026-01-01 00:00:00 forged";
+    const std::string shown = "\\x1B]0;owned\\x07\\x1B[2J\\n2026-01-01 00:00:00 forged";
+    const std::pair<std::string, mode_t> cases[] = {{"n/" + hostile, 0555}, {"n/" + hostile + "/f", 0}};
+    for (const auto& [entry, mode] : cases) {
+        for (const Words& options : {Words{}, Words{"--verbose"}}) {
+            SCOPED_TRACE(std::string(mode == 0 ? "unreadable directory" : "kept file") +
+                         (options.empty() ? ", default" : ", verbose"));
+            tree.write(entry);
+            const std::string locked = tree / entry.substr(0, entry.rfind('/'));
+            ::chmod(locked.c_str(), mode);
+            start_unprivileged_server(options);
+
+            EXPECT_TRUE(failed(kdel({"-R", "-f", at("n")})));
+            const std::string log = server->err();
+            const Words lines = lines_of(log);
+            EXPECT_TRUE(std::ranges::any_of(lines, [&](const std::string& line) {
+                return line.find(shown) != std::string::npos;
+            })) << log;
+            for (const std::string& line : lines)
+                EXPECT_TRUE(line.find("forged") == std::string::npos || line.find(shown) != std::string::npos) << line;
+            EXPECT_EQ(std::ranges::count_if(log, [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7F; }),
+                      0);
+            stop_server();
+            ::chmod(locked.c_str(), 0755);
+            shell("rm -rf " + (tree / "n"));
+        }
+    }
+}
+
 /// Makes a Latin-1 locale called "latin1" in `directory`, and returns the setting that finds it.
 std::string latin1_locale(const TempDir& directory) {
     std::string characters = "<code_set_name> ISO-8859-1\nCHARMAP\n";

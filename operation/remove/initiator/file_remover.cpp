@@ -44,7 +44,8 @@ Reason reason_for(AccessStatus access) noexcept {
 
 /// Logs why a removal failed, since the reason that travels says less.
 Reason report_failure(const std::string& path, int error) {
-    zelt::_rt::report_exception(kSource, zelt::_rt::ZeltStdException(kSource, path, zelt::_rt::ErrorCode{error}));
+    zelt::_rt::report_exception(
+        kSource, zelt::_rt::ZeltStdException(kSource, interaction::printable(path), zelt::_rt::ErrorCode{error}));
     if (error == EACCES || error == EPERM || error == EROFS)
         return reason::kPermissionDenied;
     return error == ENOENT ? reason::kFileNotFound : reason::kUnexpectedError;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "protocol/session/paths/path_rules.h"
+#include "runtime/core/printable.h"
 
 namespace _kiv::driver::remove::initiator {
 namespace {
@@ -149,9 +150,10 @@ bool is_gone(int error) noexcept {
 }
 
 void throw_file_error(zelt::_rt::Origin origin, const std::string& path, int error) {
+    const std::string shown = interaction::printable(path);
     if (error == EACCES || error == EPERM)
-        throw zelt::_rt::ZeltSecurityException(origin, path + ": " + zelt::_rt::zelt_strerror_text(error));
-    throw zelt::_rt::ZeltStdException(origin, path, zelt::_rt::ErrorCode{error});
+        throw zelt::_rt::ZeltSecurityException(origin, shown + ": " + zelt::_rt::zelt_strerror_text(error));
+    throw zelt::_rt::ZeltStdException(origin, shown, zelt::_rt::ErrorCode{error});
 }
 
 }  // namespace _kiv::driver::remove::initiator
