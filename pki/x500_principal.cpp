@@ -5,11 +5,14 @@
 #include <openssl/x509.h>
 
 #include "pki/keyfile/openssl.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/scope_exit.h"
 
 namespace zelt::security::cert {
 
 namespace {
+
+using _kiv::driver::remove::interaction::printable;
 
 constexpr int kShownAttributes[] = {NID_countryName,      NID_stateOrProvinceName,    NID_localityName,
                                     NID_organizationName, NID_organizationalUnitName, NID_commonName};
@@ -40,7 +43,7 @@ std::string ZeltX500Principal::to_text() const {
             continue;
         if (!text.empty())
             text += ", ";
-        text.append(OBJ_nid2sn(type)).append("=").append(value_of(attribute));
+        text.append(OBJ_nid2sn(type)).append("=").append(printable(value_of(attribute)));
     }
     return text;
 }

@@ -15,7 +15,9 @@ public:
     /// As RFC 5280 compares names: letter case, runs of blanks and the type of a string do not count.
     bool equals(const ZeltX500Principal& other) const;
 
-    /// Such as "C=JP, O=Example, CN=host". For people: values are not escaped, so it cannot be parsed back.
+    /// Such as "C=JP, O=Example, CN=host". For people: each value is shown as `printable` shows a name, so that what
+    /// a peer put in it can neither start a line nor move a cursor; separators in values are not escaped, so the
+    /// text cannot be parsed back.
     std::string to_text() const;
     /// The first common name in UTF-8, whole; empty when there is none.
     std::string get_common_name() const;

@@ -61,9 +61,14 @@ TEST(Certificate, TellsNamesConstraintsDatesAndSigner) {
         pki.make_certificate("host", {.issuer = "root",
                                       .subject = "/OU=Lab/C=CH/ST=ZH/L=Zürich/title=Dr/O=Example/CN=a, b/CN=second",
                                       .validity = test::Validity::kNotYetValid}));
+    // Shown to people, a name from a peer can neither start a line nor move the cursor.
+    const auto hostile =
+        load_certificate(pki.make_certificate("hostile", {.issuer = "root", .subject = "/O=\x1B[2J/CN=a\nforged"}));
 
     EXPECT_EQ(ZeltPKIUtility::get_subject_name(host), "OU=Lab, C=CH, ST=ZH, L=Zürich, O=Example, CN=a, b, CN=second");
     EXPECT_EQ(host.get_subject_x500_principal().get_common_name(), "a, b");
+    EXPECT_EQ(ZeltPKIUtility::get_subject_name(hostile), "O=\\x1B[2J, CN=a\\nforged");
+    EXPECT_EQ(hostile.get_subject_x500_principal().get_common_name(), "a\nforged");
     EXPECT_TRUE(host.get_issuer_x500_principal().equals(root.get_subject_x500_principal()));
     EXPECT_FALSE(host.get_issuer_x500_principal().equals(limited.get_subject_x500_principal()));
 
