@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "runtime/core/date_time.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/std/users.h"
 #include "runtime/io/file_errors.h"
@@ -10,6 +11,7 @@
 namespace zelt::io {
 namespace {
 
+using _kiv::driver::remove::interaction::printable;
 using _rt::ZeltIllegalStateException;
 using Type = ZeltFileAttributes::Type;
 
@@ -285,7 +287,8 @@ void ZeltFileAttributes::replace_by_gid(std::uint32_t gid) {
 void ZeltFileAttributes::replace_by_owner_name(std::string name) {
     require(kUid);
     zelt_log_debug(kSource, "replace_by_owner_name replaced=%s, by=%s.",
-                   get_owner_name_length() != 0 ? fields_.owner_name->c_str() : "null", name.c_str());
+                   get_owner_name_length() != 0 ? printable(*fields_.owner_name).c_str() : "null",
+                   printable(name).c_str());
     fields_.owner_name = std::move(name);
     fields_.flags |= kOwnerName;
 }
@@ -293,7 +296,8 @@ void ZeltFileAttributes::replace_by_owner_name(std::string name) {
 void ZeltFileAttributes::replace_by_group_name(std::string name) {
     require(kGid);
     zelt_log_debug(kSource, "replace_by_group_name replaced=%s, by=%s.",
-                   get_group_name_length() != 0 ? fields_.group_name->c_str() : "(null)", name.c_str());
+                   get_group_name_length() != 0 ? printable(*fields_.group_name).c_str() : "(null)",
+                   printable(name).c_str());
     fields_.group_name = std::move(name);
     fields_.flags |= kGroupName;
 }

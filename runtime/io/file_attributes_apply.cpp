@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/std/users.h"
 #include "runtime/io/exception.h"
@@ -11,6 +12,8 @@
 
 namespace zelt::io {
 namespace {
+
+using _kiv::driver::remove::interaction::printable;
 
 constexpr char kSource[] = "zelt::io::ZeltFileAttributes";
 
@@ -65,22 +68,23 @@ std::optional<mode_t> adjust_execute(mode_t base, mode_t model) noexcept {
 uid_t save_as_stat_posix_resolve_uid_by_name(const std::string& name, uid_t fallback) {
     if (const auto ids = zelt_get_uid_gid_by_name(name)) {
         zelt_log_debug(kSource, "save_as_stat_posix_resolve_uid_by_name done (uid=%d, owner=%s).", ids->uid,
-                       name.c_str());
+                       printable(name).c_str());
         return ids->uid;
     }
     zelt_log_debug(kSource,
                    "save_as_stat_posix_resolve_uid_by_name skipped [uid_cannot_resolved_from_owner_name] (owner=%s).",
-                   name.c_str());
+                   printable(name).c_str());
     return fallback;
 }
 
 gid_t save_as_stat_posix_resolve_gid_by_name(const std::string& name, gid_t fallback) {
     if (const auto gid = zelt_get_gid_by_group_name(name)) {
-        zelt_log_debug(kSource, "save_as_stat_posix_resolve_gid_by_name done (gid=%d, group=%s).", *gid, name.c_str());
+        zelt_log_debug(kSource, "save_as_stat_posix_resolve_gid_by_name done (gid=%d, group=%s).", *gid,
+                       printable(name).c_str());
         return *gid;
     }
     zelt_log_debug(kSource, "save_as_stat_posix_resolve_gid_by_name [gid_cannot_resolved_from_group_name] (group=%s).",
-                   name.c_str());
+                   printable(name).c_str());
     return fallback;
 }
 
@@ -100,7 +104,8 @@ public:
         const std::optional<mode_t> mode = new_mode();
         if (mode && check("chmod", ::chmod(path_, *mode)))
             zelt_log_debug(kSource, "save_as_stat_posix_chmod done %08o(%d, %d%d%d, %d), %s", *mode, has(kMode),
-                           has(kAddRead), has(kAddWrite), has(kAddExecute), has(kAdjustExecute), path_);
+                           has(kAddRead), has(kAddWrite), has(kAddExecute), has(kAdjustExecute),
+                           printable(path_).c_str());
         return mode.has_value();
     }
 
@@ -115,7 +120,7 @@ public:
             gid = save_as_stat_posix_resolve_gid_by_name(attributes_.get_group_name(), gid);
         if (check(calls_.chown, ::fchownat(AT_FDCWD, path_, uid, gid, calls_.at_flags)))
             zelt_log_debug(kSource, "save_as_stat_posix_%s done uid=%u(%d), gid=%u(%d), %s", calls_.chown, uid,
-                           has(kUid), gid, has(kGid), path_);
+                           has(kUid), gid, has(kGid), printable(path_).c_str());
     }
 
     void change_times() {
@@ -126,7 +131,7 @@ public:
         const std::timespec times[] = {{atime, 0}, {mtime, 0}};
         if (check(calls_.utime, ::utimensat(AT_FDCWD, path_, times, calls_.at_flags)))
             zelt_log_debug(kSource, "save_as_stat_posix_%s done mtime=%lld(%d), atime=%lld(%d), %s", calls_.utime,
-                           mtime, has(kMtime), atime, has(kAtime), path_);
+                           mtime, has(kMtime), atime, has(kAtime), printable(path_).c_str());
     }
 
     void finish() const {
@@ -170,7 +175,7 @@ private:
         if (attributes_.policy_ == FailurePolicy::kThrowAtOnce)
             failure.raise();
         if (attributes_.policy_ != FailurePolicy::kThrowAtEnd)
-            zelt_log_info(kSource, "%s (%s).", failure.describe().c_str(), path_);
+            zelt_log_info(kSource, "%s (%s).", failure.describe().c_str(), printable(path_).c_str());
         else if (!first_failure_)
             first_failure_ = failure;
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "runtime/core/printable.h"
+
 namespace zelt::io::_file {
 namespace {
 
@@ -35,7 +37,7 @@ std::string Failure::message(ErrorClass error_class) const {
     std::string text = kOpenings[static_cast<std::size_t>(error_class)];
     text.append(" occurred in ").append(phrase).append(". (");
     if (!path.empty())
-        text.append(path).append(", ");
+        text.append(_kiv::driver::remove::interaction::printable(path)).append(", ");
     text += "error=" + std::to_string(error);
     if (operation != Operation::kNodeCreation)
         text += ", " + _rt::zelt_strerror_text(error);

@@ -135,8 +135,9 @@ TEST(FileErrors, AreSortedByNumberAndOperation) {
 }
 
 TEST_F(File, DeniedAccessIsASecurityError) {
-    const ZeltFile inner(folder.write("closed/f"));
-    const ZeltFile link(folder.make_link("link", "closed/f"));
+    // A name that would start a line of the log of its own, and clear the terminal that shows it.
+    const ZeltFile inner(folder.write("closed/f\n\x1B[2J"));
+    const ZeltFile link(folder.make_link("link", "closed/f\n\x1B[2J"));
     ZeltFile closed = at("closed");
     closed.set_mode(0);
     const ScopeExit reopen([&] { closed.set_mode(0700); });
@@ -147,8 +148,8 @@ TEST_F(File, DeniedAccessIsASecurityError) {
     const ScopeExit restore([&] { EXPECT_TRUE(!root || seteuid(0) == 0); });
 
     const auto denial = [](auto work) { return thrown_by<_rt::ZeltSecurityException>(work).get_message(); };
-    EXPECT_EQ(denial([&] { inner.remove(); }),
-              "A security error occurred in deleting a file. (" + inner.get_path() + ", error=13, Permission denied).");
+    EXPECT_EQ(denial([&] { inner.remove(); }), "A security error occurred in deleting a file. (" +
+                                                   folder / "closed/f\\n\\x1B[2J" + ", error=13, Permission denied).");
     EXPECT_THAT(denial([&] { at("closed/d").mkdir(); }), HasSubstr("making a directory."));
     EXPECT_THAT(denial([&] { link.exists(); }), HasSubstr("reading existence of a file."));
     EXPECT_THAT(denial([&] { closed.list_filtered(nullptr); }), HasSubstr("directory iterator with a filter."));
