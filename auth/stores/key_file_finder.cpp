@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "auth/stores/key_resolver.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/std/users.h"
 #include "runtime/core/strings.h"
@@ -10,6 +11,7 @@
 
 namespace _kiv::auth {
 
+using driver::remove::interaction::printable;
 using zelt::_rt::equals_ignore_case;
 using zelt::_rt::zelt_replace_all;
 using zelt::_rt::ZeltIllegalArgumentException;
@@ -182,8 +184,9 @@ std::string KivsaKeyFileFinder::expand_tilde(const std::string& path) const {
 }
 
 std::string KivsaKeyFileFinder::expand_authorized_keys_tokens(const char* step, std::string text) const {
-    zelt_log_debug(kSource, "%s %s user=%s uid=%d home_dir=%s ...", step, text.c_str(), search_.user_name.c_str(),
-                   static_cast<int>(search_.uid), search_.home_directory.c_str());
+    // The user's name may be the one that a client claims.
+    zelt_log_debug(kSource, "%s %s user=%s uid=%d home_dir=%s ...", step, text.c_str(),
+                   printable(search_.user_name).c_str(), static_cast<int>(search_.uid), search_.home_directory.c_str());
     if (search_.user_name.empty()) {
         zelt_log_debug(kSource, "%s aborted [illegal_arg_exception, some_arg_empty].", step);
         throw ZeltIllegalArgumentException(kSource);
@@ -193,7 +196,7 @@ std::string KivsaKeyFileFinder::expand_authorized_keys_tokens(const char* step, 
     zelt_replace_all(text, "%U", std::to_string(search_.uid));
     zelt_replace_all(text, "%u", search_.user_name);
     zelt_replace_all(text, "%%", "%");
-    zelt_log_debug(kSource, "%s done (%s).", step, text.c_str());
+    zelt_log_debug(kSource, "%s done (%s).", step, printable(text).c_str());
     return text;
 }
 

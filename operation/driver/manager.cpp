@@ -4,12 +4,14 @@
 #include "operation/driver/session/session_driver.h"
 #include "protocol/base/exception.h"
 #include "protocol/base/version_features.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver {
 namespace {
 
+using _kiv::driver::remove::interaction::printable;
 using proto::version::Feature;
 using proto::version::KivpProtocolVersionUtility;
 
@@ -63,7 +65,7 @@ void KivdManager::setup(_session::KivdSessionDriver& session_driver, const KivdP
     foreign_address_ = std::move(connection.peer_address);
     user_text_ = session_driver.get_user_text();
     zelt_log_debug(kSource, "setup %s Local %s Foreign %s User %s", transport_text_.c_str(), local_address_.c_str(),
-                   foreign_address_.c_str(), user_text_.c_str());
+                   foreign_address_.c_str(), printable(user_text_).c_str());
 
     determine_dirs();
     if (session_driver.is_access_rights_enabled() && session_driver.has_acting_user())
@@ -79,8 +81,8 @@ void KivdManager::determine_dirs() {
     }
     user_ = session.get_username();
     home_dir_ = session.get_home_dir();
-    zelt_log_debug(kSource, "determine_dirs_server user=%s, home=%s, cur_dir=%s.", user_.c_str(), home_dir_.c_str(),
-                   curdir_.c_str());
+    zelt_log_debug(kSource, "determine_dirs_server user=%s, home=%s, cur_dir=%s.", printable(user_).c_str(),
+                   home_dir_.c_str(), curdir_.c_str());
 }
 
 _session::KivdSessionDriver& KivdManager::require_session_driver() const {

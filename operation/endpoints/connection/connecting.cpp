@@ -9,11 +9,13 @@
 #include "product/services/address_utility.h"
 #include "product/services/signals.h"
 #include "protocol/base/exception.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::node {
 namespace {
 
+using _kiv::driver::remove::interaction::printable;
 using transport::KivtUtility;
 using zelt::_rt::Origin;
 using Clock = std::chrono::steady_clock;
@@ -56,7 +58,7 @@ AddressList resolve_address(const ConnectTarget& target) {
     event.set_result(getaddrinfo(target.host.c_str(), std::to_string(target.port).c_str(), &hints, &found));
     AddressList addresses(event.get_result() == 0 ? found : nullptr);
     if (!addresses)
-        zelt_log_info(kSource, "No address of %s is found (%s).", target.host.c_str(),
+        zelt_log_info(kSource, "No address of %s is found (%s).", printable(target.host).c_str(),
                       gai_strerror(event.get_result()));
 
     if (target.resolution_listener)
@@ -99,10 +101,11 @@ void ConnectProgress::report_failure(const char* source, int error_number) const
     const std::string reason = error_number == 0 ? "given up" : zelt::_rt::zelt_strerror_text(error_number);
     const std::string& address = event_.get_address();
     if (address == host_)
-        zelt_log_info(source, "Connecting to %s port %u was failed: %s.", address.c_str(), port_, reason.c_str());
-    else
-        zelt_log_info(source, "Connecting to %s (%s) port %u was failed: %s.", host_.c_str(), address.c_str(), port_,
+        zelt_log_info(source, "Connecting to %s port %u was failed: %s.", printable(address).c_str(), port_,
                       reason.c_str());
+    else
+        zelt_log_info(source, "Connecting to %s (%s) port %u was failed: %s.", printable(host_).c_str(),
+                      address.c_str(), port_, reason.c_str());
 }
 
 void ConnectProgress::fail_to_connect(Origin origin, int error_number) {

@@ -7,6 +7,7 @@
 #include "operation/endpoints/exception.h"
 #include "product/services/signals.h"
 #include "protocol/base/exception.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/log.h"
 #include "transport/socket/web_socket.h"
@@ -16,6 +17,7 @@ namespace {
 
 using transport::KivtWebSocketUtil;
 using Listener = ConnectProgress::Listener;
+using _kiv::driver::remove::interaction::printable;
 
 constexpr char kSource[] = "_kiv::node::KivnEndPointWebSocketUtility";
 
@@ -117,7 +119,8 @@ std::optional<WsCredentials> ws_auth_callback(
         proto::interaction::KivpWebSocketProxyAuthenticationEvent event;
         event.set_name(proxy_name);
         event.set_realm(realm);
-        zelt_log_debug(kSource, "ws_auth_callback name=%s realm=%s", proxy_name.c_str(), realm.c_str());
+        zelt_log_debug(kSource, "ws_auth_callback name=%s realm=%s", printable(proxy_name).c_str(),
+                       printable(realm).c_str());
         const auto answer = handler->handle_event(event);
         if (!answer || answer->get_user_name().size() > kLongestCredential ||
             answer->get_password().size() > kLongestCredential)

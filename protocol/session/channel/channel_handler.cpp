@@ -3,12 +3,14 @@
 #include <cinttypes>
 
 #include "protocol/session/channel/channel.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/strings.h"
 
 namespace _kiv::proto {
 namespace {
 
+using _kiv::driver::remove::interaction::printable;
 using zelt::_rt::format_text;
 
 constexpr char kSource[] = "_kiv::proto::KivpSessionChannelDefaultHandler";
@@ -44,7 +46,7 @@ void KivpSessionChannelDefaultHandler::read_from_filter(ipc::KivInterProcessIOFi
 }
 
 void KivpSessionChannelDefaultHandler::on_authentication_completed(const std::string& user_name) {
-    zelt_ilog_debug(kSource, "Authentication completed (username=%s).", user_name.c_str());
+    zelt_ilog_debug(kSource, "Authentication completed (username=%s).", printable(user_name).c_str());
 }
 
 void KivpSessionChannelDefaultHandler::on_sess_id_loaded(zelt::ByteView identifier) {
@@ -53,13 +55,13 @@ void KivpSessionChannelDefaultHandler::on_sess_id_loaded(zelt::ByteView identifi
 
 void KivpSessionChannelDefaultHandler::on_sch_loaded(std::uint32_t options, const Address& address) {
     zelt_log_debug(kSource, "on_sch_loaded opts[%u, %s, hostname[%s]].", options, ports_of(address).c_str(),
-                   address.hostname.c_str());
+                   printable(address.hostname).c_str());
 }
 
 void KivpSessionChannelDefaultHandler::on_sch_registered(const Channel& channel, const Address& address) {
     if (channel.is_secondary())
         zelt_log_debug(kSource, "on_sch_registered ch[%u, %s, hostname[%s]].", channel.get_channel_id(),
-                       ports_of(address).c_str(), address.hostname.c_str());
+                       ports_of(address).c_str(), printable(address.hostname).c_str());
 }
 
 void KivpSessionChannelDefaultHandler::on_connected(const Channel& channel) {

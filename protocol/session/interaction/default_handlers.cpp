@@ -4,6 +4,7 @@
 
 #include "product/services/signals.h"
 #include "protocol/base/exception.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/terminal.h"
 #include "runtime/core/strings.h"
@@ -11,6 +12,8 @@
 
 namespace _kiv::proto::interaction::handler {
 namespace {
+
+using _kiv::driver::remove::interaction::printable_on_terminal;
 
 constexpr std::size_t kLongestAnswer = 99;
 
@@ -64,7 +67,7 @@ std::string host_key_warning(const KivpKnownHostsKeyConfirmationEvent& event) {
         return zelt::_rt::format_text(
             "A secure connection for host %s can't be established.\n"
             "RSA key fingerprint is %s: %s.\n",
-            event.get_host_name().c_str(), algorithm, fingerprint);
+            printable_on_terminal(event.get_host_name()).c_str(), algorithm, fingerprint);
     }
     throw zelt::util::interaction::ZeltInteractionException(
         "_kiv::proto::interaction::handler::KivpKnownHostsKeyConfirmationEventDeafultHandler");
@@ -75,7 +78,7 @@ std::string proxy_login_prompt(const KivpWebSocketProxyAuthenticationEvent& even
     if (!event.get_name().empty())
         prompt += " (" + event.get_name() + ")";
     if (!event.get_realm().empty())
-        prompt += " of " + event.get_realm();
+        prompt += " of " + printable_on_terminal(event.get_realm());
     return prompt + ":";
 }
 

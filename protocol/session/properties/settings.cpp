@@ -1,9 +1,12 @@
 #include "protocol/session/properties/settings.h"
 
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::proto {
 namespace {
+
+using _kiv::driver::remove::interaction::printable;
 
 constexpr char kSource[] = "_kiv::proto::KivpSessionSecondaryChannelServiceProperties";
 
@@ -27,7 +30,7 @@ void KivpSessionSecondaryChannelServiceProperties::setup(KivpSessionSecondaryCha
     zelt_log_debug(kSource,
                    "setup [mcd=%u, port=%u, tcp=%d, xarn=%d, xarnPort=%u, wss/ws=%d/%d, hostname=%s, multi_port=%d]",
                    mcd, address.port, address.tcp, address.xarn, address.xarn_port, address.wss, address.ws,
-                   address.hostname.c_str(), multi_port);
+                   printable(address.hostname).c_str(), multi_port);
 }
 
 }  // namespace _kiv::proto

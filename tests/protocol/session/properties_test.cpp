@@ -149,5 +149,27 @@ TEST(TerminalDialogues, AskForTheProxyOnceASession) {
     EXPECT_EQ(again->get_password().view(), "secret");
 }
 
+// A proxy's realm comes from the proxy, and a host name may come from the server.
+TEST(TerminalDialogues, ShowWhatCameFromAPeerInTheOneForm) {
+    test::StandardInput input("me\nsecret\nno\n");
+    input.close();
+    KivpWebSocketProxyAuthenticationEvent proxy;
+    proxy.set_name("squid");
+    proxy.set_realm("caf\xE9\u202E");
+    KivpKnownHostsKeyConfirmationEvent host;
+    host.set_host_name("h\x1B[2J");
+    host.set_fingerprint_algorithm("SHA256");
+    host.set_fingerprint("abc");
+    host.set_host_unknown(true);
+
+    CaptureStdout();
+    handler::KivpWebSocketProxyAuthenticationEventDefaultHandler::create()->handle_event(proxy);
+    handler::KivpKnownHostsKeyConfirmationEventDefaultHandler::get_instance().handle_event(host);
+    EXPECT_EQ(GetCapturedStdout(),
+              "Login as for an HTTP proxy (squid) of caf\\xE9\\xE2\\x80\\xAE:Password for the proxy:\n"
+              "A secure connection for host h\\x1B[2J can't be established.\nRSA key fingerprint is SHA256: abc.\n"
+              "Are you sure you want to continue connecting [yes/no] ?");
+}
+
 }  // namespace
 }  // namespace _kiv::proto
