@@ -4,6 +4,7 @@
 
 #include "protocol/session/paths/driver_exception.h"
 #include "protocol/session/paths/path_rules.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/strings.h"
 
@@ -11,6 +12,7 @@ namespace _kiv::driver {
 namespace {
 
 using _rt::KivFile;
+using remove::interaction::printable;
 using zelt::_rt::ZeltIllegalArgumentException;
 
 constexpr char kSource[] = "_kiv::driver::KivdDocumentRoot";
@@ -40,7 +42,7 @@ std::optional<std::string> path_of(const KivFile& file, PathForm form) {
         std::optional<std::string> path = resolve(file, form);
         if (path)
             zelt_log_debug(kSource, "included_in %s %s", form == PathForm::kNormalized ? "normalized" : "canonical",
-                           path->c_str());
+                           printable(*path).c_str());
         return path;
     } catch (const zelt::_rt::ZeltException& failure) {
         throw KivdException(kSource, failure);

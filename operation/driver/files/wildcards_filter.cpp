@@ -3,12 +3,14 @@
 #include <boost/regex.hpp>
 
 #include "operation/driver/files/utility.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::driver {
 namespace {
 
 using _rt::KivFile;
+using remove::interaction::printable;
 
 constexpr char kSource[] = "_kiv::driver::KivdWildcardsFilenameFilter";
 
@@ -23,8 +25,9 @@ KivdWildcardsFilenameFilter::~KivdWildcardsFilenameFilter() = default;
 
 bool KivdWildcardsFilenameFilter::load_wcard_pattern(const std::string& pattern, const std::string& specifier,
                                                      const KivFile& directory) {
-    zelt_log_debug(kSource, "load_wcard_pattern pattern %s specifier %s file %s wcard_it_ %p ...", pattern.c_str(),
-                   specifier.c_str(), directory.get_path().c_str(), static_cast<void*>(listing_.get()));
+    zelt_log_debug(kSource, "load_wcard_pattern pattern %s specifier %s file %s wcard_it_ %p ...",
+                   printable(pattern).c_str(), printable(specifier).c_str(), printable(directory.get_path()).c_str(),
+                   static_cast<void*>(listing_.get()));
     listing_.reset();
     expression_.reset();
     if (!KivdUtility::has_wildcard(pattern)) {
@@ -33,10 +36,10 @@ bool KivdWildcardsFilenameFilter::load_wcard_pattern(const std::string& pattern,
     }
     if (!specifier.ends_with(pattern)) {
         zelt_log_debug(kSource, "load_wcard_pattern skipped_to_throw [cannot_replace_tail] (%s pattern %s).",
-                       specifier.c_str(), pattern.c_str());
+                       printable(specifier).c_str(), printable(pattern).c_str());
         throw zelt::_rt::ZeltIllegalArgumentException(
-            kSource, "The given path specifier dose not contain the given pattern at the tail (" + specifier +
-                         ", pattern=" + pattern + ").");
+            kSource, "The given path specifier dose not contain the given pattern at the tail (" +
+                         printable(specifier) + ", pattern=" + printable(pattern) + ").");
     }
     base_specifier_ = specifier.substr(0, specifier.size() - pattern.size());
 
@@ -44,7 +47,8 @@ bool KivdWildcardsFilenameFilter::load_wcard_pattern(const std::string& pattern,
     listing_ = KivFile::create(&directory);
     listing_->list_filtered(this);
     zelt_log_debug(kSource, "load_wcard_pattern done (regex %s base_specifier %s wcard_it_ %p).",
-                   expression_->regex.str().c_str(), base_specifier_.c_str(), static_cast<void*>(listing_.get()));
+                   printable(expression_->regex.str()).c_str(), printable(base_specifier_).c_str(),
+                   static_cast<void*>(listing_.get()));
     return true;
 }
 
@@ -66,9 +70,10 @@ std::unique_ptr<KivFile> KivdWildcardsFilenameFilter::advance_iterator() {
 }
 
 std::string KivdWildcardsFilenameFilter::get_specifier(const std::string& name) const {
-    zelt_log_debug(kSource, "get_specifier fname %s base_specifier %s ...", name.c_str(), base_specifier_.c_str());
+    zelt_log_debug(kSource, "get_specifier fname %s base_specifier %s ...", printable(name).c_str(),
+                   printable(base_specifier_).c_str());
     std::string specifier = base_specifier_ + name;
-    zelt_log_debug(kSource, "get_specifier done (%s).", specifier.c_str());
+    zelt_log_debug(kSource, "get_specifier done (%s).", printable(specifier).c_str());
     return specifier;
 }
 

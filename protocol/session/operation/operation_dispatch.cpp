@@ -10,11 +10,13 @@
 #include "protocol/session/operation/operation_manager.h"
 #include "protocol/session/paths/string_converter.h"
 #include "protocol/session/properties/session_properties.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::proto {
 namespace {
 
+using _kiv::driver::remove::interaction::printable;
 using Handler = KivpSessionOperationHandler;
 using Manager = KivpSessionOperationManager;
 using msg::KivpMessage;
@@ -41,7 +43,7 @@ void append_modifier(KivpResponseMessage& response, const KivpEnvironmentVariabl
 
     const auto command = static_cast<std::uint8_t>(result.command);
     zelt_log_debug(kSource, "prepare_resp_msg env_modifier_as_resp %u, %d, %s, %s, %u", command, result.overwrite,
-                   result.name.c_str(), result.value.c_str(), result.error_code);
+                   printable(result.name).c_str(), printable(result.value).c_str(), result.error_code);
     response.set_environment_modifier_command(command);
     if (result.overwrite)
         response.add_environment_modifier_flags(Wire::kOverwrite);

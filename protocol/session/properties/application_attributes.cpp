@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 
 namespace _kiv::proto {
 namespace {
 
+using _kiv::driver::remove::interaction::printable;
 using Attribute = KivpApplicationAttribute;
 using zelt::_rt::ZeltIllegalArgumentException;
 using zelt::_rt::ZeltIllegalStateException;
@@ -33,7 +35,7 @@ std::string text_of(const Attribute::Value& value) {
 void log_change(const Attribute& attribute, const char* change) {
     static constexpr const char* kTypeNames[] = {"none", "string", "uint8", "uint16", "uint32", "uint64"};
     zelt_log_debug(kSource, "add_attr_as_%s %s id=%u, %s", kTypeNames[attribute.get_value().index()], change,
-                   attribute.get_id(), text_of(attribute.get_value()).c_str());
+                   attribute.get_id(), printable(text_of(attribute.get_value())).c_str());
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <optional>
 
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/std/users.h"
 
 namespace _kiv::proto {
 namespace {
 
+using _kiv::driver::remove::interaction::printable;
 using zelt::_rt::ZeltIllegalStateException;
 using Modifier = KivpEnvironmentVariableModifier;
 
@@ -26,16 +28,18 @@ std::optional<Modifier> perform(const Modifier& command) {
     switch (command.command) {
     case Modifier::Command::kSet:
         result.error_code = error_of(setenv(name, command.value.c_str(), command.overwrite));
-        zelt_log_debug(kPerformer, "perform_env_modifier setenv error=%u, name=%s, value=%s", result.error_code, name,
-                       command.value.c_str());
+        zelt_log_debug(kPerformer, "perform_env_modifier setenv error=%u, name=%s, value=%s", result.error_code,
+                       printable(name).c_str(), printable(command.value).c_str());
         return result;
     case Modifier::Command::kUnset:
         result.error_code = error_of(unsetenv(name));
-        zelt_log_debug(kPerformer, "perform_env_modifier unsetenv error=%u, name=%s", result.error_code, name);
+        zelt_log_debug(kPerformer, "perform_env_modifier unsetenv error=%u, name=%s", result.error_code,
+                       printable(name).c_str());
         return result;
     case Modifier::Command::kGet:
         result.value = zelt_getenv_copy(command.name).value_or("");
-        zelt_log_debug(kPerformer, "perform_env_modifier getenv name=%s, value=%s", name, result.value.c_str());
+        zelt_log_debug(kPerformer, "perform_env_modifier getenv name=%s, value=%s", printable(name).c_str(),
+                       printable(result.value).c_str());
         return result;
     }
     zelt_log_info(kPerformer, "Unknown command of environment variable modifier.");
@@ -60,7 +64,7 @@ void KivpEnvironmentVariableModifierSet::add(Modifier modifier) {
     const Modifier& added = modifiers_.add(std::move(modifier));
     zelt_log_debug(kSource, "add done cmd=%u, resp=%d, ow=%d, errorCode=%u, %s, %s",
                    static_cast<unsigned>(added.command), response_, added.overwrite, added.error_code,
-                   added.name.c_str(), added.value.c_str());
+                   printable(added.name).c_str(), printable(added.value).c_str());
 }
 
 void KivpEnvironmentVariableModifierSet::fix() {
