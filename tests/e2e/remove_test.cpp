@@ -2,9 +2,11 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "runtime/core/scope_exit.h"
 #include "tests/e2e/fixture.h"
@@ -14,6 +16,7 @@
 namespace test {
 namespace {
 
+using testing::AllOf;
 using testing::ContainsRegex;
 using testing::Each;
 using testing::ElementsAre;
@@ -390,6 +393,18 @@ TEST_P(RemoveOver, EachAddressOfANameInTurn) {
     EXPECT_THAT(outcome.out,
                 HasSubstr("Connecting to twofold.test (::1) port " + port_text + " was failed: Connection refused."));
     EXPECT_THAT(tree.list(), ElementsAre("d/", "d/sub/", "d/sub/b"));
+}
+
+// Each call on the socket waits 2 seconds, and the question outlasts two of them: a wait with nothing to tell.
+TEST_P(RemoveOver, AQuestionThatWaitsIsNoFailure) {
+    const auto client = start_kdel({"--config-option=TransportTimeout 16", "-i", at("a")});
+    ASSERT_TRUE(client->await_output("[yes/no]"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(4'500));
+    client->type("yes\n");
+    const Outcome outcome = client->wait();
+    EXPECT_TRUE(succeeded(outcome));
+    EXPECT_THAT(outcome.out + outcome.err, AllOf(Not(HasSubstr("Error in")), Not(HasSubstr("timeout monitor"))));
+    EXPECT_FALSE(tree.has("a"));
 }
 
 // An IPv4 server, reached over IPv6 by the form that maps its address.

@@ -279,10 +279,14 @@ protected:
 
 TEST_F(SocketLoops, RepeatACallThatASignalInterrupted) {
     send_through({EINTR, EAGAIN, EINTR});
+    // A wait is no failure, and only the debug level tells of it.
+    EXPECT_EQ(log.text(), "");
+    zelt_log_set_level(zelt::_std::LogLevel::kDebug);
+    send_through({EINTR, EAGAIN, EINTR});
     EXPECT_THAT(log.text(), HasSubstr("A transport timeout monitor was setup (sock=7, _send)."));
     EXPECT_THAT(log.text(), HasSubstr("A transport timeout monitor becomes disabled (sock=7, ret=1, errno=0, _send)."));
     receive_through({EINTR});
-    EXPECT_EQ(socket.statistics().get_tx_bytes(), 1u);
+    EXPECT_EQ(socket.statistics().get_tx_bytes(), 2u);
 
     _std::signal::store_signal(SIGTERM);
     const zelt::ScopeExit forget([] { _std::signal::store_signal(0); });

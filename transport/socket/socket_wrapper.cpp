@@ -221,12 +221,13 @@ void SocketWrapper::judge_failure(const Attempt& attempt, Direction direction, c
         throw KivtIOException(backend_.source, format_text("%s %s.", backend_.receive_error,
                                                            zelt::_rt::zelt_strerror_text(result.error).c_str()));
     }
-    if (!result.would_block() || (stall && stall->count > 1 && !short_recv_timeout_set_))
+    // A call that would block has waited its time, which is no failure: the time-out, when it comes, has its own line.
+    if (!result.would_block()) {
         zelt_log_info(backend_.source, "Error in %s on a socket (sock=%d, errno=%d, buf=%p)", activity, result.socket,
                       result.error, position);
-    if (!result.would_block())
         throw KivtIOException(backend_.source,
                               sending ? "Socket error in sending on a socket." : backend_.receive_error);
+    }
     if (timed_out)
         throw KivtIOException(backend_.source, "A transport on a socket was timed out.");
 }

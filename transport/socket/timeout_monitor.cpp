@@ -18,15 +18,15 @@ std::optional<TimeoutMonitor::Stall> TimeoutMonitor::update_timeout_monitor(cons
         if (!stall_)
             stall_ = Stall{began};
         if (++stall_->count == 2 && !quiet_)
-            zelt_log_info(backend_.source,
-                          "A transport timeout monitor was setup (sock=%d, %s). Monitoring the timeout ...",
-                          result.socket, name);
+            zelt_log_debug(backend_.source,
+                           "A transport timeout monitor was setup (sock=%d, %s). Monitoring the timeout ...",
+                           result.socket, name);
         return stall_;
     }
 
     if (stall_ && stall_->count >= 2 && !quiet_)
-        zelt_log_info(backend_.source, "A transport timeout monitor becomes disabled (sock=%d, ret=%d, errno=%d, %s).",
-                      result.socket, static_cast<int>(result.count), result.error, name);
+        zelt_log_debug(backend_.source, "A transport timeout monitor becomes disabled (sock=%d, ret=%d, errno=%d, %s).",
+                       result.socket, static_cast<int>(result.count), result.error, name);
     stall_.reset();
     return std::nullopt;
 }

@@ -142,12 +142,14 @@ ConnectResult connect_with_timeout(const ConnectingSocket& socket, std::uint32_t
         const int error_number = errno;
         if (timeout_seconds == 0)
             return {.error_number = error_number};
-        zelt_log_info(socket.source, "Error in connecting on a %s (%serrno=%d).", socket.kind, socket.id.c_str(),
-                      error_number);
+        const bool in_progress = is_in_progress(error_number);
+        if (!in_progress)
+            zelt_log_info(socket.source, "Error in connecting on a %s (%serrno=%d).", socket.kind, socket.id.c_str(),
+                          error_number);
         // A signal ends the attempt, whatever became of the call.
         if (is_stopped_by_signal(socket))
             return {};
-        if (!is_in_progress(error_number))
+        if (!in_progress)
             return {.error_number = error_number};
 
         // Rounded, because a call that blocks for whole seconds may return a tick early.

@@ -102,7 +102,8 @@ struct ConnectResult {
 };
 
 /// Repeats `connect`, which works as the system call does, for as long as the connection is in progress, no signal has
-/// come and the time-out has not passed. With a time-out of 0, one call decides.
+/// come and the time-out has not passed. With a time-out of 0, one call decides. A call that finds the connection still
+/// in progress is no failure, and is not logged as one.
 ConnectResult connect_with_timeout(const ConnectingSocket& socket, std::uint32_t timeout_seconds,
                                    const std::function<int()>& connect);
 

@@ -72,6 +72,12 @@ TEST_F(Connecting, GoesOnWhileTheConnectionIsInProgress) {
 
     EXPECT_EQ(connect_with_timeout(socket, 0, attempt).error_number, EINPROGRESS);
     EXPECT_TRUE(connect_with_timeout(socket, 60, attempt).connected);
+    EXPECT_EQ(log.text(), "");
+
+    errors = {EACCES, EINPROGRESS};
+    EXPECT_EQ(connect_with_timeout(socket, 60, attempt).error_number, EACCES);
+    EXPECT_THAT(log.text(), testing::HasSubstr("Error in connecting on a socket (errno=13)."));
+    EXPECT_THAT(log.text(), testing::Not(testing::HasSubstr("errno=115")));
 }
 
 TEST_F(Connecting, ASignalOrTheTimeOutEndsItWithoutAnError) {
