@@ -27,6 +27,8 @@ constexpr char kSource[] = "_kiv::ws::Dialer";
 /// One answer, and a second for a nonce that has gone stale while the user was typing.
 constexpr int kMostAnswers = 2;
 
+constexpr int kUnauthorized = 401;
+
 using AddressList = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
 
 /// `whose` is "server" or "proxy".
@@ -117,6 +119,9 @@ Descriptor Dialer::tunnel_through(Proxy proxy, const Address& server) const {
         if (reply.is_success())
             return connection;
         connection.reset();
+        // Some proxies refuse credentials with the 401 of a server, not with another challenge.
+        if (reply.status == kUnauthorized && !authorization.empty())
+            fail(EACCES, "The proxy refused the credentials");
         if (!reply.wants_credentials())
             refuse_connection(ECONNREFUSED, "The proxy answered with status " + std::to_string(reply.status));
 

@@ -12,6 +12,7 @@
 #include "tests/e2e/listeners.h"
 #include "tests/support/eventually.h"
 #include "tests/support/squid.h"
+#include "tests/support/tinyproxy.h"
 
 namespace test {
 namespace {
@@ -192,19 +193,25 @@ TEST_P(WebSocket, AnInterruptAtAProxysQuestionGivesUpAndBlamesNoProxy) {
 }
 
 TEST_P(WebSocket, AsksForAProxysCredentialsAndNeedsTheRightOnes) {
-    for (const ProxyAuthentication scheme : {ProxyAuthentication::kBasic, ProxyAuthentication::kDigest}) {
-        const Squid squid(scheme);
-        const Words arguments{"--ws-proxy=" + squid.address(), at("a")};
+    // Squid asks again when the credentials are wrong, and tinyproxy answers 401.
+    const auto check = [&](std::uint16_t port, const std::string& password, const std::string& realm) {
+        const Words arguments{"--ws-proxy=127.0.0.1:" + std::to_string(port), at("a")};
         const std::string user = Squid::kUser + std::string("\n");
         tree.write("a");
-        EXPECT_TRUE(ended(kdel(arguments, user + "wrong\n"), kNoConnection));
+        const Outcome refused = kdel(arguments, user + "wrong\n");
+        EXPECT_TRUE(ended(refused, kNoConnection));
+        EXPECT_THAT(refused.out, AllOf(HasSubstr("The proxy refused the credentials: Permission denied.\n"),
+                                       Not(HasSubstr("status")), Not(HasSubstr("errno=111"))));
         EXPECT_TRUE(tree.has("a"));
 
-        const Outcome outcome = kdel(arguments, user + Squid::kPassword + "\n");
+        const Outcome outcome = kdel(arguments, user + password + "\n");
         EXPECT_TRUE(succeeded(outcome));
-        EXPECT_THAT(outcome.out, HasSubstr("Login as for an HTTP proxy (127.0.0.1) of Tests only:"));
+        EXPECT_THAT(outcome.out, HasSubstr("Login as for an HTTP proxy (127.0.0.1) of " + realm + ":"));
         EXPECT_THAT(tree.list(), IsEmpty());
-    }
+    };
+    for (const ProxyAuthentication scheme : {ProxyAuthentication::kBasic, ProxyAuthentication::kDigest})
+        check(Squid(scheme).port(), Squid::kPassword, Squid::kRealm);
+    check(Tinyproxy(std::pair(Squid::kUser, "sesame")).port(), "sesame", Tinyproxy::kRealm);
 }
 
 class SecureWebSocket : public WebSocket {};
