@@ -96,10 +96,8 @@ Descriptor Dialer::connect_to(const Address& address, std::string_view whose) co
     for (const addrinfo* candidate = candidates.get(); candidate; candidate = candidate->ai_next) {
         Descriptor connection(socket(candidate->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         error = connection && connect(connection.get(), candidate->ai_addr, candidate->ai_addrlen) == 0 ? 0 : errno;
-        if (error == EINPROGRESS) {
-            await(connection.get(), POLLOUT);
-            error = pending_error(connection.get());
-        }
+        if (error == EINPROGRESS)
+            error = await(connection.get(), POLLOUT) ? pending_error(connection.get()) : ETIMEDOUT;
         if (error == 0)
             return connection;
         report_failure(address, *candidate, error);
@@ -144,7 +142,8 @@ Descriptor Dialer::tunnel_through(Proxy proxy, const Address& server) const {
 
 void Dialer::write(int connection, zelt::ByteView bytes) const {
     while (!bytes.empty()) {
-        await(connection, POLLOUT);
+        if (!await(connection, POLLOUT))
+            fail(ETIMEDOUT, "The request did not reach the proxy");
         const ssize_t count = send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (count >= 0)
             bytes = bytes.subspan(static_cast<std::size_t>(count));
@@ -155,17 +154,18 @@ void Dialer::write(int connection, zelt::ByteView bytes) const {
 
 ProxyReply Dialer::read_reply(int connection) const {
     std::string head;
+    const auto missing = [&] { return head.empty() ? "The proxy did not answer" : "The proxy's answer was cut short"; };
     // Byte by byte, since what follows the head belongs to the tunnel.
     while (!is_whole_head(head) && head.size() < kMaxProxyReplySize) {
         char byte = 0;
         const ssize_t count = recv(connection, &byte, 1, 0);
         if (count > 0)
             head += byte;
-        else if (count < 0 && errno == EAGAIN)
-            await(connection, POLLIN);
-        else if (count < 0)
-            fail(errno, head.empty() ? "The proxy did not answer" : "The proxy's answer was cut short");
-        else
+        else if (count < 0 && errno != EAGAIN)
+            fail(errno, missing());
+        else if (count < 0 && !await(connection, POLLIN))
+            fail(ETIMEDOUT, missing());
+        else if (count == 0)
             refuse_connection(ECONNRESET, head.empty() ? "The proxy closed the connection without an answer"
                                                        : "The proxy closed the connection in the middle of its answer");
     }
@@ -175,12 +175,16 @@ ProxyReply Dialer::read_reply(int connection) const {
     return std::move(*reply);
 }
 
-void Dialer::await(int descriptor, short events) const {
+bool Dialer::await(int descriptor, short events) const {
     std::array<pollfd, 2> watched{{{descriptor, events, 0}, {cancel_.descriptor(), POLLIN, 0}}};
-    if (retry_interrupted([&] { return poll(watched.data(), watched.size(), -1); }) < 0)
+    const int limit =
+        timeout_ == std::chrono::seconds::zero() ? -1 : static_cast<int>(std::chrono::milliseconds(timeout_).count());
+    const int ready = retry_interrupted([&] { return poll(watched.data(), watched.size(), limit); });
+    if (ready < 0)
         fail(errno, "Waiting for the connection failed");
     if (watched.back().revents != 0)
         fail(ECANCELED, "The connection was given up");
+    return ready > 0;
 }
 
 }  // namespace _kiv::ws

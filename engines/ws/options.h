@@ -32,6 +32,9 @@ struct WsProxyOptions {
 struct WsClientOptions {
     std::optional<WsTlsOptions> tls = {};
     WsProxyOptions route = {};
+    /// How long each address of the server or the proxy may take to connect, each wait for the proxy may stall, and the
+    /// handshakes may take once the server is reached. 0: as long as they take.
+    std::chrono::seconds timeout = {};
 };
 
 struct WsServerOptions {

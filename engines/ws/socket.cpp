@@ -61,10 +61,12 @@ int Socket::connect(const Address& server, const WsCredentialCallback& ask, mill
     std::unique_lock lock(mutex_);
     if (state_ == State::kNew) {
         start([this, server] {
-            const Dialer dialer(bell_, [this](const std::string& proxy_name, const std::string& realm) {
+            const auto ask_for_credentials = [this](const std::string& proxy_name, const std::string& realm) {
                 return ask_caller({proxy_name, realm});
-            });
+            };
+            const Dialer dialer(bell_, ask_for_credentials, options_.timeout);
             connection_ = dialer.dial(server, options_.route);
+            begin_handshakes();
             run_client_link(link_ends(server.port), server, options_.tls);
         });
     }
@@ -114,13 +116,25 @@ void Socket::start(std::function<void()> work) {
 
 int Socket::await_opening(std::unique_lock<std::mutex>& lock, const WsCredentialCallback& ask, milliseconds wait) {
     const auto has_news = [this] { return state_ != State::kOpening || question_; };
+    const std::optional<Clock::time_point> waited =
+        wait == milliseconds::zero() ? std::nullopt : std::optional(Clock::now() + wait);
     for (;;) {
-        if (wait == milliseconds::zero())
+        const std::optional<Clock::time_point> until =
+            handshakes_end_ && !timed_out_ ? std::min(waited.value_or(*handshakes_end_), *handshakes_end_) : waited;
+        if (!until) {
             changed_.wait(lock, has_news);
-        else if (!changed_.wait_for(lock, wait, has_news))
-            return refuse(EINPROGRESS);
+        } else if (!changed_.wait_until(lock, *until, has_news)) {
+            if (until == waited)
+                return refuse(EINPROGRESS);
+            // The server has had its time: the connection's thread ends, and tells.
+            timed_out_ = true;
+            lock.unlock();
+            stream_.stop();
+            lock.lock();
+            continue;
+        }
         if (state_ != State::kOpening)
-            return is_open() ? 0 : refuse(error_);
+            return is_open() ? 0 : refuse(timed_out_ ? ETIMEDOUT : error_);
 
         const Question question = *question_;
         lock.unlock();
@@ -192,6 +206,14 @@ void Socket::linger() noexcept {
         if (count == 0 || (count < 0 && errno != EAGAIN))
             return;
     }
+}
+
+void Socket::begin_handshakes() {
+    if (options_.timeout == std::chrono::seconds::zero())
+        return;
+    const std::lock_guard lock(mutex_);
+    handshakes_end_ = Clock::now() + options_.timeout;
+    changed_.notify_all();
 }
 
 LinkEnds Socket::link_ends(std::uint16_t server_port) {

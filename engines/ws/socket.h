@@ -50,6 +50,8 @@ private:
         std::string realm;
     };
 
+    using Clock = std::chrono::steady_clock;
+
     bool is_open() const noexcept { return state_ == State::kOpen; }
     Stream::Wait wait_of(std::chrono::microseconds limit) const noexcept;
 
@@ -62,6 +64,8 @@ private:
     // On the thread.
     void serve(const std::function<void()>& work) noexcept;
     void linger() noexcept;
+    /// The server is reached, and has the time-out for the TLS and WebSocket handshakes.
+    void begin_handshakes();
     LinkEnds link_ends(std::uint16_t server_port);
     std::optional<WsCredentials> ask_caller(Question question);
 
@@ -80,6 +84,9 @@ private:
     std::atomic<State> state_ = State::kNew;
     int error_ = 0;
     bool abandoned_ = false;
+    /// Set once the server is reached, when there is a time-out.
+    std::optional<Clock::time_point> handshakes_end_;
+    bool timed_out_ = false;
     std::optional<Question> question_;
     std::optional<WsCredentials> answer_;
 

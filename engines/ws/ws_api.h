@@ -34,7 +34,8 @@ int ws_socket_new(WsClientOptions options);
 ///
 /// Beside the errors of `connect`: EKEYREJECTED when the server's certificate fails a check, EACCES when the proxy
 /// refuses the credentials, EHOSTUNREACH for a name that is not found, EPROTO for an answer that is not the expected
-/// one, EINVAL for settings that cannot be used. The log says why.
+/// one, EINVAL for settings that cannot be used, ETIMEDOUT when the last address or a later step took longer than the
+/// options' time-out. The log says why.
 int ws_socket_connect(int socket, const std::string& host, std::uint16_t port, const WsCredentialCallback& ask,
                       std::chrono::milliseconds wait = {});
 

@@ -94,7 +94,7 @@ std::string EndToEnd::at(const std::string& name) {
 }
 
 std::unique_ptr<Process> EndToEnd::start_kdel(const Words& arguments) {
-    return std::make_unique<Process>(Words{program("kdel")} + client_options + arguments,
+    return std::make_unique<Process>(client_launcher + Words{program("kdel")} + client_options + arguments,
                                      ProcessOptions{.directory = work.path(), .environment = environment});
 }
 

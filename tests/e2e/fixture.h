@@ -70,6 +70,8 @@ protected:
 
     /// A command that runs the server's command line, given as its arguments: a shell that sets limits, say.
     Words server_launcher;
+    /// The same for `kdel`.
+    Words client_launcher;
     // For another transport.
     Words server_options;
     Words client_options;

@@ -12,6 +12,7 @@
 #include "tests/e2e/fixture.h"
 #include "tests/e2e/listeners.h"
 #include "tests/support/eventually.h"
+#include "tests/support/lossy_network.h"
 
 namespace test {
 namespace {
@@ -392,6 +393,22 @@ TEST_P(RemoveOver, EachAddressOfANameInTurn) {
     EXPECT_TRUE(succeeded(outcome));
     EXPECT_THAT(outcome.out,
                 HasSubstr("Connecting to twofold.test (::1) port " + port_text + " was failed: Connection refused."));
+    EXPECT_THAT(tree.list(), ElementsAre("d/", "d/sub/", "d/sub/b"));
+}
+
+// Over each transport an address that loses every packet has the whole time-out, and the next one then serves.
+TEST_P(RemoveOver, AnAddressThatLosesEveryPacketIsLeftForTheNext) {
+    const LossyNetwork network;
+    server_launcher = client_launcher = network.launcher();
+    environment.push_back("NSS_WRAPPER_HOSTS=" + home.write("hosts", "::1 twofold.test\n127.0.0.1 twofold.test\n"));
+    const std::string port_text = std::to_string(port());
+    const auto began = std::chrono::steady_clock::now();
+    const Outcome outcome =
+        kdel({"--config-option=TransportTimeout 2", "alice@twofold.test:" + port_text + ":" + (tree / "a")});
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
+    EXPECT_TRUE(succeeded(outcome));
+    EXPECT_THAT(outcome.out, HasSubstr("Connecting to twofold.test (::1) port " + port_text + " was failed: "));
+    EXPECT_THAT(outcome.out, Not(HasSubstr("Error in connecting")));
     EXPECT_THAT(tree.list(), ElementsAre("d/", "d/sub/", "d/sub/b"));
 }
 

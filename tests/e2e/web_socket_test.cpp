@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "tests/e2e/fixture.h"
 #include "tests/e2e/listeners.h"
 #include "tests/support/eventually.h"
+#include "tests/support/lossy_network.h"
 #include "tests/support/squid.h"
 #include "tests/support/tinyproxy.h"
 
@@ -212,6 +214,22 @@ TEST_P(WebSocket, AsksForAProxysCredentialsAndNeedsTheRightOnes) {
     for (const ProxyAuthentication scheme : {ProxyAuthentication::kBasic, ProxyAuthentication::kDigest})
         check(Squid(scheme).port(), Squid::kPassword, Squid::kRealm);
     check(Tinyproxy(std::pair(Squid::kUser, "sesame")).port(), "sesame", Tinyproxy::kRealm);
+}
+
+// The proxy's name stands for ::1 first, where every packet is lost, and the proxy listens on 127.0.0.1 alone.
+TEST_P(WebSocket, AProxysAddressThatLosesEveryPacketIsLeftForTheNext) {
+    const LossyNetwork network;
+    server_launcher = client_launcher = network.launcher();
+    const Tinyproxy proxy(std::nullopt, network.launcher());
+    environment.push_back("NSS_WRAPPER_HOSTS=" + home.write("hosts", "::1 proxy.test\n127.0.0.1 proxy.test\n"));
+    const std::string port_text = std::to_string(proxy.port());
+    const auto began = std::chrono::steady_clock::now();
+    const Outcome outcome = kdel({"--config-option=TransportTimeout 2", "--ws-proxy=proxy.test:" + port_text, at("a")});
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
+    EXPECT_TRUE(succeeded(outcome));
+    EXPECT_THAT(outcome.out,
+                HasSubstr("Connecting to proxy.test (::1) port " + port_text + " was failed: Connection timed out."));
+    EXPECT_FALSE(tree.has("a"));
 }
 
 class SecureWebSocket : public WebSocket {};

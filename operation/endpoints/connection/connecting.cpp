@@ -138,27 +138,32 @@ ConnectResult connect_with_timeout(const ConnectingSocket& socket, std::uint32_t
     const std::chrono::seconds timeout(timeout_seconds);
     // As the connection's set-up has made each call wait.
     const std::chrono::seconds call_wait = std::min(timeout, std::chrono::seconds(kConnectCallSeconds));
+    // Rounded, because a call that blocks for whole seconds may return a tick early.
+    const auto elapsed = [&] { return std::chrono::round<std::chrono::seconds>(Clock::now() - start).count(); };
+    const auto timed_out = [&](long long seconds) {
+        zelt_log_info(socket.source, "A transport on a %s connecting was timed out (%selapsed=%lld sec).", socket.kind,
+                      socket.id.c_str(), seconds);
+        return ConnectResult{};
+    };
     while (connect() < 0) {
         const int error_number = errno;
         if (timeout_seconds == 0)
             return {.error_number = error_number};
         const bool in_progress = is_in_progress(error_number);
-        if (!in_progress)
+        const bool out_of_time = socket.keeps_time && error_number == ETIMEDOUT;
+        if (!in_progress && !out_of_time)
             zelt_log_info(socket.source, "Error in connecting on a %s (%serrno=%d).", socket.kind, socket.id.c_str(),
                           error_number);
         // A signal ends the attempt, whatever became of the call.
         if (is_stopped_by_signal(socket))
             return {};
+        if (out_of_time)
+            return timed_out(elapsed());
         if (!in_progress)
             return {.error_number = error_number};
 
-        // Rounded, because a call that blocks for whole seconds may return a tick early.
-        const long long elapsed = std::chrono::round<std::chrono::seconds>(Clock::now() - start).count();
-        if (elapsed >= timeout_seconds) {
-            zelt_log_info(socket.source, "A transport on a %s connecting was timed out (%selapsed=%lld sec).",
-                          socket.kind, socket.id.c_str(), elapsed);
-            return {};
-        }
+        if (const long long seconds = elapsed(); !socket.keeps_time && seconds >= timeout_seconds)
+            return timed_out(seconds);
         const auto left = std::chrono::duration_cast<microseconds>(timeout - (Clock::now() - start));
         if (socket.shorten_wait && left < call_wait)
             socket.shorten_wait(std::max(left, kShortestWait));

@@ -93,6 +93,9 @@ struct ConnectingSocket {
     /// Cuts the wait of the next call, which would end after the time-out, to what is left of it. Empty for a call
     /// that waits as long as it is told.
     std::function<void(std::chrono::microseconds)> shorten_wait = {};
+    /// The attempt gives each of its steps the whole time-out itself, and fails with ETIMEDOUT when one takes longer:
+    /// then the loop does not count the time, which may be many time-outs over several addresses.
+    bool keeps_time = false;
 };
 
 struct ConnectResult {

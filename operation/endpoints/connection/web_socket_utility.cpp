@@ -25,7 +25,7 @@ constexpr std::size_t kLongestCredential = 255;
 /// A signal does not interrupt the adapter's wait as it does the kernel's, so that wait is short.
 constexpr std::chrono::seconds kConnectWait{1};
 
-WsClientOptions options_of(const proto::WebSocketConnectionSettings& settings) {
+WsClientOptions options_of(const proto::WebSocketConnectionSettings& settings, std::uint32_t timeout_seconds) {
     const WsTlsOptions tls{.option_mask = KivtWebSocketUtil::get_openssl_opts(settings.options),
                            .ignore_unknown_ca = settings.ignore_unknown_ca,
                            .ignore_revocation = settings.ignore_revocation,
@@ -35,7 +35,8 @@ WsClientOptions options_of(const proto::WebSocketConnectionSettings& settings) {
                            .cipher_list = settings.cipher_list,
                            .ca_file = settings.ca_certificate_file};
     return {.tls = settings.plain ? std::nullopt : std::optional(tls),
-            .route = {.proxy = settings.proxy, .no_proxy = settings.no_proxy, .direct = settings.proxy_direct}};
+            .route = {.proxy = settings.proxy, .no_proxy = settings.no_proxy, .direct = settings.proxy_direct},
+            .timeout = std::chrono::seconds(timeout_seconds)};
 }
 
 void describe_cipher(int slot, ConnectProgress::Event& event) {
@@ -60,7 +61,7 @@ int KivnEndPointWebSocketUtility::connect(const ConnectTarget& target, const pro
                                           ProxyAuthenticationHandler* handler) {
     zelt_log_debug(kSource, "connect ws_proxy direct=%d %s %s", settings.ws.proxy_direct,
                    ws::without_credentials(settings.ws.proxy).c_str(), settings.ws.no_proxy.c_str());
-    const int slot = ws_socket_new(options_of(settings.ws));
+    const int slot = ws_socket_new(options_of(settings.ws, settings.timeout));
     if (slot < 0)
         fail_connection(kSource, "WebSocket instance failed.");
     zelt::ScopeExit close_on_failure([slot] { ws_socket_close(slot); });
@@ -95,7 +96,9 @@ ConnectResult KivnEndPointWebSocketUtility::connect_with_timeout(int slot, const
         return answer;
     };
     const auto connect = [&] { return ws_socket_connect(slot, target.host, target.port, ask, kConnectWait); };
-    return node::connect_with_timeout({kSource, "socket", ""}, timeout_seconds, [&] {
+    // The adapter gives each address, and then the handshakes, the whole time-out, as TCP gives each address.
+    const ConnectingSocket socket{.source = kSource, .kind = "socket", .id = "", .keeps_time = true};
+    return node::connect_with_timeout(socket, timeout_seconds, [&] {
         if (timeout_seconds != 0)
             return connect();
         // Without a time-out the one call still waits in short steps, so that a signal ends it.

@@ -80,6 +80,19 @@ TEST_F(Connecting, GoesOnWhileTheConnectionIsInProgress) {
     EXPECT_THAT(log.text(), testing::Not(testing::HasSubstr("errno=115")));
 }
 
+// An attempt that gives each of its addresses the time-out may go on for several of them, and tells when it ends.
+TEST_F(Connecting, AnAttemptThatKeepsTimeItselfEndsAtItsOwnTimeOut) {
+    const ConnectingSocket timing{.source = "test", .kind = "socket", .id = "", .keeps_time = true};
+    int calls = 0;
+    const auto attempt = [&] { return usleep(20'000), errno = ++calls < 100 ? EINPROGRESS : ETIMEDOUT, -1; };
+    const ConnectResult timed_out = connect_with_timeout(timing, 1, attempt);
+    EXPECT_EQ(calls, 100);
+    EXPECT_FALSE(timed_out.connected || timed_out.error_number != 0);
+    EXPECT_THAT(log.text(), testing::ContainsRegex("A transport on a socket connecting was timed out \\(elapsed=[0-9]+ "
+                                                   "sec\\)"));
+    EXPECT_THAT(log.text(), testing::Not(testing::HasSubstr("errno=")));
+}
+
 TEST_F(Connecting, ASignalOrTheTimeOutEndsItWithoutAnError) {
     const auto never = [] { return usleep(20'000), errno = EALREADY, -1; };
     const ConnectResult timed_out = connect_with_timeout(socket, 1, never);
