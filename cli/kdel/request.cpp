@@ -13,6 +13,7 @@
 #include "cli/kdel/remove_configuration.h"
 #include "cli/kdel/remove_options.h"
 #include "kiv/command/remove_command_properties.h"
+#include "runtime/core/std/log.h"
 
 namespace _kiv::_cli::kdel {
 namespace {
@@ -186,6 +187,8 @@ void KivCLIRemoveCommandProperties::apply_to_command(Request& request) const {
         apply_websocket(*this, request);
     else
         request.set_transport_type(kiv::kTransportTcp);
+    if (get_ws_proxy() && request.get_transport_type() != kiv::kTransportWebSocket)
+        zelt_log_info(kSource, "--ws-proxy is ignored: only --ws and --wss go through a proxy.");
 
     const auto file_count = capped<std::int32_t>(get_no_diskio_file_count());
     request.set_no_diskio(has_no_diskio(), file_count,

@@ -424,6 +424,15 @@ TEST_P(RemoveOver, AQuestionThatWaitsIsNoFailure) {
     EXPECT_FALSE(tree.has("a"));
 }
 
+// Only WebSocket goes through a proxy, here one where nothing listens.
+TEST_P(RemoveOver, SaysThatAProxyIsOfNoUseToTheOtherTransports) {
+    const Outcome outcome = kdel({"--ws-proxy=127.0.0.1:1", at("a")});
+    const bool ignored = GetParam() != "ws";
+    EXPECT_TRUE(ignored ? succeeded(outcome) : ended(outcome, "EXIT 71 REASON B002"));
+    EXPECT_EQ(outcome.out.find("--ws-proxy is ignored: only --ws and --wss go through a proxy.\n") != std::string::npos,
+              ignored);
+}
+
 // An IPv4 server, reached over IPv6 by the form that maps its address.
 TEST_P(RemoveOver, AnIPv4AddressWrittenAsAnIPv6One) {
     const std::string port_text = std::to_string(port());
