@@ -115,12 +115,16 @@ void Socket::start(std::function<void()> work) {
 }
 
 int Socket::await_opening(std::unique_lock<std::mutex>& lock, const WsCredentialCallback& ask, milliseconds wait) {
-    const auto has_news = [this] { return state_ != State::kOpening || question_; };
     const std::optional<Clock::time_point> waited =
         wait == milliseconds::zero() ? std::nullopt : std::optional(Clock::now() + wait);
     for (;;) {
+        const std::optional<Clock::time_point> deadline = timed_out_ ? std::nullopt : handshakes_end_;
+        // The handshakes' deadline is news too, once the server is reached.
+        const auto has_news = [&] {
+            return state_ != State::kOpening || question_ || (!timed_out_ && handshakes_end_ != deadline);
+        };
         const std::optional<Clock::time_point> until =
-            handshakes_end_ && !timed_out_ ? std::min(waited.value_or(*handshakes_end_), *handshakes_end_) : waited;
+            deadline ? std::min(waited.value_or(*deadline), *deadline) : waited;
         if (!until) {
             changed_.wait(lock, has_news);
         } else if (!changed_.wait_until(lock, *until, has_news)) {
@@ -135,6 +139,8 @@ int Socket::await_opening(std::unique_lock<std::mutex>& lock, const WsCredential
         }
         if (state_ != State::kOpening)
             return is_open() ? 0 : refuse(timed_out_ ? ETIMEDOUT : error_);
+        if (!question_)
+            continue;
 
         const Question question = *question_;
         lock.unlock();

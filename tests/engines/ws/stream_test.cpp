@@ -212,6 +212,12 @@ TEST(WsSocket, AConnectionThatIsNotMadeSaysWhy) {
     zelt::write_all(connection.get(), zelt::bytes_of("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
                                                      std::to_string(listener.port) + "/\r\n\r\n"));
     EXPECT_EQ(error_of(ws_socket_connect(client, "127.0.0.1", listener.port, {})), EPROTO);
+
+    // A server that takes the connection and never answers has the time-out for the handshakes, however long the
+    // caller waits.
+    const test::ListeningSocket silent;
+    const WsHandle patient(ws_socket_new({.route = {.direct = true}, .timeout = 1s}));
+    EXPECT_EQ(error_of(ws_socket_connect(patient, "127.0.0.1", silent.port, {})), ETIMEDOUT);
 }
 
 // The library sends its handshake before it hands the connection back, and a peer that has hung up by then must make
