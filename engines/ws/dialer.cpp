@@ -10,6 +10,7 @@
 
 #include "engines/ws/proxy/authorization.h"
 #include "runtime/core/exception.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/std/random.h"
 #include "runtime/core/strings.h"
@@ -17,6 +18,7 @@
 namespace _kiv::ws {
 namespace {
 
+using _kiv::driver::remove::interaction::printable;
 using zelt::Descriptor;
 using zelt::retry_interrupted;
 using zelt::SecretText;
@@ -37,7 +39,7 @@ AddressList resolve(const Address& address, std::string_view whose) {
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (const int result = getaddrinfo(address.host.c_str(), std::to_string(address.port).c_str(), &hints, &found))
-        refuse_connection(EHOSTUNREACH, "The name of the " + std::string(whose) + ", " + address.host +
+        refuse_connection(EHOSTUNREACH, "The name of the " + std::string(whose) + ", " + printable(address.host) +
                                             ", was not found: " + gai_strerror(result));
     return {found, freeaddrinfo};
 }
@@ -49,11 +51,11 @@ void report_failure(const Address& address, const addrinfo& candidate, int error
     if (getnameinfo(candidate.ai_addr, candidate.ai_addrlen, number.data(), number.size(), nullptr, 0,
                     NI_NUMERICHOST) != 0 ||
         address.host == number.data())
-        zelt_log_info(kSource, "Connecting to %s port %u was failed: %s.", address.host.c_str(), address.port,
-                      zelt::_rt::zelt_strerror_text(error).c_str());
-    else
-        zelt_log_info(kSource, "Connecting to %s (%s) port %u was failed: %s.", address.host.c_str(), number.data(),
+        zelt_log_info(kSource, "Connecting to %s port %u was failed: %s.", printable(address.host).c_str(),
                       address.port, zelt::_rt::zelt_strerror_text(error).c_str());
+    else
+        zelt_log_info(kSource, "Connecting to %s (%s) port %u was failed: %s.", printable(address.host).c_str(),
+                      number.data(), address.port, zelt::_rt::zelt_strerror_text(error).c_str());
 }
 
 int pending_error(int descriptor) {
@@ -102,7 +104,7 @@ Descriptor Dialer::connect_to(const Address& address, std::string_view whose) co
             return connection;
         report_failure(address, *candidate, error);
     }
-    fail(error, "No connection to the " + std::string(whose) + " " + address.text());
+    fail(error, "No connection to the " + std::string(whose) + " " + printable(address.text()));
 }
 
 Descriptor Dialer::tunnel_through(Proxy proxy, const Address& server) const {

@@ -153,6 +153,8 @@ TEST_P(WebSocket, SaysWhatCouldNotBeReached) {
         {{"alice@nothere.invalid" + target}, "The name of the server, nothere.invalid, was not found: "},
         {{"--ws-proxy=nothere.invalid:3128", "alice@127.0.0.1" + target},
          "The name of the proxy, nothere.invalid, was not found: "},
+        {{"--ws-proxy=not\u200Bhere.invalid:3128", "alice@127.0.0.1" + target},
+         "The name of the proxy, not\\xE2\\x80\\x8Bhere.invalid, was not found: "},
         {{"--ws-proxy=127.0.0.1:1", "alice@127.0.0.1" + target},
          "No connection to the proxy 127.0.0.1:1: Connection refused."},
         {{"--ws-proxy=" + forbidding.address(), "alice@127.0.0.1" + target}, "The proxy answered with status 403.\n"},
