@@ -209,6 +209,25 @@ TEST_P(CrampedRecord, EndsTheRunAndClaimsNoMoreThanHappened) {
     EXPECT_TRUE(tree.has("d"));
 }
 
+// Only the last line fails: a run that cannot say how it ended has not succeeded, though all else went well.
+TEST_F(Record, ThatLosesOnlyItsLastLineEndsAsAborted) {
+    constexpr std::size_t kLimit = 512;   // One block of `ulimit -f`.
+    constexpr std::size_t kRoomLeft = 8;  // Less than the end's line needs.
+    const std::string target_line_start = "TARGET 127.0.0.1:" + std::to_string(port()) + ":" + (tree / "");
+    const std::string entry_line_start = "OK 0000 FR 00000001 ";
+    const std::size_t fixed = target_line_start.size() + 1 + entry_line_start.size() + 1;
+    ASSERT_LT(fixed, kLimit - kRoomLeft);
+    const std::string name((kLimit - kRoomLeft - fixed) / 2, 'n');
+    tree.write(name);
+
+    const Outcome outcome = kdel_as(through_shell("ulimit -f 1; trap '' XFSZ;", {at(name)}));
+
+    EXPECT_EQ(outcome.status, 99) << outcome.err;
+    EXPECT_THAT(outcome.err, AllOf(HasSubstr(".kiv.out"), HasSubstr("File too large")));
+    EXPECT_FALSE(tree.has(name));
+    EXPECT_THAT(lines_of(work.read(".kiv.out")), ElementsAre(target_line_start + name, entry_line_start + name));
+}
+
 // Each case closes some of the standard descriptors of a `kdel -i` that is told no.
 struct Closed {
     const char* name;
