@@ -60,10 +60,6 @@ void KivRemoveSpiImpl::execute() {
         run_to_end(build_point(), &Point::run);
     } catch (...) {
         settle_failed_build();
-        if (has_lost_record()) {
-            finish();
-            throw;
-        }
     }
     finish();
 }
@@ -170,8 +166,10 @@ KivRemoveSpiImpl::Point& KivRemoveSpiImpl::build_point() {
         adapters_.emplace(callbacks_);
     }
     // The record is proved writable before anything can be removed.
-    if (!write_target_records())
+    if (!write_target_records()) {
+        record_refused_ = true;
         throw zelt::io::ZeltIOException(kSource, "The record could not be written, so the run has not begun.");
+    }
 
     // Connecting and logging in can take minutes, and whoever gave up meanwhile expects nothing to be removed.
     throw_if_aborted();

@@ -34,7 +34,9 @@ public:
     bool poll() override;
 
     bool is_finished() const override { return finished_; }
-    std::uint8_t get_exit_status() const override { return KivSpiUtility::exit_status_from_reason(reason_); }
+    std::uint8_t get_exit_status() const override {
+        return record_refused_ ? kRecordRefused : KivSpiUtility::exit_status_from_reason(reason_);
+    }
     Reason get_reason() const override { return reason_; }
 
     // The reason must not be 0.
@@ -65,6 +67,9 @@ public:
 
 private:
     using Point = _kiv::node::KivnEndPointRemove;
+
+    /// The status of a run that did not begin, since its record could not take its first lines.
+    static constexpr std::uint8_t kRecordRefused = 189;
 
     struct AbortRequest {
         Reason reason;
@@ -117,6 +122,7 @@ private:
     /// The first that is not 0 stays.
     std::atomic<Reason> reason_ = 0;
     std::atomic<bool> finished_ = false;
+    std::atomic<bool> record_refused_ = false;
 };
 
 }  // namespace kiv::_spi

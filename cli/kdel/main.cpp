@@ -23,7 +23,6 @@
 #include "runtime/core/std/files.h"
 #include "runtime/core/strings.h"
 #include "runtime/core/system.h"
-#include "runtime/io/exception.h"
 
 namespace _kiv::_cli::kdel {
 namespace {
@@ -169,9 +168,6 @@ ExitStatus execute(KivRemoveCommand& command) {
     try {
         command.execute();
         return ExitStatus{command.get_exit_status()};
-    } catch (const zelt::io::ZeltIOException&) {
-        // The record could not be written, which it has said itself, and the run did not begin.
-        throw Failure{ExitStatus::kOtherError};
     } catch (const ZeltException& failure) {
         zelt_log_error(kSource, "Executing an application of KIV tool was failed. %s", failure.what());
         command.stop(reason::kUnexpectedError);

@@ -169,6 +169,17 @@ TEST_F(ServedRemove, RemovesNothingAfterAWrongPasswordOrAnAbortWhileLoggingIn) {
     EXPECT_THAT(tree_.list(), ElementsAre("a"));
 }
 
+TEST_F(ServedRemove, TellsOfARecordThatCannotBeWrittenByItsStatusAlone) {
+    properties_.add_target(tree_.write("a"));
+    properties_.set_result_file_path(true, "/dev/full");
+    const auto command = create();
+    EXPECT_NO_THROW(command->execute());
+
+    EXPECT_EQ(command->get_exit_status(), 189);
+    EXPECT_TRUE(command->is_finished());
+    EXPECT_THAT(tree_.list(), ElementsAre("a"));
+}
+
 // No command line can give these.
 TEST_F(ServedRemove, TakesNoEmptyTargetAndCutsNoneAtANul) {
     using namespace std::string_literals;

@@ -25,9 +25,7 @@ public:
     /// Waits for the operation's threads.
     virtual ~OperationFacade() = default;
 
-    /// Connects and runs the operation to its end. A failure is not thrown: it is in the reason and the exit status;
-    /// but a record that cannot be written before the run begins is thrown as `zelt::io::ZeltIOException`, since then
-    /// nothing has been done, and nothing was recorded either.
+    /// Connects and runs the operation to its end. A failure is not thrown: it is in the reason and the exit status.
     void execute() { provider().execute(); }
     /// Connects and starts the operation. A failure finishes it, and is thrown as well.
     void prepare() { provider().prepare(); }
@@ -37,7 +35,7 @@ public:
 
     bool is_finished() const { return provider().is_finished(); }
     /// 0 for success; 71 no connection, 72 no login, 73 transport failure, 79 negotiation failed, 91 set-up failed,
-    /// 99 aborted, 90 anything else.
+    /// 99 aborted, 189 not begun because the record could not be written, 90 anything else.
     std::uint8_t get_exit_status() const { return provider().get_exit_status(); }
     Reason get_reason() const { return provider().get_reason(); }
 
