@@ -37,6 +37,14 @@ Words through_shell(const std::string& prelude, const Words& arguments) {
     return Words{"sh", "-c", prelude + " exec \"$0\" \"$@\"", program("kdel")} + arguments;
 }
 
+/// As `through_shell`, with the messages sent through a pipe, which a limit on file sizes does not cut, and standard
+/// output dropped.
+Words with_errors_piped(const std::string& prelude, const Words& arguments) {
+    return Words{"bash", "-c", "set -o pipefail; (" + prelude + " exec \"$0\" \"$@\") 2>&1 >/dev/null | cat >&2",
+                 program("kdel")} +
+           arguments;
+}
+
 class Record : public EndToEnd {
 protected:
     Record() { tree.write("f"); }
@@ -56,7 +64,10 @@ struct Unwritable {
     std::function<Words(const TempDir& work)> prepare;
     std::string file;
     std::string reason;
+    std::string prelude = {};
 };
+
+constexpr char kOldRecord[] = "TARGET host:22:old.log\nOK 0000 FR 00000001 old.log\nEXIT 0 REASON 0000\n";
 
 const Unwritable kUnwritable[] = {
     {"a_full_device", Who::kAnyone, [](const TempDir&) { return Words{"--kiv-out=/dev/full"}; }, "/dev/full",
@@ -75,9 +86,22 @@ const Unwritable kUnwritable[] = {
          return Words{};
      },
      ".kiv.out", "No such device or address"},
+    {"an_old_record_under_a_limit_of_no_bytes", Who::kAnyone,
+     [](const TempDir& work) {
+         work.write(".kiv.out", kOldRecord);
+         return Words{};
+     },
+     ".kiv.out", "File too large", "ulimit -f 0; trap '' XFSZ;"},
+    {"an_old_record_that_only_takes_more_lines", Who::kRoot,
+     [](const TempDir& work) {
+         work.write(".kiv.out", kOldRecord);
+         shell("chattr +a .kiv.out", work.path());
+         return Words{};
+     },
+     ".kiv.out", "Operation not permitted"},
     {"an_old_record_that_is_immutable", Who::kRoot,
      [](const TempDir& work) {
-         work.write(".kiv.out", "EXIT 0 REASON 0000\n");
+         work.write(".kiv.out", kOldRecord);
          shell("chattr +i .kiv.out", work.path());
          return Words{};
      },
@@ -90,7 +114,7 @@ const Unwritable kUnwritable[] = {
      ".kiv.out", "Operation not permitted"},
     {"an_old_record_that_is_read_only", Who::kPlainUser,
      [](const TempDir& work) {
-         work.write(".kiv.out", "EXIT 0 REASON 0000\n");
+         work.write(".kiv.out", kOldRecord);
          chmod((work / ".kiv.out").c_str(), 0444);
          return Words{};
      },
@@ -105,7 +129,7 @@ class UnwritableRecord : public Record, public testing::WithParamInterface<Unwri
 protected:
     ~UnwritableRecord() override {
         if (GetParam().who == Who::kRoot)
-            run({"chattr", "-R", "-i", work.path()});
+            run({"chattr", "-R", "-ia", work.path()});
     }
 };
 
@@ -118,14 +142,14 @@ TEST_P(UnwritableRecord, StopsTheRunBeforeAnythingIsRemoved) {
     const Words options = GetParam().prepare(work);
     const bool has_old_record = std::filesystem::is_regular_file(work / ".kiv.out");
     const std::string old_record = has_old_record ? work.read(".kiv.out") : "";
-    const Outcome outcome = kdel(options + Words{at("f")});
+    const Outcome outcome = kdel_as(with_errors_piped(GetParam().prelude, options + Words{at("f")}));
 
     EXPECT_EQ(outcome.status, kNotBegun) << outcome.out << outcome.err;
     EXPECT_THAT(outcome.err, AllOf(HasSubstr(GetParam().file), HasSubstr(GetParam().reason)));
     EXPECT_TRUE(tree.has("f"));
-    // What another run left there tells of that run only, so it must be there as it was, or not at all.
+    // What another run left there tells of that run only, and must be there as it was.
     if (has_old_record) {
-        EXPECT_THAT(work.read(".kiv.out"), testing::AnyOf(old_record, ""));
+        EXPECT_EQ(work.read(".kiv.out"), old_record);
     }
 }
 

@@ -44,6 +44,7 @@ struct zelt_logfile {
     bool opened = false;
     bool locked_by_owner = false;
     std::atomic<bool> failed = false;  ///< A record's: a line was lost, and no later one may follow it.
+    bool to_empty = false;             ///< A record's that truncates: emptied by its first line, once that fits.
 
     Rotation rotation = Rotation::kNone;
     bool rotating = false;
@@ -95,8 +96,10 @@ void report_failure(const zelt_logfile& log, const char* what, int error) {
 }
 
 bool open(zelt_logfile& log) {
+    // A record that could not take a line would have emptied the old one for nothing.
+    log.to_empty = log.options.truncate && log.options.record;
     if (!log.is_standard_stream())
-        log.file = open_for_lines(log.path, log.options.truncate);
+        log.file = open_for_lines(log.path, log.options.truncate && !log.to_empty);
     log.opened = log.is_standard_stream() || log.file;
     if (!log.opened && log.options.record) {
         log.failed = true;
@@ -146,11 +149,34 @@ bool put_whole(zelt_logfile& log, std::string_view text) {
     if (put_with(log, write))
         return true;
     const int error = errno;
-    if (const off_t end = lseek(log.descriptor(), 0, SEEK_CUR); end >= 0)
+    if (const off_t end = lseek(log.descriptor(), 0, SEEK_END); end >= 0)
         std::ignore = ftruncate(log.descriptor(), end - static_cast<off_t>(taken));
     log.failed = true;
     report_failure(log, "written", error);
     return false;
+}
+
+/// Puts a record's first line in place of what the file held. The line is first added behind the old ones, and taken
+/// back when it does not fit, so that the old record is kept whole unless the new one can begin.
+bool put_first(zelt_logfile& log, std::string_view text) {
+    log.to_empty = false;
+    struct stat status {};
+    if (fstat(log.descriptor(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0)
+        return put_whole(log, text);
+    // Same size, no change: only a file that takes lines but may not be cut, as one marked append-only, refuses it.
+    if (ftruncate(log.descriptor(), status.st_size) != 0) {
+        log.failed = true;
+        report_failure(log, "replaced", errno);
+        return false;
+    }
+    if (!put_whole(log, text))
+        return false;
+    if (ftruncate(log.descriptor(), 0) != 0) {
+        log.failed = true;
+        report_failure(log, "replaced", errno);
+        return false;
+    }
+    return put_whole(log, text);
 }
 
 // The steps of a rotation. Each gives false, with `errno`, when it fails.
@@ -297,6 +323,8 @@ bool zelt_logfile_write(zelt_logfile& file, std::string_view text) noexcept {
         return false;
     if (file.options.auto_rotate)
         rotate_if_due(file);
+    if (file.to_empty)
+        return put_first(file, text);
     return file.options.record ? put_whole(file, text) : put(file, text);
 }
 

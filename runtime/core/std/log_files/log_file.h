@@ -21,7 +21,7 @@ bool zelt_rotation_params_set(zelt_rotation_params& params, zelt_rotation_params
                               std::int32_t backups, std::string_view pattern);
 
 struct zelt_logfile_options {
-    bool truncate = false;
+    bool truncate = false;    ///< Emptied as it is opened; a record, by its first line once that has fit.
     bool deferred = false;    ///< Opened by the first write.
     bool auto_rotate = true;  ///< Rotation is tested before every write, not on request.
     bool shared = false;      ///< Other processes write it too: it is rotated in place, under `flock`.
