@@ -97,7 +97,7 @@ void report_failure(const zelt_logfile& log, const char* what, int error) {
 
 bool open(zelt_logfile& log) {
     // A record that could not take a line would have emptied the old one for nothing.
-    log.to_empty = log.options.truncate && log.options.record;
+    log.to_empty = log.options.truncate && log.options.record && !log.is_standard_stream();
     if (!log.is_standard_stream())
         log.file = open_for_lines(log.path, log.options.truncate && !log.to_empty);
     log.opened = log.is_standard_stream() || log.file;
