@@ -18,6 +18,8 @@ enum class ExitStatus {
 struct Failure {
     ExitStatus status;
     std::string message = {};
+    /// The record itself failed to open, and has said why.
+    bool in_record = false;
 };
 
 }  // namespace _kiv::_cli::kdel

@@ -21,8 +21,10 @@
 #include "protocol/base/reason.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/core/std/files.h"
+#include "runtime/core/std/log_files/output.h"
 #include "runtime/core/strings.h"
 #include "runtime/core/system.h"
+#include "runtime/io/exception.h"
 
 namespace _kiv::_cli::kdel {
 namespace {
@@ -160,7 +162,9 @@ std::unique_ptr<KivRemoveCommand> create_command(const Request& request, kiv::Ki
         return KivRemoveCommand::create(request, &records);
     } catch (const ZeltException& failure) {
         zelt_log_error(kSource, "Creating an application of KIV tool was failed. %s", failure.what());
-        throw Failure{status_for(failure, ExitStatus::kCommandLineError)};
+        // The command opens its record last of all, so an input or output failure can only be the record's.
+        throw Failure{.status = status_for(failure, ExitStatus::kCommandLineError),
+                      .in_record = dynamic_cast<const zelt::io::ZeltIOException*>(&failure) != nullptr};
     }
 }
 
@@ -185,6 +189,21 @@ ExitStatus remove_targets(const Options& options, const Configuration& configura
     return execute(*command);
 }
 
+void print_message(const Failure& failure) {
+    if (!failure.message.empty())
+        std::fprintf(stderr, "%s\n", failure.message.c_str());
+}
+
+/// A run that ends before its command has begun still writes its record anew, with only its own last line: an older
+/// record would tell of another run. A record of `--multi-run` is new to each run, so none can be taken for it.
+void record_early_end(const Options& options, ExitStatus status) {
+    if (options.get_multi_run() || options.is_config_test())
+        return;
+    const std::string& path = options.get_kiv_out();
+    if (zelt_output_open(path.empty() ? nullptr : path.c_str(), /*truncate=*/true))
+        zelt_output_write(nullptr, "EXIT %u REASON %04X", static_cast<unsigned>(status), unsigned{reason::kNone});
+}
+
 ExitStatus run(int argc, char** argv) {
     open_closed_standard_streams();
     zelt_set_umask_from_process();
@@ -197,15 +216,21 @@ ExitStatus run(int argc, char** argv) {
         options.is_help() ? kdel_print_usage(options.get_help_count()) : kdel_print_version(options);
         return ExitStatus::kSuccess;
     }
-    parse_targets(targets, options);
-
-    Configuration configuration;
-    load_configuration(options, configuration);
-    if (options.is_config_test()) {
-        print_configuration_test(options, configuration);
-        return ExitStatus::kSuccess;
+    try {
+        parse_targets(targets, options);
+        Configuration configuration;
+        load_configuration(options, configuration);
+        if (options.is_config_test()) {
+            print_configuration_test(options, configuration);
+            return ExitStatus::kSuccess;
+        }
+        return remove_targets(options, configuration);
+    } catch (const Failure& failure) {
+        print_message(failure);
+        if (!failure.in_record)
+            record_early_end(options, failure.status);
+        return failure.status;
     }
-    return remove_targets(options, configuration);
 }
 
 }  // namespace
@@ -216,8 +241,7 @@ int main(int argc, char** argv) {
     try {
         return static_cast<int>(kdel::run(argc, argv));
     } catch (const kdel::Failure& failure) {
-        if (!failure.message.empty())
-            std::fprintf(stderr, "%s\n", failure.message.c_str());
+        kdel::print_message(failure);
         return static_cast<int>(failure.status);
     } catch (...) {
         zelt::_rt::report_current_exception(kdel::kSource);

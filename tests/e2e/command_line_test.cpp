@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "tests/e2e/fixture.h"
 
 namespace test {
@@ -168,8 +170,13 @@ TEST_F(CommandLine, MistakesEndTheRunBeforeItConnects) {
         const Outcome outcome = kdel(arguments);
         EXPECT_EQ(outcome.status, status) << complaint;
         EXPECT_THAT(outcome.err, StartsWith(complaint));
+        // The record of a run that got past its options tells of its end alone.
+        EXPECT_THAT(work.list(), testing::AnyOf(ElementsAre(), ElementsAre(".kiv.out"))) << complaint;
+        if (work.has(".kiv.out")) {
+            EXPECT_EQ(work.read(".kiv.out"), "EXIT " + std::to_string(status) + " REASON 0000\n") << complaint;
+        }
+        std::filesystem::remove(work / ".kiv.out");
     }
-    EXPECT_THAT(work.list(), ElementsAre());
 }
 
 TEST_F(CommandLine, HelpAndVersionNeedNoConfiguration) {

@@ -233,6 +233,28 @@ TEST_P(CrampedRecord, EndsTheRunAndClaimsNoMoreThanHappened) {
     EXPECT_TRUE(tree.has("d"));
 }
 
+// A run that ends before it connects writes its own record all the same, so that no older one passes for its own; one
+// that cannot read its command line does not know where its record goes.
+TEST_F(Record, OfARunThatEndsBeforeItBeginsHoldsOnlyItsOwnEnd) {
+    const struct {
+        Words arguments;
+        int status;
+        std::string record;
+    } cases[] = {
+        {{"--config-option=StrictHostKeyChecking maybe", at("f")}, 182, "EXIT 182 REASON 0000\n"},
+        {{"-R"}, 181, "EXIT 181 REASON 0000\n"},
+        {{"--no-such-option", at("f")}, 181, kOldRecord},
+        {{"--config-test"}, 0, kOldRecord},
+    };
+    for (const auto& each : cases) {
+        work.write(".kiv.out", kOldRecord);
+        const Outcome outcome = kdel(each.arguments);
+        EXPECT_EQ(outcome.status, each.status) << each.arguments[0] << outcome.err;
+        EXPECT_EQ(work.read(".kiv.out"), each.record) << each.arguments[0];
+    }
+    EXPECT_TRUE(tree.has("f"));
+}
+
 // Only the last line fails: a run that cannot say how it ended has not succeeded, though all else went well.
 TEST_F(Record, ThatLosesOnlyItsLastLineEndsAsAborted) {
     constexpr std::size_t kLimit = 512;   // One block of `ulimit -f`.
