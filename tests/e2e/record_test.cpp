@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "tests/e2e/fixture.h"
+#include "tests/support/eventually.h"
 #include "tests/support/small_disk.h"
 
 namespace test {
@@ -253,6 +254,26 @@ TEST_F(Record, OfARunThatEndsBeforeItBeginsHoldsOnlyItsOwnEnd) {
         EXPECT_EQ(work.read(".kiv.out"), each.record) << each.arguments[0];
     }
     EXPECT_TRUE(tree.has("f"));
+}
+
+// A line waits for no later message, nor for the user: at each question the record tells of the entries before it.
+TEST_F(Record, TellsOfEachEntryWhileTheNextQuestionIsOpen) {
+    tree.write("g");
+    tree.write("h");
+    const auto client = start_kdel({"-i", at("f"), also("g"), also("h")});
+    const auto has_line = [&](const std::string& line) {
+        return eventually([&] { return testing::Value(entries(), testing::Contains(line)); });
+    };
+    ASSERT_TRUE(client->await_output("Remove file : f ? [yes/no] "));
+    client->type("n\n");
+    ASSERT_TRUE(client->await_output("Remove file : g ? [yes/no] "));
+    EXPECT_TRUE(has_line("OK 2C03 FR TARGET0 f"));
+    client->type("y\n");
+    ASSERT_TRUE(client->await_output("Remove file : h ? [yes/no] "));
+    EXPECT_TRUE(has_line("OK 0000 FR TARGET1 g"));
+    client->type("n\n");
+    EXPECT_EQ(client->wait().status, 90);
+    EXPECT_THAT(entries(), ElementsAre("OK 0000 FR TARGET1 g", "OK 2C03 FR TARGET0 f", "OK 2C03 FR TARGET2 h"));
 }
 
 // Only the last line fails: a run that cannot say how it ended has not succeeded, though all else went well.

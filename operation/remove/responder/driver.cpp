@@ -47,8 +47,11 @@ void KivdrResponder::on_file_request(const FileRequest& request) {
     // Whatever is not a notification is dealt with after those before it, as every request is dealt with in its turn.
     if (request.kind != FileRequest::Kind::kNotification)
         settle_notifications();
-    if (request.kind == FileRequest::Kind::kUnknown)
+    if (request.kind == FileRequest::Kind::kUnknown) {
+        // The message ends here, and so must wait for none of its lines.
+        manager_.write_lines(lines_);
         throw KivdException(kSource);
+    }
     if (!await_wiring())
         return;
     if (request.kind == FileRequest::Kind::kConfirmation)
@@ -61,7 +64,7 @@ void KivdrResponder::on_confirmation_request(const FileRequest& request) {
     const FileId file_id = request.file_id;
     auto [outcome, file] = manager_.create_file(request.source_index, file_id, request.path, request.traits);
     switch (outcome) {
-    case Insertion::kInserted: return file_responder_.offer_request(std::move(file), request.reason);
+    case Insertion::kInserted: return file_responder_.offer_request(std::move(file), request.reason, lines_);
     case Insertion::kTaken: return refuse(file_id, reason::kUnknownFileId);
     case Insertion::kFull:
         zelt_log_info(kSource, "File map full (%u).", file_id);
@@ -86,7 +89,7 @@ void KivdrResponder::on_notification(const Notification& notification, responder
         return refuse(notification.file_id, reason::kUnknownFileId);
 
     file->set_outcome(notification.outcome);
-    monitor_.offer_notification(std::move(file), notification.reason);
+    monitor_.offer_notification(std::move(file), notification.reason, lines_);
 }
 
 void KivdrResponder::refuse(FileId file_id, Reason reason) {
@@ -97,6 +100,7 @@ void KivdrResponder::refuse(FileId file_id, Reason reason) {
 
 void KivdrResponder::on_file_message_end() {
     settle_notifications();
+    manager_.write_lines(lines_);
     file_responder_.hand_over();
     monitor_.hand_over();
 }

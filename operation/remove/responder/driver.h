@@ -61,6 +61,8 @@ private:
     // On the session's thread, which delivers the requests.
     std::vector<Notification> notifications_;
     std::vector<responder::FilePointer> notified_;
+    /// Of the entries that end as their message is read, written at its end.
+    responder::ResultLines lines_;
 };
 
 }  // namespace _kiv::driver::remove

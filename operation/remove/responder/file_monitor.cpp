@@ -10,9 +10,9 @@ constexpr KivdRunner::Module kModule{"_kiv::driver::remove::responder::KivdrrFil
 
 KivdrrFileMonitor::KivdrrFileMonitor(KivdrrManager& manager) : FileRunner(manager, kModule) {}
 
-void KivdrrFileMonitor::offer_notification(FilePointer&& file, Reason reason) {
+void KivdrrFileMonitor::offer_notification(FilePointer&& file, Reason reason, ResultLines& lines) {
     if (reason != reason::kNone)
-        return manager_.on_file_error(*file, reason);
+        return manager_.on_file_error(*file, reason, lines);
     manager_.on_file_notifying(*file);
     enqueue(std::move(file));
 }
@@ -30,8 +30,8 @@ void KivdrrFileMonitor::handle(KivdrrFile& file) {
     // A peer reports some removals that did not happen with no reason, and only the flag tells.
     const bool was_to_go = !file.get_traits().entering_directory && !manager_.get_properties().is_no_diskio();
     if (was_to_go && !file.get_outcome().deleted)
-        return manager_.on_file_error(file, reason::kFileNotRemoved);
-    manager_.on_file_completed(file);
+        return manager_.on_file_error(file, reason::kFileNotRemoved, lines_);
+    manager_.on_file_completed(file, lines_);
     completed_.push_back(file.get_file_id());
 }
 

@@ -11,8 +11,8 @@ class KivdrrFileMonitor final : public FileRunner {
 public:
     explicit KivdrrFileMonitor(KivdrrManager& manager);
 
-    /// From the session's thread. With a reason the entry ends at once, unacknowledged.
-    void offer_notification(FilePointer&& file, Reason reason);
+    /// From the session's thread. With a reason the entry ends at once, unacknowledged, with its line among `lines`.
+    void offer_notification(FilePointer&& file, Reason reason, ResultLines& lines);
 
 private:
     PerformCode step() override;

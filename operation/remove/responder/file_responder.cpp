@@ -19,9 +19,9 @@ constexpr KivdRunner::Module kModule{
 
 KivdrrFileResponder::KivdrrFileResponder(KivdrrManager& manager) : FileRunner(manager, kModule), block_size_(kSource) {}
 
-void KivdrrFileResponder::offer_request(FilePointer&& file, Reason reason) {
+void KivdrrFileResponder::offer_request(FilePointer&& file, Reason reason, ResultLines& lines) {
     if (reason != reason::kNone)
-        return manager_.on_file_failed(*file, reason);
+        return manager_.on_file_failed(*file, reason, lines);
     manager_.on_file_confirming(*file);
     enqueue(std::move(file));
 }
@@ -58,7 +58,7 @@ void KivdrrFileResponder::handle(KivdrrFile& file) {
     if (entering)
         directories_.back().declined = true;
     answer(file, reason::kRemovalDeclined);
-    manager_.on_file_failed(file, reason::kRemovalDeclined);
+    manager_.on_file_failed(file, reason::kRemovalDeclined, lines_);
 }
 
 bool KivdrrFileResponder::enter_directory(const std::string& path) {

@@ -16,8 +16,8 @@ public:
     explicit KivdrrFileResponder(KivdrrManager& manager);
 
     // From the session's thread.
-    /// With a reason the entry ends at once, unanswered.
-    void offer_request(FilePointer&& file, Reason reason);
+    /// With a reason the entry ends at once, unanswered, with its line among `lines`.
+    void offer_request(FilePointer&& file, Reason reason, ResultLines& lines);
     void notify_block_size(std::uint32_t size) { block_size_.notify(size); }
 
 private:

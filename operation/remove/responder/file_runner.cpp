@@ -42,6 +42,7 @@ PerformCode FileRunner::step() {
         }
     } catch (...) {
         // What was answered before the failure goes out ahead of its abort, as far as there is room.
+        manager_.write_lines(lines_);
         std::ignore = manager_.get_link().offer_file_responses(answers_);
         answers_.clear();
         throw;
@@ -51,6 +52,7 @@ PerformCode FileRunner::step() {
 }
 
 void FileRunner::send_answers() {
+    manager_.write_lines(lines_);
     manager_.answer_files(answers_);
     answers_.clear();
 }

@@ -28,10 +28,14 @@ protected:
     virtual void handle(KivdrrFile& file) = 0;
     /// The answer goes with those of the step's other entries, once all are handled or at `send_answers`.
     void answer(const KivdrrFile& file, Reason reason) { answers_.push_back({file.get_file_id(), reason}); }
+    /// Writes the step's result lines, then sends its answers: an answer lets the peer forget its entry, whose line
+    /// must be there by then.
     void send_answers();
     PerformCode step() override;
 
     KivdrrManager& manager_;
+    /// Of the entries that this runner has ended in its step.
+    ResultLines lines_;
 
 private:
     void on_finished_unannounced() final { manager_.check_all_stopped(); }

@@ -16,14 +16,15 @@ using interaction::KivdrRemoveConfirmationEventResponse;
 
 constexpr char kSource[] = "_kiv::driver::remove::responder::KivdrrManager";
 
-ResultRecord record_of(const KivdrrFile& file, std::string_view status, Reason reason) noexcept {
+ResultRecord record_of(const KivdrrFile& file, std::string_view status, Reason reason, ResultLines& lines) noexcept {
     return {.target_index = file.get_target_index(),
             .file_id = file.get_file_id(),
             .status = status,
             .reason = reason,
             .path = file.get_relative_path(),
             .entering_directory = file.get_traits().entering_directory,
-            .leaving_directory = file.get_traits().leaving_directory};
+            .leaving_directory = file.get_traits().leaving_directory,
+            .lines = &lines};
 }
 
 }  // namespace
@@ -97,28 +98,29 @@ void KivdrrManager::on_file_notifying(KivdrrFile& file) {
     get_event_listener().file_on_notifying(event_of(file));
 }
 
-void KivdrrManager::on_file_completed(KivdrrFile& file) {
+void KivdrrManager::on_file_completed(KivdrrFile& file, ResultLines& lines) {
     file.set_file_state(FileState::kCompleted);
     count(file);
-    if (!output_listener_.load()->write_completed(record_of(file, "OK", reason::kNone)))
+    if (!output_listener_.load()->write_completed(record_of(file, "OK", reason::kNone, lines)))
         stop_if_record_lost();
     get_event_listener().file_on_completed(event_of(file));
 }
 
-void KivdrrManager::on_file_failed(KivdrrFile& file, Reason reason) {
+void KivdrrManager::on_file_failed(KivdrrFile& file, Reason reason, ResultLines& lines) {
     end(file, FileState::kRejected, reason);
     if (reason == reason::kFileSkipped)
         report_refused(file);
-    else if (!output_listener_.load()->write_failed(record_of(file, reason::is_error(reason) ? "NG" : "OK", reason)))
+    else if (!output_listener_.load()->write_failed(
+                 record_of(file, reason::is_error(reason) ? "NG" : "OK", reason, lines)))
         stop_if_record_lost();
     get_event_listener().file_on_rejected(event_of(file));
 }
 
-void KivdrrManager::on_file_error(KivdrrFile& file, Reason reason) {
+void KivdrrManager::on_file_error(KivdrrFile& file, Reason reason, ResultLines& lines) {
     end(file, FileState::kError, reason);
     if (reason == reason::kFileSkipped)
         report_refused(file);
-    else if (!output_listener_.load()->write_error(record_of(file, "NG", reason)))
+    else if (!output_listener_.load()->write_error(record_of(file, "NG", reason, lines)))
         stop_if_record_lost();
     get_event_listener().file_on_error(event_of(file));
 }
@@ -135,6 +137,11 @@ void KivdrrManager::report_refused(const KivdrrFile& file) {
                   "The target %s was refused: it lies outside what the server lets you reach, or its path is too "
                   "long for the server.",
                   interaction::printable(target).c_str());
+}
+
+void KivdrrManager::write_lines(ResultLines& lines) {
+    if (!result_file_.write(lines))
+        stop_if_record_lost();
 }
 
 void KivdrrManager::stop_if_record_lost() {

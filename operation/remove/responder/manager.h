@@ -59,12 +59,15 @@ public:
     void on_file_confirming(KivdrrFile& file);
     void on_file_accepted(KivdrrFile& file);
     void on_file_notifying(KivdrrFile& file);
-    // These end the entry. The caller keeps it alive meanwhile.
+    // These end the entry. The caller keeps it alive meanwhile, and has its line, which waits among `lines`, written
+    // by `write_lines`.
     /// All but taking it out of the map, which `release_files` does for many at once; until then a notification for it
     /// finds it ended.
-    void on_file_completed(KivdrrFile& file);
-    void on_file_failed(KivdrrFile& file, Reason reason);
-    void on_file_error(KivdrrFile& file, Reason reason);
+    void on_file_completed(KivdrrFile& file, ResultLines& lines);
+    void on_file_failed(KivdrrFile& file, Reason reason, ResultLines& lines);
+    void on_file_error(KivdrrFile& file, Reason reason, ResultLines& lines);
+    /// Writes the lines that wait there, with one call. Aborts the operation when the result file has lost one.
+    void write_lines(ResultLines& lines);
     /// Takes completed entries out of the map, under one lock.
     void release_files(std::span<const FileId> file_ids) { files_.remove_all(file_ids); }
 

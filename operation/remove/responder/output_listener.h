@@ -11,6 +11,21 @@ struct zelt_output_target;
 
 namespace _kiv::driver::remove::responder {
 
+/// The result lines of the entries that one thread ends in one go, as those of a message, to be written with one call.
+/// The thread owns it, and has it written before it waits for anything or answers the peer for those entries, so that
+/// no line waits for a later message.
+class ResultLines {
+public:
+    void add(std::string_view line) { text_.append(line); }
+    bool empty() const noexcept { return text_.empty(); }
+    std::string_view text() const noexcept { return text_; }
+    /// Keeps the room, for the next lines.
+    void clear() noexcept { text_.clear(); }
+
+private:
+    std::string text_;
+};
+
 /// How one entry ended. Good only during the call that it is passed to.
 struct ResultRecord {
     std::uint32_t target_index;
@@ -20,10 +35,13 @@ struct ResultRecord {
     const std::string& path;  ///< As the peer sent it, control characters and all.
     bool entering_directory;
     bool leaving_directory;
+    /// Where a line may wait for the others of its thread's step; null to write it alone.
+    ResultLines* lines = nullptr;
 };
 
 /// Takes one record for each finished entry, from several threads at once. Each record answers false when its line has
-/// not reached a file whole, now or since an earlier failure.
+/// not reached a file whole, now or since an earlier failure; a line that waits among `lines` answers when they are
+/// written.
 class KivdrRemoveOutputListener {
 public:
     virtual ~KivdrRemoveOutputListener() = default;
@@ -52,6 +70,9 @@ public:
     bool write_completed(const ResultRecord& record) override { return write_line(record); }
     bool write_failed(const ResultRecord& record) override { return write_line(record); }
     bool write_error(const ResultRecord& record) override { return write_line(record); }
+
+    /// Writes the lines that waited there, and clears them. False when one did not reach the file whole.
+    bool write(ResultLines& lines) const noexcept;
 
 private:
     bool write_line(const ResultRecord& record) const;

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -159,6 +161,41 @@ TEST(ResultFile, KeepsEveryLineThatIsWrittenWhileItIsOpenedAgain) {
     });
     EXPECT_EQ(child.wait().status, 0);
     EXPECT_EQ(lines_of(dir.read("first")).size() + lines_of(dir.read("second")).size(), std::size_t{kLines});
+}
+
+// A record under a limit on file sizes: a write of several lines keeps those that fit whole, and takes no more after;
+// a record that is to be written anew keeps the old one until its first lines fit.
+TEST(RecordFile, KeepsWholeLinesOnlyAndTheOldRecordUntilTheNewOneFits) {
+    const struct {
+        const char* old;
+        bool anew;
+        std::string_view lines;
+        rlim_t room;
+        const char* kept;
+    } cases[] = {
+        {"", false, "first\nsecond\nthird\n", 16, "first\nsecond\n"},
+        {"", false, "first\nsecond\n", 3, ""},
+        {"old record\n", false, "more\n", 14, "old record\n"},
+        {"old record\n", true, "new record\n", 16, "old record\n"},
+        {"old record\n", true, "new\nlines\n", 21, "new\nlines\n"},
+    };
+    for (const auto& each : cases) {
+        const test::TempDir dir;
+        const std::string path = dir.write("record", each.old);
+        const bool fits = std::string_view(each.kept).ends_with(each.lines);
+        const test::Outcome outcome = in_child([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{each.room, each.room};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const auto record = zelt_logfile_new(path, {.truncate = each.anew, .record = true});
+            if (!record || zelt_logfile_write(*record, each.lines) != fits)
+                _exit(1);
+            if (!fits && zelt_logfile_write(*record, "\n"))
+                _exit(2);
+        });
+        EXPECT_EQ(outcome.status, 0) << each.lines;
+        EXPECT_EQ(dir.read("record"), each.kept) << each.lines;
+    }
 }
 
 TEST(OutputHandler, SurvivesExportAndLocksAgainstOthers) {

@@ -137,9 +137,9 @@ ssize_t write_uncancelled(int descriptor, const void* data, std::size_t size) no
     return ::syscall(SYS_write, descriptor, data, size);
 }
 
-/// Writes a record's line whole or not at all: a full disk can take half of it, and what it took is given back. A
-/// record is written by this process alone, so the part that it took ends at the file's offset, which for a file
-/// that appends is its end; a pipe or a terminal keeps what it took.
+/// Writes a record's lines, each whole or not at all: a full disk can take half of one, and what it took of that line
+/// is given back, so that the file ends with the last line that it took whole. A record is written by this process
+/// alone, so the part that it took ends at the file's end; a pipe or a terminal keeps what it took.
 bool put_whole(zelt_logfile& log, std::string_view text) {
     std::size_t taken = 0;
     const auto write = [&] {
@@ -149,8 +149,10 @@ bool put_whole(zelt_logfile& log, std::string_view text) {
     if (put_with(log, write))
         return true;
     const int error = errno;
+    const std::size_t last_end = text.substr(0, taken).rfind('\n');
+    const std::size_t broken = taken - (last_end == std::string_view::npos ? 0 : last_end + 1);
     if (const off_t end = lseek(log.descriptor(), 0, SEEK_END); end >= 0)
-        std::ignore = ftruncate(log.descriptor(), end - static_cast<off_t>(taken));
+        std::ignore = ftruncate(log.descriptor(), end - static_cast<off_t>(broken));
     log.failed = true;
     report_failure(log, "written", error);
     return false;
@@ -169,8 +171,10 @@ bool put_first(zelt_logfile& log, std::string_view text) {
         report_failure(log, "replaced", errno);
         return false;
     }
-    if (!put_whole(log, text))
+    if (!put_whole(log, text)) {
+        std::ignore = ftruncate(log.descriptor(), status.st_size);
         return false;
+    }
     if (ftruncate(log.descriptor(), 0) != 0) {
         log.failed = true;
         report_failure(log, "replaced", errno);

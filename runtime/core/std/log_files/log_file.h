@@ -44,7 +44,8 @@ using zelt_logfile_ptr = std::unique_ptr<zelt_logfile, zelt_logfile_closer>;
 zelt_logfile_ptr zelt_logfile_new(std::string path, zelt_logfile_options options);
 void zelt_logfile_close(zelt_logfile* file) noexcept;
 
-/// The caller supplies the newline. False when the text is not in the file whole; a record then stays false.
+/// The caller supplies the newlines. False when the text is not in the file whole; a record then stays false, and
+/// ends with the last of its lines that it took whole.
 bool zelt_logfile_write(zelt_logfile& file, std::string_view text) noexcept;
 /// A record that has failed, and so takes no more lines.
 bool zelt_logfile_has_failed(const zelt_logfile& file) noexcept;

@@ -32,7 +32,8 @@ void zelt_output_close();
 /// Whether the lines written to the target go anywhere, so that a caller need not make one that is dropped. A null
 /// target is the result file.
 bool zelt_output_takes_lines(const zelt_output_target* target) noexcept;
-/// As `zelt_output_write`, for a line that the caller has made, newline and all.
+/// As `zelt_output_write`, for lines that the caller has made, newlines and all, in one write where they can go
+/// together. A file that fails takes as many of them whole as it can.
 bool zelt_output_write_line(const zelt_output_target* target, std::string_view line) noexcept;
 /// Whether a record file of the target has lost a line. A null target is the result file.
 bool zelt_output_has_failed(const zelt_output_target* target) noexcept;
