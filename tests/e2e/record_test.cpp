@@ -154,6 +154,23 @@ TEST_P(UnwritableRecord, StopsTheRunBeforeAnythingIsRemoved) {
     }
 }
 
+// The old record fills the disk to its last byte, so the new one's first line has no room until the old is gone.
+TEST_F(Record, OnAFullDiskKeepsTheOldOneWhole) {
+    if (const std::string reason = skip_reason(Who::kRoot); !reason.empty())
+        GTEST_SKIP() << reason;
+    const SmallDisk disk(work.make_dir("disk"));
+    ASSERT_TRUE(disk.mounted()) << std::strerror(errno);
+    const std::string old_record = std::string(4095, 'x') + "\n";
+    work.write("disk/record", old_record);
+
+    const Outcome outcome = kdel({"--kiv-out=disk/record", at("f")});
+
+    EXPECT_EQ(outcome.status, kNotBegun) << outcome.err;
+    EXPECT_THAT(outcome.err, AllOf(HasSubstr("disk/record"), HasSubstr("No space left on device")));
+    EXPECT_TRUE(tree.has("f"));
+    EXPECT_EQ(work.read("disk/record"), old_record);
+}
+
 TEST_F(Record, GoesToTheConsoleOrNowhereWhenAskedTo) {
     tree.write("g");
     const Outcome to_console = kdel({"--kiv-out=-", at("f")});
