@@ -2,10 +2,12 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "runtime/core/scope_exit.h"
@@ -18,6 +20,7 @@ namespace test {
 namespace {
 
 using testing::AllOf;
+using testing::Contains;
 using testing::ContainsRegex;
 using testing::Each;
 using testing::ElementsAre;
@@ -271,6 +274,45 @@ TEST_F(Remove, ATargetOutsideTheRootsHasNoLineButIsNamedOnTheTerminal) {
                                             "path is too long for the server."));
     }
     EXPECT_THAT(outside.list(), ElementsAre("precious"));
+}
+
+// Where a target holds the root, the server refuses what lies beside the root without naming it. The terminal tells
+// where that lies, once for each place, and calls the target itself refused only for its own directory, which -i asks
+// about: all of the target that lies in the root is removed.
+TEST_F(Remove, WhatATargetHoldsOutsideTheRootsIsNamedByWhereItLies) {
+    tree.write("up/served/kept");
+    tree.write("up/beside");
+    tree.write("next/deeper");
+    // The server's root is the fixture's with "/up/served" added.
+    server_launcher = {"sh", "-c",
+                       "program=$1; shift; for word; do shift; case $word in --root=*) word=$word/up/served;; esac; "
+                       "set -- \"$@\" \"$word\"; done; exec \"$program\" \"$@\"",
+                       "sh"};
+    start_server();
+    const std::string target = tree.path();
+    const std::string reach = "outside what the server lets you reach";
+    const std::string entries_in =
+        " of the target " + target + " were refused: they lie " + reach + ", and the server does not name them.";
+    const Words beside_the_root{"Entries in ./" + entries_in, "Entries in ./up/" + entries_in};
+    const Words asked_about =
+        beside_the_root +
+        Words{"The directory ./up/ of the target " + target + " was refused: it lies " + reach + ".",
+              "The target " + target + " was refused: it lies " + reach + ", or its path is too long for the server."};
+    for (const auto& [option, told] : {std::pair("-f", beside_the_root), {"-i", asked_about}}) {
+        SCOPED_TRACE(option);
+        tree.write("up/served/kept");
+        const Outcome outcome =
+            kdel({"-R", option, "alice@127.0.0.1:" + std::to_string(port()) + ":" + target}, "y\ny\ny\ny\ny\ny\n");
+        EXPECT_TRUE(ended(outcome, "EXIT 90 REASON AFFE"));
+        EXPECT_THAT(entries(), Contains("OK 0000 FR ./up/served/kept"));
+        Words refused;
+        std::ranges::copy_if(lines_of(outcome.out), std::back_inserter(refused),
+                             [](const std::string& line) { return line.find(" refused: ") != std::string::npos; });
+        EXPECT_THAT(refused, testing::UnorderedElementsAreArray(told));
+        EXPECT_FALSE(tree.has("up/served/kept"));
+        EXPECT_TRUE(tree.has("up/beside"));
+        EXPECT_TRUE(tree.has("next/deeper"));
+    }
 }
 
 TEST_F(Remove, ADirectoryWithoutTheOptionIsRefusedWithoutNoise) {

@@ -39,6 +39,7 @@ void KivdrrManager::setup(RemoveSession& session, const DriverSettings& settings
     result_file_.configure(get_properties().get_target_count(), get_properties().get_outlog_handler());
     const std::lock_guard lock(targets_mutex_);
     targets_ = get_properties().get_targets();
+    refused_.clear();
 }
 
 void KivdrrManager::add_target(std::string target) {
@@ -126,17 +127,37 @@ void KivdrrManager::on_file_error(KivdrrFile& file, Reason reason, ResultLines& 
 }
 
 void KivdrrManager::report_refused(const KivdrrFile& file) {
+    const std::string& path = file.get_relative_path();
+    const bool is_directory = file.get_traits().directory;
+    // A target's own entry has its last name, or "./" for a directory. Below a target that holds a root, the server
+    // refuses what lies beside the root: a directory by its path, and anything else by that of the directory that
+    // holds it, since it names no entry outside the roots.
+    const bool is_target = !path.starts_with("./") || (path == "./" && is_directory);
+    // The number comes from the peer.
+    const std::uint32_t index = file.get_target_index();
     std::string target;
     {
         const std::lock_guard lock(targets_mutex_);
-        // The number comes from the peer.
-        const std::uint32_t index = file.get_target_index();
-        target = index < targets_.size() ? targets_[index] : file.get_relative_path();
+        // Entered and left, a directory is refused twice, and a directory's entries come one by one.
+        if (!refused_.emplace(index, is_target ? "" : path, is_directory).second)
+            return;
+        target = index < targets_.size() ? targets_[index] : path;
     }
-    zelt_log_info(kSource,
-                  "The target %s was refused: it lies outside what the server lets you reach, or its path is too "
-                  "long for the server.",
-                  interaction::printable(target).c_str());
+    const std::string shown_target = interaction::printable(target);
+    if (is_target)
+        zelt_log_info(kSource,
+                      "The target %s was refused: it lies outside what the server lets you reach, or its path is too "
+                      "long for the server.",
+                      shown_target.c_str());
+    else if (is_directory)
+        zelt_log_info(kSource,
+                      "The directory %s of the target %s was refused: it lies outside what the server lets you reach.",
+                      interaction::printable(path).c_str(), shown_target.c_str());
+    else
+        zelt_log_info(kSource,
+                      "Entries in %s of the target %s were refused: they lie outside what the server lets you reach, "
+                      "and the server does not name them.",
+                      interaction::printable(path).c_str(), shown_target.c_str());
 }
 
 void KivdrrManager::write_lines(ResultLines& lines) {

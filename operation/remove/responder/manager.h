@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "operation/remove/driver/manager.h"
@@ -98,6 +100,9 @@ private:
     /// Every target that has been sent, by its number. The runners that end entries read them while the supplier adds.
     std::mutex targets_mutex_;
     std::vector<std::string> targets_;
+    /// What has been named as refused, so that each is named once: by the target's number, the path below the target
+    /// or nothing for the target itself, and whether it is a directory.
+    std::set<std::tuple<std::uint32_t, std::string, bool>> refused_;
 
     KivdrrEventListenerImpl logging_listener_;
     KivdrRemoveOutputListenerImpl result_file_;
