@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include "runtime/core/scope_exit.h"
@@ -487,22 +488,39 @@ TEST_P(RemoveOver, AnIPv4AddressWrittenAsAnIPv6One) {
 }
 
 TEST_F(Remove, AServerThatDoesNotAnswerIsLeftWithinTheTimeOut) {
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::seconds kTimeout{4};
+    // Room for starting and ending a sanitized build on a busy machine. The socket waits three seconds at a time, so a
+    // stall timed from any wait but its first would overrun it.
+    constexpr std::chrono::milliseconds kRoom{1'500};
+
     Unanswered silent(1);
     Unanswered full(0);
     full.fill();
     const auto target = [&](const Unanswered& peer) {
-        return Words{"--config-option=TransportTimeout 4",
+        return Words{"--config-option=TransportTimeout " + std::to_string(kTimeout.count()),
                      "alice@127.0.0.1:" + std::to_string(peer.port()) + ":" + (tree / "a")};
     };
-    // Each wait lasts three seconds, and the second must end with the time-out.
+    const Clock::time_point started = Clock::now();
     const auto ungreeted = start_kdel(target(silent));
     const auto unconnected = start_kdel(target(full));
+    // What the user waits, by a clock of the test's own: the logged figure comes from the stall that it measures.
+    std::map<Process*, Clock::duration> waited;
+    ASSERT_TRUE(eventually([&] {
+        for (Process* client : {ungreeted.get(), unconnected.get()}) {
+            if (!waited.contains(client) && client->has_ended())
+                waited[client] = Clock::now() - started;
+        }
+        return waited.size() == 2;
+    }));
     for (const auto& [client, complaint] :
          {std::pair(ungreeted.get(), "A transport was timed out"),
           std::pair(unconnected.get(), "A transport on a socket connecting was timed out")}) {
         const Outcome outcome = client->wait();
         EXPECT_NE(outcome.status, 0);
         EXPECT_THAT(outcome.out, testing::ContainsRegex(std::string(complaint) + " \\(sock=[0-9]+, elapsed=4 sec\\)"));
+        EXPECT_GE(waited[client], kTimeout) << complaint;
+        EXPECT_LT(waited[client], kTimeout + kRoom) << complaint;
     }
     EXPECT_EQ(tree.list(), untouched);
 }
