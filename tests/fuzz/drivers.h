@@ -44,10 +44,12 @@ public:
     std::uint16_t u16() { return static_cast<std::uint16_t>(byte() << 8 | byte()); }
     std::uint32_t u32() { return static_cast<std::uint32_t>(u16()) << 16 | u16(); }
     /// Up to 255 bytes, after their count.
-    std::string text() {
-        const ByteView taken = rest_.first(std::min<std::size_t>(byte(), rest_.size()));
+    std::string text() { return std::string(text_of(bytes(byte()))); }
+    /// Up to `count` bytes.
+    ByteView bytes(std::size_t count) {
+        const ByteView taken = rest_.first(std::min(count, rest_.size()));
         rest_ = rest_.subspan(taken.size());
-        return std::string(text_of(taken));
+        return taken;
     }
 
 private:
@@ -62,6 +64,10 @@ struct Writer {
     void text(std::string_view value) {
         byte(static_cast<std::uint8_t>(value.size()));
         zelt::append(bytes, bytes_of(value));
+    }
+    void message(ByteView value) {
+        u16(static_cast<std::uint16_t>(value.size()));
+        zelt::append(bytes, value);
     }
 
     Bytes bytes;
@@ -302,8 +308,9 @@ private:
 
 /// The calls that only the client's adapter makes of the server's driver.
 enum class ClientCall : std::uint8_t { kTarget = kCommonCalls, kTargetsEnd, kAnswer, kAnswerById };
-/// And the one that only the server's makes of the client's.
-enum class ServerCall : std::uint8_t { kFileRequest = kCommonCalls };
+/// And those that only the server's makes of the client's: a request as the adapter has read it, and one still in the
+/// message that carries it.
+enum class ServerCall : std::uint8_t { kFileRequest = kCommonCalls, kFileMessage };
 
 inline std::uint8_t bits_of(const EntryTraits& traits, const EntryOutcome& outcome) {
     return static_cast<std::uint8_t>(traits.directory | traits.entering_directory << 1 | traits.leaving_directory << 2 |
