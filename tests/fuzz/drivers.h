@@ -4,11 +4,11 @@
 // play one side from the input. Each input is a run of the calls that the peer's session adapter would make, and the
 // seeds are the calls of real runs, recorded between the two drivers.
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <optional>
 
@@ -17,6 +17,10 @@
 #include "tests/fuzz/harness.h"
 #include "tests/operation/remove/driver/direct_session.h"
 #include "tests/support/eventually.h"
+
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace fuzz {
 
@@ -166,6 +170,20 @@ protected:
     std::mutex& mutex_;
 };
 
+/// Takes back, for the calling thread alone, the privileges that the process began with. A thread that reports a fault
+/// needs them to keep the input that shows it.
+inline void take_privileges_back() noexcept {
+    if (getuid() == 0)
+        syscall(SYS_setresuid, -1, 0, -1);
+}
+
+/// Reports a fault unless what is claimed holds, as `require` does, with the privileges back.
+inline void check(bool holds, const char* claim) {
+    if (!holds)
+        take_privileges_back();
+    require(holds, claim);
+}
+
 /// The account that the drivers run as under root.
 inline constexpr uid_t kNobody = 65534;
 
@@ -199,7 +217,7 @@ public:
     /// Nothing outside the root has gone, whatever was asked.
     void require_untouched() const {
         for (const char* file : {"outside/x", "outside/sub/z", "rootx/y"})
-            require(std::filesystem::exists(place_ + "/" + file), "nothing outside the root is removed");
+            check(std::filesystem::exists(place_ + "/" + file), "nothing outside the root is removed");
     }
 
     /// What the session gives both drivers on the serving side, as the server makes it.
@@ -229,9 +247,14 @@ inline const Tree& tree() {
 class WithoutPrivileges {
 public:
     explicit WithoutPrivileges(const Tree& /*given to the account*/) {
+#if __has_include(<sanitizer/asan_interface.h>)
+        __asan_set_error_report_callback([](const char*) { take_privileges_back(); });
+#endif
         require(!was_root_ || seteuid(kNobody) == 0, "the drivers run without privileges");
     }
-    ~WithoutPrivileges() { require(!was_root_ || seteuid(0) == 0, "the fuzzer takes its privileges back"); }
+    ~WithoutPrivileges() {
+        require(!was_root_ || seteuid(0) == 0, "the fuzzer takes its privileges back");
+    }
     WithoutPrivileges(const WithoutPrivileges&) = delete;
     WithoutPrivileges& operator=(const WithoutPrivileges&) = delete;
 
@@ -274,7 +297,7 @@ inline void end(_kiv::driver::Driver& driver, ApplicationHandler& handler, std::
         if (!ends_within(driver, patience))
             driver.abort(_kiv::reason::kApplicationAborted, _kiv::driver::Driver::Notify::kNo);
     }
-    require(ends_within(driver, test::kPatience), "a driver ends once its session has gone");
+    check(ends_within(driver, test::kPatience), "a driver ends once its session has gone");
     driver.join();
 }
 

@@ -167,7 +167,7 @@ Bytes carried(ByteView recorded) {
 void require_printable(const std::string& record) {
     for (const char c : record) {
         const auto byte = static_cast<unsigned char>(c);
-        require(byte == '\n' || (byte >= 0x20 && byte != 0x7F), "the record holds no control character");
+        check(byte == '\n' || (byte >= 0x20 && byte != 0x7F), "the record holds no control character");
     }
 }
 
