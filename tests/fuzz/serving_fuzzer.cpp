@@ -52,7 +52,7 @@ void play(Reader& input, KivdrInitiator& server, Confirmations& asked) {
     while (!input.at_end()) {
         const std::uint8_t code = input.byte() % (static_cast<std::uint8_t>(ClientCall::kAnswerById) + 1);
         switch (static_cast<ClientCall>(code)) {
-        case ClientCall::kTarget: server.add_target(input.text()); break;
+        case ClientCall::kTarget: server.add_target(server.from_transfer_string(bytes_of(input.text()))); break;
         case ClientCall::kTargetsEnd: server.close_targets(); break;
         case ClientCall::kAnswer: {
             const std::uint8_t index = input.byte();
@@ -78,7 +78,7 @@ void play(Reader& input, KivdrInitiator& server, Confirmations& asked) {
 bool take(ByteView bytes) {
     const WithoutPrivileges unprivileged(tree());
     Reader input(bytes);
-    const Request request = request_of(input);
+    Request request = request_of(input);
     tree().make();
     Surroundings side("server-record");
     tree().serve_from_root(side.properties);
@@ -95,6 +95,9 @@ bool take(ByteView bytes) {
     };
     std::unique_ptr<KivdrInitiator> server;
     try {
+        // The targets of the request come in the client's encoding, as the operation reads them.
+        for (std::string& target : request.targets)
+            target = side.converter->invert(bytes_of(target));
         server = KivdrLoader::load(std::make_unique<DirectSession>(side.properties, side.idle, request, &link, nullptr),
                                    {.outlog_handler = record.get()}, *side.converter)
                      .initiator;
