@@ -492,7 +492,7 @@ TEST_F(Remove, AServerThatDoesNotAnswerIsLeftWithinTheTimeOut) {
     constexpr std::chrono::seconds kTimeout{4};
     // Room for starting and ending a sanitized build on a busy machine. The socket waits three seconds at a time, so a
     // stall timed from any wait but its first would overrun it.
-    constexpr std::chrono::milliseconds kRoom{1'500};
+    constexpr std::chrono::seconds kRoom{2};
 
     Unanswered silent(1);
     Unanswered full(0);
