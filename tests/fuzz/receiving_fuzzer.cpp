@@ -163,11 +163,27 @@ Bytes carried(ByteView recorded) {
     return std::move(output.bytes);
 }
 
-/// A terminal or a log that shows the record would obey a control character in it.
-void require_printable(const std::string& record) {
-    for (const char c : record) {
-        const auto byte = static_cast<unsigned char>(c);
-        check(byte == '\n' || (byte >= 0x20 && byte != 0x7F), "the record holds no control character");
+/// A terminal or a log that shows the record would obey a control character in it, C1 ones included, and one that
+/// decodes it would take a broken sequence for whatever it liked: names that hold them are shown escaped.
+void require_printable(std::string_view record) {
+    constexpr char32_t kC1End = 0xA0;
+    while (!record.empty()) {
+        const auto lead = static_cast<unsigned char>(record.front());
+        const int length = lead < 0x80                   ? 1
+                           : lead >= 0xC2 && lead < 0xE0 ? 2
+                           : lead >= 0xE0 && lead < 0xF0 ? 3
+                           : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                         : 0;
+        check(length != 0 && record.size() >= static_cast<std::size_t>(length), "the record is UTF-8");
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (int i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(record[static_cast<std::size_t>(i)]);
+            check((next & 0xC0) == 0x80, "the record is UTF-8");
+            code = code << 6 | (next & 0x3F);
+        }
+        check(code == '\n' || (code >= 0x20 && code != 0x7F && !(code >= 0x80 && code < kC1End)),
+              "the record holds no control character");
+        record.remove_prefix(static_cast<std::size_t>(length));
     }
 }
 
