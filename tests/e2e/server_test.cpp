@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <iterator>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "runtime/core/sanitizers.h"
 #include "tests/e2e/fixture.h"
@@ -297,14 +299,17 @@ TEST_F(Server, GivesAWorkerInSessionNoDescriptorOfTheServersOrOfTheKeyMakers) {
         ASSERT_TRUE(eventually([&] { return key_maker_of(server->pid()) != 0; }));
         std::set<std::string> theirs = descriptors_of(server->pid());
         theirs.merge(descriptors_of(key_maker_of(server->pid())));
-        // The spare workers wait for clients with a single thread, once their keys are ready; a session runs several.
+        // The spare workers wait for clients with a single thread of their own, once their keys are ready, and a
+        // sanitizer's runtime adds the same to each; a session runs several more.
         pid_t worker = 0;
         ASSERT_TRUE(eventually([&] {
-            std::vector<pid_t> busy;
-            std::ranges::copy_if(children_of(server->pid()), std::back_inserter(busy), [](pid_t child) {
-                return sched_getscheduler(child) != SCHED_IDLE && threads_of(child) > 1;
-            });
-            worker = busy.size() == 1 ? busy.front() : 0;
+            std::vector<std::pair<int, pid_t>> ready;
+            for (const pid_t child : children_of(server->pid())) {
+                if (sched_getscheduler(child) != SCHED_IDLE)
+                    ready.emplace_back(threads_of(child), child);
+            }
+            std::ranges::sort(ready, std::greater{});
+            worker = ready.size() >= 2 && ready[0].first > ready[1].first ? ready[0].second : 0;
             return worker != 0;
         }));
         for (const std::string& descriptor : descriptors_of(worker)) {
