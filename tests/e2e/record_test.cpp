@@ -154,21 +154,51 @@ TEST_P(UnwritableRecord, StopsTheRunBeforeAnythingIsRemoved) {
     }
 }
 
-// The old record fills the disk to its last byte, so the new one's first line has no room until the old is gone.
-TEST_F(Record, OnAFullDiskKeepsTheOldOneWhole) {
+// On a full disk the new record's first line finds no room behind the old lines, but it may take the room of the old
+// record, which is given up only once the line is in it.
+TEST_F(Record, OnAFullDiskTakesTheRoomOfAnOldOneThatHoldsTheFirstLine) {
     if (const std::string reason = skip_reason(Who::kRoot); !reason.empty())
         GTEST_SKIP() << reason;
     const SmallDisk disk(work.make_dir("disk"));
     ASSERT_TRUE(disk.mounted()) << std::strerror(errno);
-    const std::string old_record = std::string(4095, 'x') + "\n";
-    work.write("disk/record", old_record);
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t hole;  ///< Bytes added by cutting the file longer, which take no block.
+        bool runs;
+    } cases[] = {
+        // It fills the disk to its last byte.
+        {"longer than the line", std::string(4095, 'x') + "\n", 0, true},
+        // These hold no block of their own, and another file fills the disk.
+        {"shorter than the line", "", 10, false},
+        {"longer than the line, with no room for it", "", 4096, false},
+    };
+    for (const auto& each : cases) {
+        std::filesystem::remove(work / "disk/record");
+        std::filesystem::remove(work / "disk/filler");
+        work.write("disk/record", each.text);
+        std::filesystem::resize_file(work / "disk/record", each.text.size() + each.hole);
+        if (each.hole != 0)
+            work.write("disk/filler", std::string(4096, 'x'));
+        const std::string old_record = work.read("disk/record");
+        tree.write("f");
 
-    const Outcome outcome = kdel({"--kiv-out=disk/record", at("f")});
+        const Outcome outcome = kdel({"--kiv-out=disk/record", at("f")});
 
-    EXPECT_EQ(outcome.status, kNotBegun) << outcome.err;
-    EXPECT_THAT(outcome.err, AllOf(HasSubstr("disk/record"), HasSubstr("No space left on device")));
-    EXPECT_TRUE(tree.has("f"));
-    EXPECT_EQ(work.read("disk/record"), old_record);
+        if (each.runs) {
+            EXPECT_EQ(outcome.status, 0) << each.name << outcome.err;
+            EXPECT_FALSE(tree.has("f")) << each.name;
+            EXPECT_THAT(lines_of(work.read("disk/record")),
+                        ElementsAre(testing::StartsWith("TARGET "), "OK 0000 FR 00000001 f", "EXIT 0 REASON 0000"))
+                << each.name;
+        } else {
+            EXPECT_EQ(outcome.status, kNotBegun) << each.name << outcome.err;
+            EXPECT_THAT(outcome.err, AllOf(HasSubstr("disk/record"), HasSubstr("No space left on device")))
+                << each.name;
+            EXPECT_TRUE(tree.has("f")) << each.name;
+            EXPECT_EQ(work.read("disk/record"), old_record) << each.name;
+        }
+    }
 }
 
 TEST_F(Record, GoesToTheConsoleOrNowhereWhenAskedTo) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/descriptor.h"
@@ -137,10 +138,11 @@ ssize_t write_uncancelled(int descriptor, const void* data, std::size_t size) no
     return ::syscall(SYS_write, descriptor, data, size);
 }
 
-/// Writes a record's lines, each whole or not at all: a full disk can take half of one, and what it took of that line
+/// Appends a record's lines, each whole or not at all: a full disk can take half of one, and what it took of that line
 /// is given back, so that the file ends with the last line that it took whole. A record is written by this process
-/// alone, so the part that it took ends at the file's end; a pipe or a terminal keeps what it took.
-bool put_whole(zelt_logfile& log, std::string_view text) {
+/// alone, so the part that it took ends at the file's end; a pipe or a terminal keeps what it took. False, with
+/// `errno`, when the text did not go in whole.
+bool append_whole(zelt_logfile& log, std::string_view text) {
     std::size_t taken = 0;
     const auto write = [&] {
         taken = zelt::write_until_failure(log.descriptor(), zelt::bytes_of(text), write_uncancelled);
@@ -153,33 +155,81 @@ bool put_whole(zelt_logfile& log, std::string_view text) {
     const std::size_t broken = taken - (last_end == std::string_view::npos ? 0 : last_end + 1);
     if (const off_t end = lseek(log.descriptor(), 0, SEEK_END); end >= 0)
         std::ignore = ftruncate(log.descriptor(), end - static_cast<off_t>(broken));
+    errno = error;
+    return false;
+}
+
+/// Marks a record as failed, and says why. Always false.
+bool fail(zelt_logfile& log, const char* what, int error) {
     log.failed = true;
-    report_failure(log, "written", error);
+    report_failure(log, what, error);
+    return false;
+}
+
+bool put_whole(zelt_logfile& log, std::string_view text) {
+    return append_whole(log, text) || fail(log, "written", errno);
+}
+
+/// Writes `text` at `offset` until a write fails, and gives how many bytes were written.
+std::size_t write_at(int descriptor, std::string_view text, off_t offset) noexcept {
+    return zelt::write_until_failure(descriptor, zelt::bytes_of(text), [&](int to, const void* data, std::size_t size) {
+        return ::pwrite(to, data, size, offset + (static_cast<const char*>(data) - text.data()));
+    });
+}
+
+/// Fills `text` from `offset`; false when the file ends before it is full.
+bool read_at(int descriptor, std::string& text, off_t offset) noexcept {
+    for (std::size_t read = 0; read < text.size();) {
+        const ssize_t size = zelt::retry_interrupted([&] {
+            return ::pread(descriptor, text.data() + read, text.size() - read, offset + static_cast<off_t>(read));
+        });
+        if (size <= 0)
+            return false;
+        read += static_cast<std::size_t>(size);
+    }
+    return true;
+}
+
+/// Puts a record's first line over the start of the old record, in the room that this holds already, and cuts the
+/// rest away: what a disk too full for the line behind the old lines can still take. What the line covered is put
+/// back when it does not go in whole, so that the old record is then as it was. False when the line is not in place.
+bool put_over_old(const zelt_logfile& log, const struct stat& old, std::string_view text) {
+    // Another descriptor, since the record's own cannot read and appends wherever it writes.
+    const Descriptor file(zelt_open(log.path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!file || fstat(file.get(), &status) != 0 || status.st_dev != old.st_dev || status.st_ino != old.st_ino)
+        return false;
+    std::string covered(text.size(), '\0');
+    if (!read_at(file.get(), covered, 0))
+        return false;
+    const std::size_t taken = write_at(file.get(), text, 0);
+    if (taken == text.size() && ftruncate(file.get(), static_cast<off_t>(text.size())) == 0)
+        return true;
+    std::ignore = write_at(file.get(), std::string_view(covered).substr(0, taken), 0);
     return false;
 }
 
 /// Puts a record's first line in place of what the file held. The line is first added behind the old ones, and taken
-/// back when it does not fit, so that the old record is kept whole unless the new one can begin.
+/// back when it does not fit, so that the old record is kept whole unless the new one can begin. A disk that is full
+/// may still take it in the old record's room.
 bool put_first(zelt_logfile& log, std::string_view text) {
     log.to_empty = false;
     struct stat status {};
     if (fstat(log.descriptor(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0)
         return put_whole(log, text);
     // Same size, no change: only a file that takes lines but may not be cut, as one marked append-only, refuses it.
-    if (ftruncate(log.descriptor(), status.st_size) != 0) {
-        log.failed = true;
-        report_failure(log, "replaced", errno);
-        return false;
-    }
-    if (!put_whole(log, text)) {
+    if (ftruncate(log.descriptor(), status.st_size) != 0)
+        return fail(log, "replaced", errno);
+    if (!append_whole(log, text)) {
+        const int error = errno;
         std::ignore = ftruncate(log.descriptor(), status.st_size);
-        return false;
+        const bool is_full = error == ENOSPC || error == EDQUOT;
+        if (is_full && std::cmp_greater_equal(status.st_size, text.size()) && put_over_old(log, status, text))
+            return true;
+        return fail(log, "written", error);
     }
-    if (ftruncate(log.descriptor(), 0) != 0) {
-        log.failed = true;
-        report_failure(log, "replaced", errno);
-        return false;
-    }
+    if (ftruncate(log.descriptor(), 0) != 0)
+        return fail(log, "replaced", errno);
     return put_whole(log, text);
 }
 
