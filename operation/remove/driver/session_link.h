@@ -117,6 +117,9 @@ public:
 class ResponderHandler : public ApplicationHandler {
 public:
     virtual void on_file_request(const FileRequest& request) = 0;
+    /// In place of the end, when reading or handling a message has thrown, which ends the operation: what its entries
+    /// have decided so far is kept all the same, and nothing more is done for them.
+    virtual void on_file_message_broken() noexcept = 0;
 };
 
 }  // namespace _kiv::driver::remove

@@ -47,11 +47,8 @@ void KivdrResponder::on_file_request(const FileRequest& request) {
     // Whatever is not a notification is dealt with after those before it, as every request is dealt with in its turn.
     if (request.kind != FileRequest::Kind::kNotification)
         settle_notifications();
-    if (request.kind == FileRequest::Kind::kUnknown) {
-        // The message ends here, and so must wait for none of its lines.
-        manager_.write_lines(lines_);
+    if (request.kind == FileRequest::Kind::kUnknown)
         throw KivdException(kSource);
-    }
     if (!await_wiring())
         return;
     if (request.kind == FileRequest::Kind::kConfirmation)
@@ -103,6 +100,15 @@ void KivdrResponder::on_file_message_end() {
     manager_.write_lines(lines_);
     file_responder_.hand_over();
     monitor_.hand_over();
+}
+
+void KivdrResponder::on_file_message_broken() noexcept {
+    try {
+        manager_.write_lines(lines_);
+    } catch (const std::exception& failure) {
+        // Only the signal of the abort that a lost line brings can fail here, and the abort holds without it.
+        zelt_log_info(kSource, "The abort after a lost result line was not signalled (%s).", failure.what());
+    }
 }
 
 void KivdrResponder::notify_req_module_finished(std::uint8_t module_number) {

@@ -31,6 +31,7 @@ public:
 
     void on_file_request(const FileRequest& request) override;
     void on_file_message_end() override;
+    void on_file_message_broken() noexcept override;
     void notify_req_module_finished(std::uint8_t module_number) override;
     void on_req_received(bool fin) override;
     void on_req_sent(bool fin) override;

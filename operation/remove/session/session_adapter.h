@@ -48,7 +48,6 @@ public:
         Handler& handler = this->wait_for_driver();
         if (message.get_kind() == file_kind_received_) {
             receive_file_message(message, handler);
-            handler.on_file_message_end();
         } else if (message.is_request()) {
             receive_request(message, handler);
         } else if (message.is_signal_message()) {
@@ -68,6 +67,7 @@ protected:
     RemoveSessionAdapter(const char* source, typename Base::Options options, proto::msg::MessageKind file_kind_received)
         : Base(source, options), source_(source), file_kind_received_(file_kind_received) {}
 
+    /// Hands the message's entries to the handler, then tells it that the message has ended.
     virtual void receive_file_message(Message& message, Handler& handler) = 0;
     virtual void receive_request(Message& request, Handler& handler) { report_request(source_, request, handler); }
 

@@ -64,6 +64,11 @@ void KivdrSessionInitiator::event_received(const proto::evt::KivpEvent& event) {
 }
 
 void KivdrSessionInitiator::receive_file_message(Message& message, InitiatorHandler& handler) {
+    report_answers(message, handler);
+    handler.on_file_message_end();
+}
+
+void KivdrSessionInitiator::report_answers(Message& message, InitiatorHandler& handler) {
     // Both classes are final, so that their identities tell them apart with no search through the hierarchy.
     if (typeid(message) == typeid(KivpSingleFileResponseMessage)) {
         const auto& single = message_cast<KivpSingleFileResponseMessage>(message);

@@ -25,6 +25,8 @@ public:
 
 private:
     void receive_file_message(Message& message, InitiatorHandler& handler) override;
+    /// None of a message's answers when one of them is malformed.
+    void report_answers(Message& message, InitiatorHandler& handler);
     void receive_request(Message& message, InitiatorHandler& handler) override;
 
     mq::KivdRemoveConfirmMessageQueue confirmations_;

@@ -2,6 +2,7 @@
 
 #include "protocol/base/exception.h"
 #include "protocol/messages/session/request.h"
+#include "runtime/core/scope_exit.h"
 
 namespace _kiv::driver::remove::session {
 namespace {
@@ -40,6 +41,14 @@ bool KivdrSessionResponder::has_open_target_request() {
 }
 
 void KivdrSessionResponder::receive_file_message(Message& message, ResponderHandler& handler) {
+    // However it breaks off, what its entries before the fault have decided is not lost with it.
+    zelt::ScopeExit broken_off([&] { handler.on_file_message_broken(); });
+    report_requests(message, handler);
+    handler.on_file_message_end();
+    broken_off.dismiss();
+}
+
+void KivdrSessionResponder::report_requests(Message& message, ResponderHandler& handler) {
     Driver& converter = get_converter();
     // For the paths that have to be converted; the others are handed on where the message holds them.
     std::string buffer;

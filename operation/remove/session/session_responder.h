@@ -24,6 +24,7 @@ public:
 
 private:
     void receive_file_message(Message& message, ResponderHandler& handler) override;
+    void report_requests(Message& message, ResponderHandler& handler);
     void receive_request(Message& message, ResponderHandler& handler) override;
 
     _session::q::KivdSimpleFileResponseMessageQueue responses_;

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "operation/remove/session/file_request_form.h"
+#include "operation/remove/session/session_responder.h"
 #include "tests/operation/remove/driver/remove_fixture.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/eventually.h"
@@ -135,6 +137,53 @@ TEST_F(Responder, AbortsOnAnEntryFromOutsideTheDirectoryThatWasEntered) {
     EXPECT_THAT(questions_, ElementsAre("enter ./a/"));
     // The entry before the fault was answered, and its answer still goes out.
     EXPECT_THAT(await_answers(1), ElementsAre(FileResponse{1, 0}));
+}
+
+// The lines of a message's entries are written at its end, and a fault halfway through ends it too: what its entries
+// before the fault have decided is in the record all the same.
+TEST_F(Responder, RecordsWhatAMessageHadDecidedWhenItBreaksOff) {
+    /// Fails as it hears that the entry of this path has been refused, once that entry's line is gathered.
+    struct FailingListener final : responder::KivdrrEventListener {
+        std::string path;
+
+        void on_begin(const KivdrEvent&) override {}
+        void on_completed(const KivdrEvent&) override {}
+        void on_failed(const KivdrEvent&) override {}
+        void file_on_waiting(const FileEvent&) override {}
+        void file_on_confirming(const FileEvent&) override {}
+        void file_on_accepted(const FileEvent&) override {}
+        void file_on_notifying(const FileEvent&) override {}
+        void file_on_completed(const FileEvent&) override {}
+        void file_on_rejected(const FileEvent& event) override {
+            if (event.get_path() == path)
+                throw std::runtime_error("listener failed");
+        }
+        void file_on_error(const FileEvent&) override {}
+    } listener;
+    listener.path = "c";
+    begin();
+    client_->set_event_listener(&listener);
+    session::KivdrSessionResponder adapter({});
+    adapter.set_application_handler(*client_, *client_);
+    const auto message_of = [&](const std::vector<std::pair<FileId, std::string>>& refused, bool ends_unknown) {
+        auto message = _kiv::proto::msg::KivpMultipleFileRequestMessage::create();
+        for (const auto& [file_id, path] : refused) {
+            const KivdrFile file(0, file_id, path, {});
+            message->append_file_request(
+                [&](session::FileRequestEntry& entry) { session::fill_confirmation(entry, file, 0x8005, *client_); });
+        }
+        if (ends_unknown)
+            message->append_file_request(
+                [](session::FileRequestEntry& entry) { entry.set_file_indicator_file_index(9); });
+        return message;
+    };
+
+    EXPECT_THROW(adapter.message_received(*message_of({{1, "a"}}, true)), KivdException);
+    EXPECT_THROW(adapter.message_received(*message_of({{2, "b"}, {3, "c"}, {4, "d"}}, false)), std::runtime_error);
+    client_->set_event_listener(nullptr);
+    client_->start();
+    end();
+    EXPECT_THAT(lines(), ElementsAre("NG 8005 FR a", "NG 8005 FR b", "NG 8005 FR c"));
 }
 
 TEST_F(Responder, AnAbortIsTheResultEvenIfThePeerIsNeverTold) {
