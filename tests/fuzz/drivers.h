@@ -413,6 +413,7 @@ public:
         }
         driver_.on_file_request(request);
     }
+    void on_file_message_broken() noexcept override { driver_.on_file_message_broken(); }
 
 private:
     Confirmations& asked_;

@@ -24,6 +24,7 @@ public:
     void on_transport_lost() override {}
     void notify_block_size(std::uint32_t) override {}
     void on_file_message_end() override {}
+    void on_file_message_broken() noexcept override {}
 
 private:
     Confirmations& asked_;
