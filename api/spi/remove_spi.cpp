@@ -4,6 +4,7 @@
 #include "operation/endpoints/exception.h"
 #include "operation/endpoints/utility.h"
 #include "protocol/base/exception.h"
+#include "protocol/session/paths/driver_exception.h"
 #include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 #include "runtime/io/exception.h"
@@ -229,6 +230,10 @@ void KivRemoveSpiImpl::settle_failed_build() noexcept {
         return settle_from_exception(failure);
     } catch (const ZeltException& failure) {
         zelt::_rt::report_exception(kSource, "Building a point was failed. ", failure);
+        // A target that the first request cannot carry is refused for what it is, before anything was removed.
+        if (const auto* refusal = dynamic_cast<const _kiv::driver::KivdException*>(&failure);
+            refusal && refusal->get_reason() != reason::kNone)
+            return settle_with_fallback(refusal->get_reason());
     } catch (...) {
         report_current_exception(kSource);
     }

@@ -160,6 +160,46 @@ TEST_F(RecordNames, AnEntryTooLongForARequestInTheTransferEncodingIsReportedByIt
     }
 }
 
+TEST_F(RecordNames, ATargetThatCannotTravelAsItIsEndsTheRunBeforeAnythingIsRemovedAndIsNamed) {
+    constexpr std::size_t kRequestPath = 65516;
+    const std::pair<const char*, std::size_t> encodings[] = {{"UTF8", 1}, {"UTF16", 2}, {"UTF32", 4}};
+    tree.write("a");
+    tree.write("b");
+    tree.write("lat\xE9");
+    start_server();
+    for (const auto& [encoding, width] : encodings) {
+        SCOPED_TRACE(encoding);
+        const std::string option = "--config-option=TransportCharEncoding " + std::string(encoding);
+        // A byte more than a list of targets carries, and far more than any request can.
+        for (const std::size_t size : {kRequestPath / width + 1, std::size_t{70000}}) {
+            const std::string long_name(size - (tree.path().size() + 1), 'x');
+            const Outcome outcome = kdel({"-f", option, at("a"), also(long_name), also("b")});
+            EXPECT_TRUE(ended(outcome, "EXIT 90 REASON AFFE"));
+            EXPECT_THAT(outcome.out,
+                        HasSubstr("A target was refused, as its path is longer in " + std::string(encoding) +
+                                  " than a request can carry: " + (tree / long_name).substr(0, 1000)));
+            EXPECT_TRUE(tree.has("a") && tree.has("b"));
+        }
+        const Outcome alone = kdel({"-f", option, at(std::string(70000, 'x'))});
+        EXPECT_TRUE(ended(alone, "EXIT 90 REASON AFFE"));
+        EXPECT_THAT(alone.out, HasSubstr(" than a request can carry: "));
+
+        // Over a wide encoding, what is no UTF-8 would lose bytes and name another entry.
+        const Outcome latin = kdel({"-f", option, at("a"), also("lat\xE9")});
+        if (width == 1) {
+            EXPECT_TRUE(succeeded(latin));
+            tree.write("a");
+            tree.write("lat\xE9");
+            continue;
+        }
+        EXPECT_TRUE(ended(latin, "EXIT 91 REASON BFFB"));
+        EXPECT_THAT(latin.out, HasSubstr("A target was refused, as it cannot be written in " + std::string(encoding) +
+                                         " without loss: " + (tree / "lat\\xE9") +
+                                         " A text cannot be converted without loss (UTF-8)."));
+        EXPECT_TRUE(tree.has("a") && tree.has("lat\xE9"));
+    }
+}
+
 /// A name on the disk, the way every line and question shows it, and whether the user removes it.
 struct Name {
     std::string on_disk;

@@ -19,7 +19,7 @@ proto::KivpString require_sendable(proto::KivpString target) {
     if (target.get_size() == 0)
         throw KivdException(kSource, "A target is empty.", reason::kFileNotFound);
     if (!TargetList().has_room_for(target.get_data()))
-        throw KivdException(kSource, "A target is too long for a message.", reason::kFileNotFound);
+        throw KivdException(kSource, "A target is too long for a message.", reason::kFileSkipped);
     return target;
 }
 

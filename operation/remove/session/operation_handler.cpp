@@ -122,8 +122,9 @@ void KivdRemoveSessionOperationHandler::fill_request(Request& request) {
 }
 
 void KivdRemoveSessionOperationHandler::put_single_target(Request& request) {
+    const proto::KivpString path = sendable_target(targets_.front(), false);
     const std::string& target = received_targets_.emplace_back(next_target());
-    request.set_destination_path(get_string_converter().convert(target).get_data());
+    request.set_destination_path(path.get_data());
     input_available_ = !target.empty();
 }
 
@@ -134,7 +135,7 @@ void KivdRemoveSessionOperationHandler::put_target_list(Request& request) {
     // A target that can never be sent fails the operation now, before any other has been removed.
     std::vector<proto::KivpString> paths;
     for (const std::string& target : targets_)
-        paths.push_back(mq::require_sendable(get_string_converter().convert(target)));
+        paths.push_back(sendable_target(target, true));
 
     for (const proto::KivpString& path : paths) {
         zelt_log_debug(kSource, "on_next_req_msg target %s", interaction::printable(targets_[next_target_]).c_str());
@@ -149,6 +150,26 @@ void KivdRemoveSessionOperationHandler::put_target_list(Request& request) {
         input_available_ = true;
     }
     request.add_destination_list_flags(Request::kLastTargets);
+}
+
+/// A target goes only in the form in which the peer reads it back as the same name: one cut short, or with what does
+/// not convert left out, would name another entry.
+proto::KivpString KivdRemoveSessionOperationHandler::sendable_target(const std::string& target, bool in_list) const {
+    const KivdStringConverter& converter = get_string_converter();
+    try {
+        proto::KivpString path = converter.convert(target);
+        return in_list ? mq::require_sendable(std::move(path)) : path;
+    } catch (const KivdException& failure) {
+        const Reason reason = failure.get_reason();
+        const std::string& encoding = converter.get_transfer_encoding();
+        // The reason comes first: a target can be longer than a line of the log.
+        const std::string why = reason == reason::kFileSkipped
+                                    ? "as its path is longer in " + encoding + " than a request can carry"
+                                : reason == reason::kNone ? "as it cannot be written in " + encoding + " without loss"
+                                                          : "as it cannot be sent";
+        throw KivdException(kSource, "A target was refused, " + why + ": " + interaction::printable(target), failure,
+                            reason == reason::kNone ? reason::kEndPointFailed : reason);
+    }
 }
 
 void KivdRemoveSessionOperationHandler::on_msg_completed(Message& message, int phase) {

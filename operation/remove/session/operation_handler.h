@@ -69,6 +69,7 @@ private:
     void fill_request(Request& request);
     void put_single_target(Request& request);
     void put_target_list(Request& request);
+    proto::KivpString sendable_target(const std::string& target, bool in_list) const;
     void req_msg_on_notified(const Request& request);
     bool confirms_hello(const Request& request) const;
     void read_targets(const Request& request);

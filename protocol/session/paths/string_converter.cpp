@@ -47,9 +47,12 @@ std::string_view up_to_nul(std::string_view text, Conversion conversion) {
     return text.substr(0, nul);
 }
 
-proto::KivpString counted(zelt::ByteView bytes) {
+proto::KivpString counted(zelt::ByteView bytes, const std::string& encoding) {
     if (bytes.size() > std::numeric_limits<std::uint16_t>::max())
-        throw KivdException(kSource, KivdException::Aborted{});
+        throw KivdException(kSource,
+                            "A text of " + std::to_string(bytes.size()) + " bytes in " + encoding +
+                                " is longer than a message can carry.",
+                            reason::kFileSkipped);
     return proto::KivpString(bytes);
 }
 
@@ -99,8 +102,8 @@ proto::KivpString KivdStringConverter::convert(std::string_view text, Conversion
     const zelt::ByteView bytes = zelt::bytes_of(text);
     proto::KivpString converted =
         is_identity() || passes_unchanged(text)
-            ? counted(bytes)
-            : counted(transcode(bytes, host_locale_, transfer_locale_, conversion).get_data());
+            ? counted(bytes, transfer_encoding_)
+            : counted(transcode(bytes, host_locale_, transfer_locale_, conversion).get_data(), transfer_encoding_);
     zelt_log_debug(kSource, "%s %s(%zu) -> %s(%u), %s", is_identity() ? "convert idetity" : "convert",
                    host_encoding_.c_str(), text.size(), transfer_encoding_.c_str(), converted.get_size(),
                    printable(text).c_str());

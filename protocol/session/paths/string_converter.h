@@ -25,7 +25,7 @@ public:
     /// Throws `ZeltIllegalArgumentException` for a code page that the protocol does not have.
     KivdStringConverter(std::string_view host_encoding, std::uint16_t code_page);
 
-    /// Throws `KivdException` when the result is longer than a message can say.
+    /// Throws `KivdException` with `reason::kFileSkipped` when the result is longer than a message can say.
     proto::KivpString convert(std::string_view text, Conversion conversion = Conversion::kStrict) const;
     std::string invert(zelt::ByteView bytes, Conversion conversion = Conversion::kStrict) const;
 
@@ -35,6 +35,7 @@ public:
     /// a message can be measured before it is converted.
     std::size_t max_bytes_per_host_byte() const noexcept;
 
+    const std::string& get_transfer_encoding() const noexcept { return transfer_encoding_; }
     bool is_identity() const noexcept { return !wide_host_ && same_names_; }
     bool is_wide_transfer() const noexcept { return wide_transfer_; }
     bool is_same_wide_encoding() const noexcept { return wide_host_ && same_names_; }
