@@ -161,12 +161,13 @@ proto::KivpString KivdRemoveSessionOperationHandler::sendable_target(const std::
         return in_list ? mq::require_sendable(std::move(path)) : path;
     } catch (const KivdException& failure) {
         const Reason reason = failure.get_reason();
+        if (reason != reason::kFileSkipped && reason != reason::kNone)
+            throw;
         const std::string& encoding = converter.get_transfer_encoding();
         // The reason comes first: a target can be longer than a line of the log.
         const std::string why = reason == reason::kFileSkipped
                                     ? "as its path is longer in " + encoding + " than a request can carry"
-                                : reason == reason::kNone ? "as it cannot be written in " + encoding + " without loss"
-                                                          : "as it cannot be sent";
+                                    : "as it cannot be written in " + encoding + " without loss";
         throw KivdException(kSource, "A target was refused, " + why + ": " + interaction::printable(target), failure,
                             reason == reason::kNone ? reason::kEndPointFailed : reason);
     }
