@@ -28,6 +28,8 @@ public:
                   Reason reason = reason::kNone)
         : ExceptionType(origin, std::move(message), cause), reason_(reason) {}
     KivdException(Origin origin, Aborted) : ExceptionType(origin), aborted_(true) {}
+    KivdException(Origin origin, std::string message, Aborted)
+        : ExceptionType(origin, std::move(message)), aborted_(true) {}
     KivdException(Origin origin, const zelt::_rt::ZeltException& cause, Aborted)
         : ExceptionType(origin, cause), aborted_(true) {}
 

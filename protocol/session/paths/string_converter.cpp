@@ -43,7 +43,7 @@ ZeltBytes_ transcode(zelt::ByteView bytes, const ZeltLocale& from, const ZeltLoc
 std::string_view up_to_nul(std::string_view text, Conversion conversion) {
     const std::size_t nul = text.find('\0');
     if (nul != std::string_view::npos && conversion != Conversion::kLenient)
-        throw KivdException(kSource, KivdException::Aborted{});
+        throw KivdException(kSource, "A text holds a NUL byte, where it would end.", KivdException::Aborted{});
     return text.substr(0, nul);
 }
 
