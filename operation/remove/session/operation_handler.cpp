@@ -156,20 +156,33 @@ void KivdRemoveSessionOperationHandler::put_target_list(Request& request) {
 /// not convert left out, would name another entry.
 proto::KivpString KivdRemoveSessionOperationHandler::sendable_target(const std::string& target, bool in_list) const {
     const KivdStringConverter& converter = get_string_converter();
+    const std::string& encoding = converter.get_transfer_encoding();
+    // The reason comes first: a target can be longer than a line of the log.
+    const auto refused = [&](const std::string& why, const zelt::_rt::ZeltException& cause, Reason reason) {
+        return KivdException(kSource, "A target was refused, as " + why + ": " + interaction::printable(target), cause,
+                             reason);
+    };
+    const auto too_long = [&](const zelt::_rt::ZeltException& cause) {
+        return refused("its path is longer in " + encoding + " than a request can carry", cause, reason::kFileSkipped);
+    };
+    proto::KivpString path;
     try {
-        proto::KivpString path = converter.convert(target);
-        return in_list ? mq::require_sendable(std::move(path)) : path;
+        path = converter.convert(target);
+    } catch (const KivdTextTooLongException& failure) {
+        throw too_long(failure);
     } catch (const KivdException& failure) {
-        const Reason reason = failure.get_reason();
-        if (reason != reason::kFileSkipped && reason != reason::kNone)
+        if (failure.get_reason() != reason::kNone)
             throw;
-        const std::string& encoding = converter.get_transfer_encoding();
-        // The reason comes first: a target can be longer than a line of the log.
-        const std::string why = reason == reason::kFileSkipped
-                                    ? "as its path is longer in " + encoding + " than a request can carry"
-                                    : "as it cannot be written in " + encoding + " without loss";
-        throw KivdException(kSource, "A target was refused, " + why + ": " + interaction::printable(target), failure,
-                            reason == reason::kNone ? reason::kEndPointFailed : reason);
+        throw refused("it cannot be written in " + encoding + " without loss", failure, reason::kEndPointFailed);
+    }
+    if (!in_list)
+        return path;
+    try {
+        return mq::require_sendable(std::move(path));
+    } catch (const KivdException& failure) {
+        if (failure.get_reason() != reason::kFileSkipped)
+            throw;
+        throw too_long(failure);
     }
 }
 

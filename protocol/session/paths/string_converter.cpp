@@ -49,10 +49,10 @@ std::string_view up_to_nul(std::string_view text, Conversion conversion) {
 
 proto::KivpString counted(zelt::ByteView bytes, const std::string& encoding) {
     if (bytes.size() > std::numeric_limits<std::uint16_t>::max())
-        throw KivdException(kSource,
-                            "A text of " + std::to_string(bytes.size()) + " bytes in " + encoding +
-                                " is longer than a message can carry.",
-                            reason::kFileSkipped);
+        throw KivdTextTooLongException(kSource,
+                                       "A text of " + std::to_string(bytes.size()) + " bytes in " + encoding +
+                                           " is longer than a message can carry.",
+                                       KivdException::Aborted{});
     return proto::KivpString(bytes);
 }
 

@@ -5,10 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/session/paths/driver_exception.h"
 #include "protocol/session/paths/protocol_string.h"
 #include "runtime/core/charset.h"
 
 namespace _kiv::driver {
+
+/// A text that would be longer once converted than a message can say.
+using KivdTextTooLongException = zelt::_rt::ExceptionType<"_kiv::driver::KivdTextTooLongException", KivdException>;
 
 /// Turns this host's texts into the session's code page and back. It never changes, so any thread may use it.
 ///
@@ -25,7 +29,7 @@ public:
     /// Throws `ZeltIllegalArgumentException` for a code page that the protocol does not have.
     KivdStringConverter(std::string_view host_encoding, std::uint16_t code_page);
 
-    /// Throws `KivdException` with `reason::kFileSkipped` when the result is longer than a message can say.
+    /// Throws `KivdTextTooLongException` when the result is longer than a message can say.
     proto::KivpString convert(std::string_view text, Conversion conversion = Conversion::kStrict) const;
     std::string invert(zelt::ByteView bytes, Conversion conversion = Conversion::kStrict) const;
 

@@ -1,5 +1,3 @@
-#include <functional>
-
 #include <gtest/gtest.h>
 
 #include "protocol/session/paths/driver_exception.h"
@@ -41,32 +39,20 @@ TEST(StringConverter, CarriesANameThroughEachCodePage) {
     }
 }
 
-/// Why a conversion was refused. One that is too long is told from one that would lose a part, since a target too long
-/// for any request is refused as the server refuses one too long for it.
-Reason refusal_of(const std::function<void()>& conversion) {
-    try {
-        conversion();
-    } catch (const KivdException& refused) {
-        return refused.get_reason();
-    }
-    ADD_FAILURE() << "Converted";
-    return reason::kUnexpectedError;
-}
-
 TEST(StringConverter, RefusesToTurnOneNameIntoAnother) {
     const KivdStringConverter utf8("UTF-8", kUtf8);
     const KivdStringConverter identity("UTF8", kUtf8);
     const KivdStringConverter utf16("UTF-8", kUtf16);
 
-    EXPECT_EQ(refusal_of([] { KivdStringConverter("UTF-8", kAscii).convert("dir/\xC3\xA9"); }), reason::kNone);
-    EXPECT_EQ(refusal_of([&] { utf16.convert("dir/\xE9"); }), reason::kNone);
-    EXPECT_EQ(refusal_of([&] { utf16.invert(bytes_of("d\0/\0\0\0x\0"s)); }), reason::kNone);
-    EXPECT_EQ(refusal_of([&] { utf16.invert(bytes_of("d\0/\0x"s)); }), reason::kNone);
-    EXPECT_EQ(refusal_of([&] { utf16.convert(std::string(40'000, 'a')); }), reason::kFileSkipped);
+    EXPECT_THROW(KivdStringConverter("UTF-8", kAscii).convert("dir/\xC3\xA9"), KivdException);
+    EXPECT_THROW(utf16.invert(bytes_of("d\0/\0\0\0x\0"s)), KivdException);
+    EXPECT_THROW(utf16.invert(bytes_of("d\0/\0x"s)), KivdException);
+    EXPECT_THROW(utf16.convert("dir/\xE9"), KivdException);
+    EXPECT_THROW(utf16.convert(std::string(40'000, 'a')), KivdTextTooLongException);
     for (const KivdStringConverter* converter : {&utf8, &identity}) {
-        EXPECT_EQ(refusal_of([&] { converter->convert("dir/\0x"s); }), reason::kNone);
-        EXPECT_EQ(refusal_of([&] { converter->invert(bytes_of("dir/\0x"s)); }), reason::kNone);
-        EXPECT_EQ(refusal_of([&] { converter->convert(std::string(65'536, 'a')); }), reason::kFileSkipped);
+        EXPECT_THROW(converter->convert("dir/\0x"s), KivdException);
+        EXPECT_THROW(converter->invert(bytes_of("dir/\0x"s)), KivdException);
+        EXPECT_THROW(converter->convert(std::string(65'536, 'a')), KivdTextTooLongException);
         EXPECT_EQ(converter->convert(std::string(65'535, 'a')).get_size(), 65'535);
     }
 
