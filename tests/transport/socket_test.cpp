@@ -1,7 +1,11 @@
 #include <fcntl.h>
 #include <netinet/tcp.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <deque>
+#include <fstream>
 #include <future>
 
 #include <gmock/gmock.h>
@@ -116,14 +120,15 @@ TEST_F(TcpSocket, DescribesAndConfiguresItsDescriptor) {
     EXPECT_FALSE(socket.bound_to_port(connection.far_port, 0));
     EXPECT_EQ(KivtSocketUtil::get_local_address_text(zelt::Descriptor(open("/dev/null", O_RDONLY)).get()), "");
 
+    // Without a time-out a receive still waits in steps, so that it looks at the stored signal now and then.
     const struct {
         std::uint32_t seconds, specified;
-        long wait;
-    } cases[] = {{0, 3, 0}, {60, 0, 7}, {60, 3, 3}, {5, 0, 1}};
-    for (const auto& [seconds, specified, wait] : cases) {
+        long receive_wait, send_wait;
+    } cases[] = {{0, 0, 1, 0}, {0, 3, 3, 0}, {60, 0, 7, 7}, {60, 3, 3, 3}, {5, 0, 1, 1}};
+    for (const auto& [seconds, specified, receive_wait, send_wait] : cases) {
         socket.set_timeout(seconds, specified);
-        EXPECT_EQ(option<timeval>(SOL_SOCKET, SO_RCVTIMEO).tv_sec, wait);
-        EXPECT_EQ(option<timeval>(SOL_SOCKET, SO_SNDTIMEO).tv_sec, wait);
+        EXPECT_EQ(option<timeval>(SOL_SOCKET, SO_RCVTIMEO).tv_sec, receive_wait);
+        EXPECT_EQ(option<timeval>(SOL_SOCKET, SO_SNDTIMEO).tv_sec, send_wait);
     }
 
     EXPECT_EQ(KivtSocketUtil::set_congestion_control(socket.get_socket(), "nonesuch", "in a test"), -1);
@@ -169,6 +174,31 @@ TEST_F(TcpSocket, AStoredSignalEndsAWaitOnlyWhenSignalsAreHandled) {
     socket.set_bwmgt({.send_limit = 0});
     socket.send(bytes_of("x"));
     EXPECT_EQ(thrown_by<proto::KivpException>([&] { socket.flush(); }).get_reason(), 0x9FFD);
+}
+
+// The handler may run just after the receiving thread looked at the stored number, or on another thread: either way
+// the call it waits in goes on waiting.
+TEST_F(TcpSocket, ASignalStoredDuringAWaitEndsItAlsoWithoutATimeOut) {
+    const zelt::ScopeExit forget([] { _std::signal::store_signal(0); });
+    socket.set_timeout(0, 0);
+    socket.set_signal_handling(true);
+    std::atomic<pid_t> receiver_id = 0;
+    auto receiver = std::async(std::launch::async, [&] {
+        receiver_id = gettid();
+        return thrown_by<proto::KivpException>([&] { receive(1); }).get_reason();
+    });
+    // Whatever fails, the receiver must not outlive the test.
+    const zelt::ScopeExit hang_up([&] { connection.far.reset(); });
+    const auto receiving = [&] {
+        std::ifstream call("/proc/self/task/" + std::to_string(receiver_id) + "/syscall");
+        long number = -1;
+        return receiver_id != 0 && call >> number && number == SYS_recvfrom;
+    };
+    ASSERT_TRUE(test::eventually(receiving));
+
+    _std::signal::store_signal(SIGINT);
+    ASSERT_EQ(receiver.wait_for(test::kPatience), std::future_status::ready);
+    EXPECT_EQ(receiver.get(), 0x9FFD);
 }
 
 TEST_F(TcpSocket, CloseEndsTheWaitsOfOtherThreads) {

@@ -31,6 +31,7 @@ constexpr char kContext[] = "for transfer";
 constexpr microseconds kFirstBackOff{1'000};
 constexpr microseconds kLongestBackOff{16'000};
 constexpr microseconds kShortestWait{1'000};
+constexpr microseconds kReceiveWaitWithoutTimeout{1'000'000};
 
 /// A write to a broken connection must fail rather than end the process.
 void ignore_sigpipe() {
@@ -109,7 +110,7 @@ std::size_t SocketWrapper::receive(zelt::MutableByteView buffer, bool short_poll
 
 /// Refills the empty receive buffer; false at the end of the stream.
 bool SocketWrapper::read_ahead(const void* destination, bool may_give_up) {
-    // A signal that came before the wait does not interrupt it, and without a time-out nothing else would.
+    // A signal that came before the wait does not interrupt it: only the end of the call's wait would tell.
     check_signal(get_socket(), EINTR);
     for (std::optional<TimeoutMonitor::Stall> stall;;) {
         const std::size_t allowed = acquire_recv_allowance(kBufferSize);
@@ -320,8 +321,15 @@ void SocketWrapper::set_timeout(std::uint32_t seconds, std::uint32_t specified) 
     if (pass && apply_io_timeout(backend_, pass.socket(), seconds, specified, kContext) != 0)
         throw_internal_error<ZeltStdException>(backend_.source);
     timeout_sec_ = seconds;
-    if (seconds != 0)
+    if (seconds != 0) {
         receive_wait_ = KivtUtility::get_io_timeout(std::chrono::seconds(seconds), std::chrono::seconds(specified));
+        return;
+    }
+    // Without a time-out a receive still waits in bounded steps: a signal that was stored just before the call, or
+    // that no call of this thread was in, would otherwise never be looked at.
+    receive_wait_ = specified != 0 ? std::chrono::seconds(specified) : kReceiveWaitWithoutTimeout;
+    if (pass && backend_.set_receive_timeout(pass.socket(), receive_wait_) != 0)
+        throw_internal_error<ZeltStdException>(backend_.source);
 }
 
 void SocketWrapper::set_short_recv_timeout() {
