@@ -8,6 +8,7 @@
 #include "auth/tokens/rsa_token.h"
 #include "pki/keyfile/der_converter.h"
 #include "product/services/exception.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
 #include "runtime/core/strings.h"
 #include "runtime/core/system.h"
@@ -15,6 +16,7 @@
 namespace _kiv::proto::security {
 namespace {
 
+using _kiv::driver::remove::interaction::printable;
 using _kiv::security::KivsKeyFile;
 using _kiv::security::KivsX509File;
 using auth::KivsaAuthException;
@@ -185,7 +187,7 @@ void KivpSessionClientAuthHandler::sign_asking_if_needed(RsaToken& token, const 
 std::string KivpSessionClientAuthHandler::describe_key_use(const std::string& file_name) const {
     const std::string& user = properties_.get_username();
     const std::string& host = properties_.get_remote_host();
-    const std::string site = user.empty() || host.empty() ? "remote site" : user + "@" + host;
+    const std::string site = user.empty() || host.empty() ? "remote site" : printable(user) + "@" + printable(host);
     return "Authenticating with key of " + file_name + " for public key at " + site;
 }
 

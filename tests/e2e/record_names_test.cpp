@@ -386,6 +386,25 @@ TEST_F(RecordNames, AFailureIsLoggedAsOneLineAtEveryLevelWhateverTheName) {
     }
 }
 
+// The user's name is shown where the key is tried, and is logged by the server that refuses it.
+TEST_F(RecordNames, AUserNameIsShownAndLoggedInTheOneEscapedForm) {
+    // A colon would end the user's part of the target.
+    const std::string user = "ev\x1B[2J\xE2\x80\xAEil\n2026-01-01 forged";
+    const std::string shown = "ev\\x1B[2J\\xE2\\x80\\xAEil\\n2026-01-01 forged";
+    for (const Words& options : {Words{}, Words{"--verbose"}}) {
+        SCOPED_TRACE(options.empty() ? "default" : "verbose");
+        start_server(options);
+        const Outcome outcome = kdel({"-f", user + "@127.0.0.1:" + std::to_string(port()) + ":" + (tree / "a")});
+        EXPECT_TRUE(failed(outcome));
+        EXPECT_THAT(outcome.out, HasSubstr(" for public key at " + shown + "@127.0.0.1"));
+        const std::string log = server->err();
+        EXPECT_THAT(log, HasSubstr(shown));
+        for (const std::string& text : {outcome.out, outcome.err, log})
+            EXPECT_EQ(text.find_first_of("\x1B\xAE"), std::string::npos) << text;
+        stop_server();
+    }
+}
+
 /// Makes a Latin-1 locale called "latin1" in `directory`, and returns the setting that finds it.
 std::string latin1_locale(const TempDir& directory) {
     std::string characters = "<code_set_name> ISO-8859-1\nCHARMAP\n";

@@ -46,7 +46,8 @@ std::string passphrase_prompt(const KivpPassphraseInputEvent& event) {
     std::string prompt = event.get_target().empty() ? "" : event.get_target() + "\n";
     const bool names_user = !event.get_user_name().empty() && !event.get_remote_host().empty();
     if (names_user)
-        prompt += event.get_user_name() + "@" + event.get_remote_host() + "'s ";
+        prompt +=
+            printable_on_terminal(event.get_user_name()) + "@" + printable_on_terminal(event.get_remote_host()) + "'s ";
     if (!event.get_prompt().empty())
         return prompt + event.get_prompt() + ":";
     return prompt + (names_user ? "password:" : "Password:");

@@ -100,6 +100,19 @@ TEST(TerminalDialogues, TakeOneLineEachHoweverLong) {
     EXPECT_EQ(GetCapturedStdout(), "Login as:u@h's password:\nid_rsa\nPass phrase:\nPassword:\n");
 }
 
+// The names in the question come from the command line or the other side, and may hold what moves a terminal.
+TEST(TerminalDialogues, ShowTheUserAndHostOfAPasswordInTheOneEscapedForm) {
+    test::StandardInput input("secret\n");
+    input.close();
+    KivpSessionProperties properties;
+    properties.set_remote_host("h\x1B[2J");
+    properties.set_username("u\n\xE2\x80\xAE");
+
+    CaptureStdout();
+    properties.request_passphrase({});
+    EXPECT_EQ(GetCapturedStdout(), "u\\n\\xE2\\x80\\xAE@h\\x1B[2J's password:\n");
+}
+
 TEST(TerminalDialogues, TrustAHostKeyOnlyForAYes) {
     test::StandardInput input("Yes\n yes\n\nno\n");
     input.close();
