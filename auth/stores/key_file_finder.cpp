@@ -201,8 +201,9 @@ std::string KivsaKeyFileFinder::expand_authorized_keys_tokens(const char* step, 
 }
 
 std::string KivsaKeyFileFinder::expand_private_key_file_tokens(std::string path) const {
-    zelt_log_debug(kSource, "expand_private_key_file_tokens %s user=%s home_dir=%s remote_user=%s ...", path.c_str(),
-                   search_.user_name.c_str(), search_.home_directory.c_str(), search_.remote_user.c_str());
+    zelt_log_debug(kSource, "expand_private_key_file_tokens %s user=%s home_dir=%s remote_user=%s ...",
+                   printable(path).c_str(), printable(search_.user_name).c_str(),
+                   printable(search_.home_directory).c_str(), printable(search_.remote_user).c_str());
     if (search_.user_name.empty() || search_.remote_user.empty()) {
         zelt_log_debug(kSource, "expand_private_key_file_tokens aborted [illegal_arg_exception, some_arg_empty].");
         throw ZeltIllegalArgumentException(kSource);

@@ -394,12 +394,16 @@ TEST_F(RecordNames, AUserNameIsShownAndLoggedInTheOneEscapedForm) {
     for (const Words& options : {Words{}, Words{"--verbose"}}) {
         SCOPED_TRACE(options.empty() ? "default" : "verbose");
         start_server(options);
-        const Outcome outcome = kdel({"-f", user + "@127.0.0.1:" + std::to_string(port()) + ":" + (tree / "a")});
+        const std::string target = user + "@127.0.0.1:" + std::to_string(port()) + ":" + (tree / "a");
+        const Outcome outcome = kdel({"-f", target});
         EXPECT_TRUE(failed(outcome));
         EXPECT_THAT(outcome.out, HasSubstr(" for public key at " + shown + "@127.0.0.1"));
+        const std::string client_log = work.path() + "/log";
+        EXPECT_TRUE(
+            failed(kdel({"-f", "--log-file=" + client_log, "--config-option=ApplicationLogLevel DEBUG", target})));
         const std::string log = server->err();
         EXPECT_THAT(log, HasSubstr(shown));
-        for (const std::string& text : {outcome.out, outcome.err, log})
+        for (const std::string& text : {outcome.out, outcome.err, log, read_file(client_log)})
             EXPECT_EQ(text.find_first_of("\x1B\xAE"), std::string::npos) << text;
         stop_server();
     }
