@@ -108,7 +108,7 @@ std::unique_ptr<KivsaKeyFileFinder::KeyFile> KivsaKeyFileFinder::load_from_key_d
         return nullptr;
     }
     auto file = KeyFile::create(entry->get_path(), search_.pass_phrase);
-    zelt_log_debug(kSource, "load_from_key_dir done (path=%s).", file->get_path().c_str());
+    zelt_log_debug(kSource, "load_from_key_dir done (path=%s).", printable(file->get_path()).c_str());
     return file;
 }
 
@@ -140,7 +140,7 @@ std::unique_ptr<KivsaKeyFileFinder::KeyFile> KivsaKeyFileFinder::load_from_key_f
         report_skipped_key_file(path, "is not found");
         return nullptr;
     }
-    zelt_log_debug(kSource, "load_from_key_file done (path=%s).", path.c_str());
+    zelt_log_debug(kSource, "load_from_key_file done (path=%s).", printable(path).c_str());
     return file;
 }
 
@@ -160,7 +160,7 @@ std::unique_ptr<KivsaKeyFileFinder::KeyFile> KivsaKeyFileFinder::load_by_key_res
 
 void KivsaKeyFileFinder::report_skipped_key_file(const std::string& path, const char* reason) const {
     if (search_.mode == Mode::kPrivateKeys && search_.places.file != kDefaultPrivateKeyFile)
-        zelt_log_info(kSource, "The private key file %s %s, and is skipped.", path.c_str(), reason);
+        zelt_log_info(kSource, "The private key file %s %s, and is skipped.", printable(path).c_str(), reason);
 }
 
 void KivsaKeyFileFinder::setup_home_dir() {
@@ -179,7 +179,7 @@ std::string KivsaKeyFileFinder::expand_tilde(const std::string& path) const {
         return path;
     }
     std::string expanded = search_.home_directory + path.substr(1);
-    zelt_log_debug(kSource, "expand_tilde done (%s).", expanded.c_str());
+    zelt_log_debug(kSource, "expand_tilde done (%s).", printable(expanded).c_str());
     return expanded;
 }
 
@@ -217,12 +217,12 @@ std::string KivsaKeyFileFinder::expand_private_key_file_tokens(std::string path)
     zelt_replace_all(path, "%r", search_.remote_user);
     zelt_replace_all(path, "%u", search_.user_name);
     zelt_replace_all(path, "%%", "%");
-    zelt_log_debug(kSource, "expand_private_key_file_tokens done (%s).", path.c_str());
+    zelt_log_debug(kSource, "expand_private_key_file_tokens done (%s).", printable(path).c_str());
     return path;
 }
 
 std::string KivsaKeyFileFinder::expand_relative_or_check_absolute(std::string path) const {
-    zelt_log_debug(kSource, "expand_relative_or_check_absolute %s home_dir=%s ...", path.c_str(),
+    zelt_log_debug(kSource, "expand_relative_or_check_absolute %s home_dir=%s ...", printable(path).c_str(),
                    search_.home_directory.c_str());
     if (_rt::KivFile(path).is_relative()) {
         if (search_.mode == Mode::kPrivateKeys) {
@@ -232,7 +232,7 @@ std::string KivsaKeyFileFinder::expand_relative_or_check_absolute(std::string pa
                 kSource, "The private key file " + search_.places.file + " must be absolute or begin with ~.");
         }
         path = _rt::KivFile(search_.home_directory, path).get_path();
-        zelt_log_debug(kSource, "expand_relative_or_check_absolute relative_expanded (%s).", path.c_str());
+        zelt_log_debug(kSource, "expand_relative_or_check_absolute relative_expanded (%s).", printable(path).c_str());
     }
     zelt_log_debug(kSource, "expand_relative_or_check_absolute done.");
     return path;
