@@ -201,6 +201,19 @@ TEST_F(Record, OnAFullDiskTakesTheRoomOfAnOldOneThatHoldsTheFirstLine) {
     }
 }
 
+// Under a limit on file sizes that an old record is already beyond, the new one's first line cannot go behind the old
+// lines, but it fits in their room as on a full disk.
+TEST_F(Record, UnderALimitOnFileSizesTakesTheRoomOfAnOldOneBeyondIt) {
+    work.write(".kiv.out", std::string(4095, 'x') + "\n");  // Eight blocks of `ulimit -f`, against a limit of two.
+    tree.write("f");
+
+    const Outcome outcome = kdel_as(with_errors_piped("ulimit -f 2; trap '' XFSZ;", {at("f")}));
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_FALSE(tree.has("f"));
+    EXPECT_THAT(results(), ElementsAre(testing::StartsWith("TARGET "), "OK 0000 FR 00000001 f", "EXIT 0 REASON 0000"));
+}
+
 TEST_F(Record, GoesToTheConsoleOrNowhereWhenAskedTo) {
     tree.write("g");
     const Outcome to_console = kdel({"--kiv-out=-", at("f")});

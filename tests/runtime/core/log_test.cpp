@@ -164,7 +164,7 @@ TEST(ResultFile, KeepsEveryLineThatIsWrittenWhileItIsOpenedAgain) {
 }
 
 // A record under a limit on file sizes: a write of several lines keeps those that fit whole, and takes no more after;
-// a record that is to be written anew keeps the old one until its first lines fit.
+// a record that is to be written anew keeps the old one until its first lines fit, behind it or in its room.
 TEST(RecordFile, KeepsWholeLinesOnlyAndTheOldRecordUntilTheNewOneFits) {
     const struct {
         const char* old;
@@ -176,7 +176,9 @@ TEST(RecordFile, KeepsWholeLinesOnlyAndTheOldRecordUntilTheNewOneFits) {
         {"", false, "first\nsecond\nthird\n", 16, "first\nsecond\n"},
         {"", false, "first\nsecond\n", 3, ""},
         {"old record\n", false, "more\n", 14, "old record\n"},
-        {"old record\n", true, "new record\n", 16, "old record\n"},
+        {"old record\n", true, "new record\n", 10, "old record\n"},
+        // No room behind the old lines, but enough in theirs.
+        {"old record\n", true, "new record\n", 16, "new record\n"},
         {"old record\n", true, "new\nlines\n", 21, "new\nlines\n"},
     };
     for (const auto& each : cases) {

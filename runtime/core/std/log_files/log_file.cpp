@@ -210,8 +210,8 @@ bool put_over_old(const zelt_logfile& log, const struct stat& old, std::string_v
 }
 
 /// Puts a record's first line in place of what the file held. The line is first added behind the old ones, and taken
-/// back when it does not fit, so that the old record is kept whole unless the new one can begin. A disk that is full
-/// may still take it in the old record's room.
+/// back when it does not fit, so that the old record is kept whole unless the new one can begin. A disk that is full,
+/// or a limit on file sizes, may still take it in the old record's room.
 bool put_first(zelt_logfile& log, std::string_view text) {
     log.to_empty = false;
     struct stat status {};
@@ -223,7 +223,8 @@ bool put_first(zelt_logfile& log, std::string_view text) {
     if (!append_whole(log, text)) {
         const int error = errno;
         std::ignore = ftruncate(log.descriptor(), status.st_size);
-        const bool is_full = error == ENOSPC || error == EDQUOT;
+        // A limit on file sizes that leaves no room behind the old lines may leave it in theirs, as a full disk does.
+        const bool is_full = error == ENOSPC || error == EDQUOT || error == EFBIG;
         if (is_full && std::cmp_greater_equal(status.st_size, text.size()) && put_over_old(log, status, text))
             return true;
         return fail(log, "written", error);
