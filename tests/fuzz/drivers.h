@@ -129,6 +129,21 @@ inline void call(std::uint8_t code, Reader& input, ApplicationHandler& driver) {
     }
 }
 
+/// A peer's stand-in that lets every call of the session go by; it adds what its own role needs.
+template <class Handler>
+class Unheeding : public Handler {
+public:
+    void notify_req_module_finished(std::uint8_t) override {}
+    void on_req_received(bool) override {}
+    void on_req_sent(bool) override {}
+    void on_signal_received(Reason) override {}
+    void on_signal_sent(Reason) override {}
+    void on_signal_failed(Reason) override {}
+    void on_transport_lost() override {}
+    void notify_block_size(std::uint32_t) override {}
+    void on_file_message_end() override {}
+};
+
 /// Passes every call on to the driver, and writes down those of the peer.
 template <class Handler>
 class Recorder : public Handler {

@@ -12,20 +12,11 @@ namespace fuzz {
 namespace {
 
 /// Stands for the server: it takes the client's answers and targets, and ignores them.
-class Server final : public InitiatorHandler {
+class Server final : public Unheeding<InitiatorHandler> {
 public:
     void add_target(const std::string&) override {}
     void close_targets() override {}
     void on_file_response(FileId, bool, bool, Reason) override {}
-    void notify_req_module_finished(std::uint8_t) override {}
-    void on_req_received(bool) override {}
-    void on_req_sent(bool) override {}
-    void on_signal_received(Reason) override {}
-    void on_signal_sent(Reason) override {}
-    void on_signal_failed(Reason) override {}
-    void on_transport_lost() override {}
-    void notify_block_size(std::uint32_t) override {}
-    void on_file_message_end() override {}
 };
 
 /// How long a client whose server has said all may take to end, and then to see that the server has gone.

@@ -7,7 +7,7 @@ namespace fuzz {
 namespace {
 
 /// Stands for the client: it takes the server's requests and counts the confirmations among them.
-class Client final : public ResponderHandler {
+class Client final : public Unheeding<ResponderHandler> {
 public:
     explicit Client(Confirmations& asked) : asked_(asked) {}
 
@@ -15,15 +15,6 @@ public:
         if (request.kind == FileRequest::Kind::kConfirmation)
             asked_.add(request.file_id);
     }
-    void notify_req_module_finished(std::uint8_t) override {}
-    void on_req_received(bool) override {}
-    void on_req_sent(bool) override {}
-    void on_signal_received(Reason) override {}
-    void on_signal_sent(Reason) override {}
-    void on_signal_failed(Reason) override {}
-    void on_transport_lost() override {}
-    void notify_block_size(std::uint32_t) override {}
-    void on_file_message_end() override {}
     void on_file_message_broken() noexcept override {}
 
 private:
