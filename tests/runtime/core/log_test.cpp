@@ -180,6 +180,8 @@ TEST(RecordFile, KeepsWholeLinesOnlyAndTheOldRecordUntilTheNewOneFits) {
         // No room behind the old lines, but enough in theirs.
         {"old record\n", true, "new record\n", 16, "new record\n"},
         {"old record\n", true, "new\nlines\n", 21, "new\nlines\n"},
+        // Room for one of the first two lines, wherever they go.
+        {"old\n", true, "new\nlines\n", 9, "old\n"},
     };
     for (const auto& each : cases) {
         const test::TempDir dir;
