@@ -1,5 +1,6 @@
 // The result file under a hostile world: places that cannot hold it, a disk that fills, closed standard descriptors.
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,9 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <set>
 
+#include "runtime/core/strings.h"
 #include "tests/e2e/fixture.h"
 #include "tests/support/eventually.h"
 #include "tests/support/small_disk.h"
@@ -212,6 +215,76 @@ TEST_F(Record, UnderALimitOnFileSizesTakesTheRoomOfAnOldOneBeyondIt) {
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_FALSE(tree.has("f"));
     EXPECT_THAT(results(), ElementsAre(testing::StartsWith("TARGET "), "OK 0000 FR 00000001 f", "EXIT 0 REASON 0000"));
+}
+
+/// The environment of a `kdel` that is killed at the `call`th call that writes to, cuts or grows `path`, "before" the
+/// call or "after" it.
+Words killed_at(Words environment, const std::string& path, int call, const char* when) {
+    for (std::string& each : environment) {
+        if (each.starts_with("LD_PRELOAD="))
+            each += ":" KIV_KILL_AT_CALL;
+    }
+    return environment + Words{"KILL_AT_CALL_PATH=" + path, "KILL_AT_CALL=" + std::to_string(call),
+                               std::string("KILL_AT_CALL_WHEN=") + when};
+}
+
+ino_t inode_of(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Killed at any call that writes to, cuts or grows the record, before it or after it, `kdel` leaves the old record as
+// it was, an empty file, or the first of its own lines alone, each whole; never old lines beside new ones. The file
+// stays the one that links and readers know. Behind the old lines there is room, or a limit on file sizes leaves none.
+TEST_F(Record, KilledAsItBeginsLeavesTheOldRecordNothingOrItsOwnLinesAlone) {
+    constexpr int kKilled = 128 + SIGKILL;
+    std::string old_record = "TARGET host:22:old\n";
+    for (unsigned number = 1; number <= 11; ++number)
+        old_record += zelt::_rt::format_text(
+            "OK 0000 FR %08X ./photos/2024/summer/along-the-coast/from-the-harbour/to-the-old-lighthouse-%02u.jpg\n",
+            number, number);
+    old_record += "EXIT 0 REASON 0000\n";
+    ASSERT_GT(old_record.size(), std::size_t{1024});  // Beyond the limit below.
+    const Words own_lines{"TARGET 127.0.0.1:" + std::to_string(port()) + ":" + (tree / "f"), "OK 0000 FR 00000001 f",
+                          "EXIT 0 REASON 0000"};
+
+    for (const char* limit : {"", "ulimit -f 2; trap '' XFSZ;"}) {
+        for (const char* when : {"before", "after"}) {
+            std::set<std::string> seen;
+            for (int call = 1;; ++call) {
+                ASSERT_LT(call, 100) << limit << when;
+                const std::string record = work.write(".kiv.out", old_record);
+                const ino_t inode = inode_of(record);
+                tree.write("f");
+                Process process(through_shell(limit, {at("f")}),
+                                {.directory = work.path(), .environment = killed_at(environment, record, call, when)});
+                process.close_input();
+                const Outcome outcome = process.wait();
+
+                const std::string left = work.read(".kiv.out");
+                const Words lines = lines_of(left);
+                EXPECT_EQ(inode_of(record), inode) << limit << when << call;
+                if (outcome.status != kKilled) {
+                    EXPECT_EQ(outcome.status, 0) << outcome.err;
+                    EXPECT_EQ(lines, own_lines) << limit << when << call;
+                    break;
+                }
+                if (left == old_record || left.empty()) {
+                    seen.insert(left.empty() ? "empty" : "old");
+                    continue;
+                }
+                seen.insert("own");
+                EXPECT_EQ(left.back(), '\n') << limit << when << call;
+                EXPECT_LE(lines.size(), own_lines.size()) << limit << when << call << left;
+                EXPECT_TRUE(std::equal(lines.begin(), lines.end(), own_lines.begin())) << limit << when << call << left;
+                if (lines.size() > 1) {
+                    EXPECT_FALSE(tree.has("f")) << limit << when << call;
+                }
+            }
+            // Each moment of the run's beginning came.
+            EXPECT_THAT(seen, ElementsAre("empty", "old", "own")) << limit << when;
+        }
+    }
 }
 
 TEST_F(Record, GoesToTheConsoleOrNowhereWhenAskedTo) {

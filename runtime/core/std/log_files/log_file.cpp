@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -170,48 +172,37 @@ bool put_whole(zelt_logfile& log, std::string_view text) {
     return append_whole(log, text) || fail(log, "written", errno);
 }
 
-/// Writes `text` at `offset` until a write fails, and gives how many bytes were written.
-std::size_t write_at(int descriptor, std::string_view text, off_t offset) noexcept {
-    return zelt::write_until_failure(descriptor, zelt::bytes_of(text), [&](int to, const void* data, std::size_t size) {
-        return ::pwrite(to, data, size, offset + (static_cast<const char*>(data) - text.data()));
-    });
-}
-
-/// Fills `text` from `offset`; false when the file ends before it is full.
-bool read_at(int descriptor, std::string& text, off_t offset) noexcept {
-    for (std::size_t read = 0; read < text.size();) {
-        const ssize_t size = zelt::retry_interrupted([&] {
-            return ::pread(descriptor, text.data() + read, text.size() - read, offset + static_cast<off_t>(read));
-        });
-        if (size <= 0)
-            return false;
-        read += static_cast<std::size_t>(size);
+/// Whether a record's first line of `size` bytes goes in once the old record, of `old`, is emptied: asked before the
+/// old record is touched, so that it is given up only for a line that takes its place. False, with `errno`, when not.
+bool has_room_for(int descriptor, const struct stat& old, std::size_t size) noexcept {
+    // A limit on file sizes binds the line wherever it lies, and the file system does not weigh it when room is held.
+    if (rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) {
+        errno = EFBIG;
+        return false;
     }
-    return true;
-}
-
-/// Puts a record's first line over the start of the old record, in the room that this holds already, and cuts the
-/// rest away: what a disk too full for the line behind the old lines can still take. What the line covered is put
-/// back when it does not go in whole, so that the old record is then as it was. False when the line is not in place.
-bool put_over_old(const zelt_logfile& log, const struct stat& old, std::string_view text) {
-    // Another descriptor, since the record's own cannot read and appends wherever it writes.
-    const Descriptor file(zelt_open(log.path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-    struct stat status {};
-    if (!file || fstat(file.get(), &status) != 0 || status.st_dev != old.st_dev || status.st_ino != old.st_ino)
+    // The room where the line will lie: the old record's own, and beyond its end, where it is shorter, held without
+    // being shown. Emptying the file gives all of that back, and the line takes it at once.
+    const auto reserved = zelt::retry_interrupted(
+        [&] { return fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)); });
+    if (reserved == 0 || (errno != EOPNOTSUPP && errno != ENOSYS))
+        return reserved == 0;
+    // A file system that cannot hold room says how much it has free.
+    struct statvfs disk {};
+    if (fstatvfs(descriptor, &disk) != 0)
         return false;
-    std::string covered(text.size(), '\0');
-    if (!read_at(file.get(), covered, 0))
-        return false;
-    const std::size_t taken = write_at(file.get(), text, 0);
-    if (taken == text.size() && ftruncate(file.get(), static_cast<off_t>(text.size())) == 0)
+    const auto room =
+        static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize + static_cast<std::uint64_t>(old.st_blocks) * 512;
+    if (room >= size)
         return true;
-    std::ignore = write_at(file.get(), std::string_view(covered).substr(0, taken), 0);
+    errno = ENOSPC;
     return false;
 }
 
-/// Puts a record's first line in place of what the file held. The line is first added behind the old ones, and taken
-/// back when it does not fit, so that the old record is kept whole unless the new one can begin. A disk that is full,
-/// or a limit on file sizes, may still take it in the old record's room.
+/// Puts a record's first line in place of what the file held. The old record stays whole until the line is sure to go
+/// in, and the file is emptied before the line is written, so that whenever the process is stopped the file holds the
+/// old record as it was, nothing, or the new record's lines alone. Its inode stays, for links and for readers that
+/// follow it.
 bool put_first(zelt_logfile& log, std::string_view text) {
     log.to_empty = false;
     struct stat status {};
@@ -220,15 +211,8 @@ bool put_first(zelt_logfile& log, std::string_view text) {
     // Same size, no change: only a file that takes lines but may not be cut, as one marked append-only, refuses it.
     if (ftruncate(log.descriptor(), status.st_size) != 0)
         return fail(log, "replaced", errno);
-    if (!append_whole(log, text)) {
-        const int error = errno;
-        std::ignore = ftruncate(log.descriptor(), status.st_size);
-        // A limit on file sizes that leaves no room behind the old lines may leave it in theirs, as a full disk does.
-        const bool is_full = error == ENOSPC || error == EDQUOT || error == EFBIG;
-        if (is_full && std::cmp_greater_equal(status.st_size, text.size()) && put_over_old(log, status, text))
-            return true;
-        return fail(log, "written", error);
-    }
+    if (!has_room_for(log.descriptor(), status, text.size()))
+        return fail(log, "written", errno);
     if (ftruncate(log.descriptor(), 0) != 0)
         return fail(log, "replaced", errno);
     return put_whole(log, text);
