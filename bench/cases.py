@@ -14,6 +14,8 @@ from trees import OneFile, Tree
 ROUND_TRIP = 0.050
 # One file, login and all, against `ssh host rm`.
 ONE_FILE = 0.08
+# Both sides' processor time for each file against that of `ssh host rm -rfv`: no more work a file than ssh does.
+PROCESSOR_TIME = 1.0
 
 
 @dataclass
@@ -64,14 +66,14 @@ def against_ssh(arena, tree, rounds, limit, case=None, with_rsync=True):
         peers["rsync"] = arena.rsync()
     kdel, *others = race(arena, tree, rounds, [arena.kdel(), *peers.values()])
     compared_with = ", ".join(f"{name} {duration(run.seconds)}" for name, run in zip(peers, others))
-    ssh, rm = others[0].seconds, others[1].seconds
-    yield Row(case or str(tree), duration(kdel.seconds), compared_with, kdel.seconds / ssh, limit, " × ssh",
-              aside=f", {kdel.seconds / rm:.2f} × rm")
+    ssh, rm = others[:2]
+    yield Row(case or str(tree), duration(kdel.seconds), compared_with, kdel.seconds / ssh.seconds, limit, " × ssh",
+              aside=f", {kdel.seconds / rm.seconds:.2f} × rm")
     if tree.files > 1:
         # Both sides: the client, and the server's process for the session with what it started.
-        ssh_cpu = f"ssh {microseconds(others[0].cpu_seconds / tree.files)}"
-        yield Row("the same, processor time per file", "", ssh_cpu, kdel.cpu_seconds / tree.files * 1e6, 12, " µs",
-                  decimals=1)
+        yield Row("the same, processor time per file", microseconds(kdel.cpu_seconds / tree.files),
+                  f"ssh {microseconds(ssh.cpu_seconds / tree.files)}", kdel.cpu_seconds / ssh.cpu_seconds,
+                  PROCESSOR_TIME, " × ssh")
 
 
 def one(arena, scale):
