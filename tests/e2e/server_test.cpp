@@ -333,16 +333,24 @@ TEST_F(Server, ReplacesTheProcessThatMakesSpareKeysAndSaysWhichDied) {
     EXPECT_TRUE(eventually([&] { return server->err().find(" has died of signal 9.") != std::string::npos; }));
     EXPECT_THAT(server->err(), AllOf(HasSubstr("The process that makes spare session keys has died of signal 9."),
                                      Not(HasSubstr("A worker"))));
+    pid_t successor = 0;
+    ASSERT_TRUE(eventually([&] { return (successor = key_maker_of(server->pid())) != 0 && successor != maker; }));
+    // Forked where the server blocks the signals that it waits for, the successor still ends on SIGTERM, which the
+    // server takes for no crash.
+    ASSERT_EQ(kill(successor, SIGTERM), 0);
+    ASSERT_TRUE(eventually([&] { return std::ranges::count(children_of(server->pid()), successor) == 0; }));
     EXPECT_TRUE(eventually([&] {
-        const pid_t successor = key_maker_of(server->pid());
-        return successor != 0 && successor != maker;
+        const pid_t next = key_maker_of(server->pid());
+        return next != 0 && next != successor;
     }));
 
     tree.write("a");
     EXPECT_TRUE(succeeded(kdel({at("a")})));
     // Stopped here, since the fixture takes any death for a crash.
     server->signal(SIGTERM);
-    EXPECT_EQ(server->wait().status, 0);
+    const Outcome stopped = server->wait();
+    EXPECT_EQ(stopped.status, 0);
+    EXPECT_THAT(stopped.err, Not(HasSubstr("signal 15")));
     server.reset();
 }
 
