@@ -10,6 +10,7 @@
 #include "runtime/core/std/users.h"
 #include "runtime/core/system.h"
 #include "tests/support/captured_log.h"
+#include "tests/support/hostile_name.h"
 
 namespace _kiv::auth {
 namespace {
@@ -108,6 +109,23 @@ TEST_F(KeyFileFinder, ExpandsTheTokensOfEachMode) {
     private_keys({.file = "~/no/key/in%d"}, "root");
     const std::string own_home = zelt::_rt::ZeltSystem::get_home_directory();
     EXPECT_THAT(log.text(), HasSubstr("tokens done (" + own_home + "/no/key/in" + own_home + ")."));
+}
+
+// A pattern puts the remote user's name, which may come from anywhere, into the path of the key file.
+TEST_F(KeyFileFinder, LogsThePathOfAKeyFileInTheOneEscapedFormWhateverTheRemoteUsersName) {
+    const std::string pattern = keys_ + "/%r.key";
+    const std::string shown = keys_ + "/" + test::kHostileNameShown + ".key";
+    {
+        const test::CapturedLog log(zelt::_std::LogLevel::kDebug);
+        EXPECT_THAT(private_keys({.file = pattern}, "root", test::kHostileName), IsEmpty());
+        EXPECT_TRUE(
+            test::is_logged_escaped(log.text(), "The private key file " + shown + " is not found, and is skipped."));
+    }
+    home_.write("keys/" + test::kHostileName + ".key");
+    const test::CapturedLog log(zelt::_std::LogLevel::kDebug);
+    EXPECT_THAT(private_keys({.file = pattern}, "root", test::kHostileName),
+                ElementsAre("keys/" + test::kHostileName + ".key"));
+    EXPECT_TRUE(test::is_logged_escaped(log.text(), "load_from_key_file done (path=" + shown + ")."));
 }
 
 TEST_F(KeyFileFinder, RunsTheResolverWithItsArgumentsAsItsUserInAnEmptyEnvironment) {
