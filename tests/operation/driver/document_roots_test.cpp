@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/descriptor.h"
+#include "tests/support/captured_log.h"
+#include "tests/support/hostile_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace _kiv::driver {
@@ -155,6 +157,19 @@ TEST_F(DocumentRoots, TellWhichDirectoriesLeadToThem) {
     EXPECT_FALSE(roots.leads_to_root(""));
     EXPECT_EQ(roots.check_real_path(root + "/x", AccessType::kDelete), kGranted);
     EXPECT_EQ(roots.check_real_path(root + "x", AccessType::kDelete), kOutsideRoots);
+}
+
+// A path may hold any name that a client sends, or that anybody who may write below the root gives an entry.
+TEST_F(DocumentRoots, LogThePathsThatTheyJudgeInTheOneEscapedForm) {
+    const std::string name = "root/sub/" + test::kHostileName;
+    folder.write(name);
+    const test::CapturedLog log(zelt::_std::LogLevel::kDebug);
+    for (const PathForm form : {kNormalized, kCanonical})
+        EXPECT_EQ(check(name, form), kGranted);
+    const std::string shown = "/sub/" + test::kHostileNameShown;
+    EXPECT_TRUE(test::is_logged_escaped(log.text(), "included_in normalized " + folder / "root" + shown));
+    EXPECT_TRUE(
+        test::is_logged_escaped(log.text(), "included_in canonical " + *roots.begin()->get_real_path() + shown));
 }
 
 TEST_F(DocumentRoots, CoverEverythingWhenThereIsNoneOrTheTopOne) {
