@@ -15,6 +15,7 @@
 #include "tests/protocol/session/operation/fakes.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/eventually.h"
+#include "tests/support/hostile_name.h"
 #include "tests/support/thrown.h"
 
 namespace _kiv::proto {
@@ -213,6 +214,22 @@ TEST_F(Operations, TheFinResponseDoesNotDisplaceTheEnvironmentResults) {
     }
     EXPECT_EQ(seen, "A,B,C.");
     EXPECT_TRUE(msg::message_cast<msg::KivpResponseMessage>(take()[kResponse])->has_status_flags(0x01));
+}
+
+// The client names the variables, and may have set the values that it asks for.
+TEST_F(Operations, TheEnvironmentResultsAreLoggedInTheOneEscapedForm) {
+    const driver::KivdStringConverter converter("UTF-8", 65001);
+    manager.set_string_converter(converter);
+    auto& results = host.properties.get_env_modifier_responses();
+    results.init(KivpEnvironmentVariableModifierSet::Content::kResponses);
+    results.add({.command = KivpEnvironmentVariableModifier::Command::kGet,
+                 .name = test::kHostileName,
+                 .value = test::kHostileName});
+    results.fix();
+    const test::CapturedLog log(zelt::_std::LogLevel::kDebug);
+    manager.prepare_resp_msg();
+    EXPECT_TRUE(test::is_logged_escaped(
+        log.text(), "env_modifier_as_resp 3, 0, " + test::kHostileNameShown + ", " + test::kHostileNameShown + ", 0"));
 }
 
 TEST_F(Operations, AnAbortSendsItsReasonThenTheEndThenTheFin) {
