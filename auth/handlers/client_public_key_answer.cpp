@@ -35,8 +35,8 @@ std::string without_key_suffix(std::string name) {
 /// The first certificate in NAME.crt or NAME.cer, beside NAME.key or NAME.
 std::unique_ptr<ZeltX509Certificate> find_rsa_cert(const KivsKeyFile& key_file) {
     const std::string base_name = without_key_suffix(key_file.get_name());
-    zelt_log_debug(kSource, "find_rsa_cert on_key_file (%s, base_name=%s).", key_file.get_path().c_str(),
-                   base_name.c_str());
+    zelt_log_debug(kSource, "find_rsa_cert on_key_file (%s, base_name=%s).", printable(key_file.get_path()).c_str(),
+                   printable(base_name).c_str());
     const auto directory = key_file.get_parent_file();
     if (!directory)
         return nullptr;
@@ -100,7 +100,7 @@ void KivpSessionClientAuthHandler::make_rsa_resp(RsaToken& token) {
                    attempt_.key_file.c_str(), local_user.c_str());
 
     while (const auto file = finder->next()) {
-        zelt_log_debug(kSource, "make_rsa_resp on_key_file (%s).", file->get_path().c_str());
+        zelt_log_debug(kSource, "make_rsa_resp on_key_file (%s).", printable(file->get_path()).c_str());
         if (!make_rsa_resp_on_kfile(token, *file))
             return;
         if (is_pubkey_auth_prior()) {
@@ -139,8 +139,8 @@ bool KivpSessionClientAuthHandler::make_rsa_resp_on_kfile(RsaToken& token, KeyFi
     // Such as a public key, or a key in a form that is not read, which is then named.
     if (!holds_key) {
         const char* const why = file.get_unread_key_reason();
-        zelt_log_info(kSource, "No private key that can be used is found in %s.%s%s", file.get_path().c_str(),
-                      why ? " " : "", why ? why : "");
+        zelt_log_info(kSource, "No private key that can be used is found in %s.%s%s",
+                      printable(file.get_path()).c_str(), why ? " " : "", why ? why : "");
     }
     return answered;
 }
@@ -162,7 +162,7 @@ bool KivpSessionClientAuthHandler::sign_with_key(RsaToken& token, const std::str
         zelt_log_info(kSource,
                       "Loading a private key from a file with the given passphrase or creating a response for "
                       "authentication was failed (%s%s%s).",
-                      file_name.c_str(), message.empty() ? "" : ", ", message.c_str());
+                      printable(file_name).c_str(), message.empty() ? "" : ", ", message.c_str());
         return false;
     }
 }
@@ -188,7 +188,7 @@ std::string KivpSessionClientAuthHandler::describe_key_use(const std::string& fi
     const std::string& user = properties_.get_username();
     const std::string& host = properties_.get_remote_host();
     const std::string site = user.empty() || host.empty() ? "remote site" : printable(user) + "@" + printable(host);
-    return "Authenticating with key of " + file_name + " for public key at " + site;
+    return "Authenticating with key of " + printable(file_name) + " for public key at " + site;
 }
 
 }  // namespace _kiv::proto::security

@@ -9,6 +9,7 @@
 #include "runtime/core/strings.h"
 #include "tests/e2e/fixture.h"
 #include "tests/support/eventually.h"
+#include "tests/support/hostile_name.h"
 
 namespace test {
 namespace {
@@ -463,6 +464,40 @@ TEST_F(RecordNames, ATargetIsRemovedWhateverTheEncodingOfItsNameAndTheLocale) {
         EXPECT_TRUE(succeeded(kdel(arguments)));
         EXPECT_THAT(entries(), ElementsAreArray(lines));
         EXPECT_THAT(tree.list(), testing::IsEmpty());
+    }
+}
+
+// A key file may be named after the remote user, and every line about the key names its file: when it is not there,
+// when it holds no private key, when the pass phrase typed for it is wrong, and when it is used.
+TEST_F(RecordNames, AKeyFileNamedAfterTheUserIsShownAndLoggedInTheOneEscapedForm) {
+    const std::string file = home / (".kiv/" + kHostileName + ".key");
+    const std::string shown = home / (".kiv/" + kHostileNameShown + ".key");
+    const std::string key = home / ".kiv/id_rsa";
+    const struct {
+        std::string label, make, typed, line;
+    } cases[] = {
+        {"missing", "rm -f", "", "The private key file " + shown + " is not found, and is skipped."},
+        {"public", "openssl pkey -pubout -in " + key + " -out", "",
+         "No private key that can be used is found in " + shown + "."},
+        {"locked", "openssl pkey -traditional -aes256 -passout pass:phrase -in " + key + " -out", "wrong\n",
+         "creating a response for authentication was failed (" + kHostileNameShown + ".key, "},
+        {"usable", "cp " + key, "",
+         "Authenticating with key of " + kHostileNameShown + ".key for public key at " + kHostileNameShown +
+             "@127.0.0.1"},
+    };
+    start_server();
+    const Words options{"-f", "--config-option=PrivateKeyFile ~/.kiv/%r.key",
+                        kHostileName + "@127.0.0.1:" + std::to_string(port()) + ":" + (tree / "a")};
+    const std::string client_log = work.path() + "/log";
+    const Words logged{"--log-file=" + client_log, "--config-option=ApplicationLogLevel DEBUG"};
+    for (const auto& [label, make, typed, line] : cases) {
+        SCOPED_TRACE(label);
+        ASSERT_EQ(run({"sh", "-c", make + " \"$0\"", file}).status, 0);
+        const Outcome outcome = kdel(options, typed);
+        EXPECT_TRUE(failed(outcome));
+        EXPECT_TRUE(is_logged_escaped(outcome.out + outcome.err, line));
+        EXPECT_TRUE(failed(kdel(logged + options, typed)));
+        EXPECT_TRUE(is_logged_escaped(read_file(client_log), line));
     }
 }
 
