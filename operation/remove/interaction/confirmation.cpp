@@ -38,9 +38,11 @@ auto KivdrRemoveConfirmationEventDefaultHandler::handle_confirmation(const Kivdr
     -> Response {
     // Standard output is not locked while the user thinks: a thread that logs to the console would stall with the
     // logger's lock held, and so would the abort that is to end this question.
-    zelt_show_question(action_of(event) + printable_on_terminal(event.get_path()) + " ? [yes/no] ");
+    const auto cancelled = [&] { return event.is_cancelled(); };
+    if (!zelt_show_question(action_of(event) + printable_on_terminal(event.get_path()) + " ? [yes/no] ", cancelled))
+        return KivdrRemoveConfirmationEventResponse::create(false);
 
-    const auto answer = zelt_read_answer(kMaxAnswerLength, [&] { return event.is_cancelled(); });
+    const auto answer = zelt_read_answer(kMaxAnswerLength, cancelled);
     return KivdrRemoveConfirmationEventResponse::create(answer &&
                                                         zelt::_rt::starts_with_ignore_case(answer->view(), "y"));
 }

@@ -26,10 +26,10 @@ bool is_signalled() noexcept {
 zelt::SecretText ask(const std::string& prompt, Echo echo) {
     zelt::_rt::zelt_flockfile();
     const zelt::ScopeExit unlock(zelt::_rt::zelt_funlockfile);
-    zelt_show_question(prompt);
-    zelt::SecretText answer = echo == Echo::kOn
-                                  ? zelt_read_answer(kLongestAnswer, is_signalled).value_or(zelt::SecretText())
-                                  : zelt_read_password_noecho(kLongestAnswer, is_signalled);
+    zelt::SecretText answer;
+    if (zelt_show_question(prompt, is_signalled))
+        answer = echo == Echo::kOn ? zelt_read_answer(kLongestAnswer, is_signalled).value_or(zelt::SecretText())
+                                   : zelt_read_password_noecho(kLongestAnswer, is_signalled);
     // Nobody else looks at signals during a negotiation, and an empty answer would be taken for the user's.
     if (_std::signal::is_sighup(_std::signal::stored_signal()))
         _std::signal::raise_default(SIGHUP);

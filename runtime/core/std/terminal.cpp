@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <utility>
@@ -116,18 +117,34 @@ std::pair<std::optional<zelt::SecretText>, bool> read_line(std::size_t limit, co
 /// output, which the reader of a question may hold while it waits.
 std::atomic<bool> g_question_open = false;
 
+/// Counts the calls of `zelt_end_question_line`, each under the lock of standard output.
+std::atomic<std::uint64_t> g_console_turns = 0;
+
 }  // namespace
 
-void zelt_show_question(std::string_view prompt) {
-    flockfile(stdout);
+bool zelt_show_question(std::string_view prompt, const std::function<bool()>& cancelled) {
+    // Whatever `cancelled` looks at may be locked by a thread that is about to write to the console, so it is asked
+    // outside the lock of standard output; and once more when that thread has written meanwhile, since it may have
+    // cancelled the question before it said so.
+    for (;;) {
+        const std::uint64_t turn = g_console_turns.load();
+        if (cancelled && cancelled())
+            return false;
+        flockfile(stdout);
+        if (g_console_turns.load() == turn)
+            break;
+        funlockfile(stdout);
+    }
     std::fwrite(prompt.data(), 1, prompt.size(), stdout);
     std::fflush(stdout);
     g_question_open.store(true);
     funlockfile(stdout);
+    return true;
 }
 
 void zelt_end_question_line() noexcept {
     flockfile(stdout);
+    g_console_turns.fetch_add(1);
     if (g_question_open.exchange(false)) {
         std::putchar('\n');
         std::fflush(stdout);

@@ -10,9 +10,11 @@
 
 #include "runtime/core/secret.h"
 
-/// Shows a question on standard output. Its line stays open until the answer has been read, and whatever the console
-/// shows before that begins on a line of its own.
-void zelt_show_question(std::string_view prompt);
+/// Shows a question on standard output, unless `cancelled` answers true: then nothing is shown, and the result is
+/// false. Its line stays open until the answer has been read, and whatever the console shows before that begins on a
+/// line of its own. A thread that makes `cancelled` true and then writes to the console writes after the question, if
+/// that is shown at all.
+[[nodiscard]] bool zelt_show_question(std::string_view prompt, const std::function<bool()>& cancelled = {});
 
 /// Ends the line of a question that is shown and not yet answered. Whatever writes to the console calls it first.
 void zelt_end_question_line() noexcept;

@@ -100,6 +100,18 @@ TEST(Terminal, HalfAnAnswerIsNoneOnceTheQuestionIsWithdrawn) {
     EXPECT_FALSE(zelt_read_answer(9, [&] { return ++asked > 2; }));
 }
 
+// Another thread ends the run just after the check, and says so on the console before the question is shown.
+TEST(Terminal, AQuestionCancelledOnTheWayToTheConsoleIsNotShown) {
+    bool ended = false;
+    const auto cancelled = [&] {
+        const bool seen = ended;
+        ended = true;
+        zelt_end_question_line();
+        return seen;
+    };
+    EXPECT_FALSE(zelt_show_question("Remove file : a ? [yes/no] ", cancelled));
+}
+
 TEST(Descriptors, TravelOverASocket) {
     int ends[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
