@@ -107,6 +107,7 @@ bool KivdManager::abort(Reason reason) {
     const std::lock_guard lock(mutex_);
     if (abort_reason_ != reason::kNone)
         return false;
+    abort_begun_ = true;
 
     // The result is there before the signal can end the session, and the runners stop whatever becomes of the signal.
     if (!fin_sent_ || !fin_received_)

@@ -61,6 +61,9 @@ public:
     void fail_and_notify(Reason reason);
     /// Whether anything has ended the operation early.
     bool is_aborted() const noexcept { return result_reason_ != reason::kNone || abort_reason_ != reason::kNone; }
+    /// The same from the first step of an abort on, while `is_aborted` waits until its signal has been offered: for
+    /// what may not begin once the operation is ending, such as a question to the user.
+    bool is_abort_begun() const noexcept { return abort_begun_ || is_aborted(); }
 
     // Each keeps its first reason that is not 0. A first local or fail reason also becomes the result, if that is free.
     void set_result_reason_once(Reason reason);
@@ -138,6 +141,7 @@ private:
     std::atomic<bool> notified_ = false;
     std::atomic<Reason> result_reason_ = reason::kNone;
     std::atomic<Reason> abort_reason_ = reason::kNone;
+    std::atomic<bool> abort_begun_ = false;
     std::atomic<Reason> local_reason_ = reason::kNone;
     std::atomic<Reason> fail_reason_ = reason::kNone;
     /// The abort's reason, unless it came when both sides had finished.

@@ -367,6 +367,56 @@ TEST_P(CrampedRecord, EndsTheRunAndClaimsNoMoreThanHappened) {
     EXPECT_TRUE(tree.has("d"));
 }
 
+// Once the record has failed the server is told to remove nothing more, so nothing more is asked: an answer would be
+// cut short by the end, or worse, allow a removal that no line tells of. The answers wait in the input, so that the
+// questions come as fast as they can. Lines of removed entries are written as the server tells of them; those of
+// declined ones by the thread that asks, before its next question.
+TEST_F(Record, NothingIsAskedOnceItHasFailed) {
+    if (const std::string reason = skip_reason(Who::kRoot); !reason.empty())
+        GTEST_SKIP() << reason;
+    const SmallDisk disk(work.make_dir("disk"));
+    ASSERT_TRUE(disk.mounted()) << std::strerror(errno);
+    constexpr int kDirectories = 20;  // Of 100 files each, many times more lines than the disk holds.
+    const struct {
+        const char* name;
+        Words options;
+        mode_t mode;
+        const char* answer;
+    } cases[] = {
+        {"allowed", {"-R", "-i"}, 0644, "y\n"},
+        {"declined", {"-R"}, 0444, "n\n"},
+    };
+    for (const auto& each : cases) {
+        for (int i = 0; i < kDirectories; ++i) {
+            const std::string directory = std::string(each.name) + "/d" + std::to_string(i);
+            populate(directory, 100);
+            for (int file = 0; file < 100; ++file)
+                chmod((tree / directory + "/file" + std::to_string(file)).c_str(), each.mode);
+        }
+    }
+    start_unprivileged_server();
+
+    for (const auto& each : cases) {
+        std::filesystem::remove(work / "disk/record");
+        std::string answers;
+        for (int i = 0; i < 2 * kDirectories * 100; ++i)
+            answers += each.answer;
+        // Messages and questions in the one order in which they were written.
+        const Outcome outcome =
+            kdel_as(through_shell("exec 2>&1;", each.options + Words{"--kiv-out=disk/record", at(each.name)}), answers);
+
+        EXPECT_EQ(outcome.status, 99) << each.name;
+        const std::string failure = "The record disk/record could not be written (No space left on device).\n";
+        const std::size_t failed_at = outcome.out.find(failure);
+        ASSERT_NE(failed_at, std::string::npos) << each.name << outcome.out;
+        const std::string after = outcome.out.substr(failed_at);
+        EXPECT_THAT(after, Not(HasSubstr(" ? [yes/no] "))) << each.name;
+        const std::regex file_question("Remove (write-protected )?file : \\./(d[0-9]+/file[0-9]+) \\? ");
+        for (std::sregex_iterator question(after.begin(), after.end(), file_question), end; question != end; ++question)
+            EXPECT_TRUE(tree.has(std::string(each.name) + "/" + (*question)[2].str())) << (*question)[0];
+    }
+}
+
 // A run that ends before it connects writes its own record all the same, so that no older one passes for its own; one
 // that cannot read its command line does not know where its record goes.
 TEST_F(Record, OfARunThatEndsBeforeItBeginsHoldsOnlyItsOwnEnd) {

@@ -106,8 +106,8 @@ KivdrrFileResponder::Verdict KivdrrFileResponder::ask(const KivdrrFile& file) {
     link.offer_pause_event(true);
     const zelt::ScopeExit resume([&] { link.offer_pause_event(false); });
     const bool yes = manager_.confirm(file);
-    // A yes that comes after an abort could overtake its signal.
-    if (manager_.is_aborted())
+    // A yes that comes once the run is ending could overtake the signal of its abort.
+    if (manager_.is_ending())
         return Verdict::kCutShort;
     confirmed_once_ |= yes;
     return yes ? Verdict::kAllowed : Verdict::kDeclined;

@@ -166,10 +166,19 @@ void KivdrrManager::write_lines(ResultLines& lines) {
 }
 
 void KivdrrManager::stop_if_record_lost() {
-    // The record can no longer tell what becomes of further entries, so the peer may remove none of them. A line that
-    // only the console has refused takes nothing from the record.
-    if (!is_aborted() && zelt_output_has_failed(get_properties().get_outlog_handler()))
+    // The record can no longer tell what becomes of further entries, so the peer may remove none of them.
+    if (!is_aborted() && is_record_lost())
         abort(reason::kApplicationAborted);
+}
+
+bool KivdrrManager::is_record_lost() const {
+    // A line that only the console has refused takes nothing from the record.
+    return zelt_output_has_failed(get_properties().get_outlog_handler());
+}
+
+bool KivdrrManager::is_ending() const {
+    // The thread that lost the record aborts only once it has said so.
+    return is_abort_begun() || !is_loaded() || is_record_lost();
 }
 
 void KivdrrManager::end(KivdrrFile& file, FileState state, Reason reason) {
@@ -179,6 +188,8 @@ void KivdrrManager::end(KivdrrFile& file, FileState state, Reason reason) {
 }
 
 bool KivdrrManager::confirm(const KivdrrFile& file) {
+    if (is_ending())
+        return false;
     const EntryTraits& traits = file.get_traits();
     KivdrRemoveConfirmationEvent question;
     question.set_path(file.get_relative_path());
@@ -186,7 +197,7 @@ bool KivdrrManager::confirm(const KivdrrFile& file) {
     question.set_entering_directory(traits.entering_directory);
     question.set_leaving_directory(traits.leaving_directory);
     question.set_write_protected(traits.write_protected);
-    question.set_cancellation([this] { return is_aborted() || !is_loaded(); });
+    question.set_cancellation([this] { return is_ending(); });
 
     if (const auto response = confirmation_handler_.load()->handle(question))
         return static_cast<const KivdrRemoveConfirmationEventResponse&>(*response).get_answer();

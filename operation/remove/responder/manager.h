@@ -76,8 +76,11 @@ public:
     /// A target that found no room in the first request, before it is offered.
     void add_target(std::string target);
 
-    /// Asks the user, for as long as that takes.
+    /// Asks the user, for as long as that takes. Once the run is ending nobody is asked, and the answer is no.
     bool confirm(const KivdrrFile& file);
+    /// Whether the run has begun to end: also while its abort is under way, or has yet to follow a lost record. An
+    /// answer that comes then is no answer at all.
+    bool is_ending() const;
 
 private:
     using Files = KivdOperationFileMap<KivdrrFile>;
@@ -89,6 +92,7 @@ private:
     /// For a line that has not been written: aborts the operation if the result file has lost it. A lost line fails
     /// its own write, and every later one fails too.
     void stop_if_record_lost();
+    bool is_record_lost() const;
     /// Names the target of an entry that the peer has refused to touch, which has no line in the record.
     void report_refused(const KivdrrFile& file);
 
