@@ -542,6 +542,24 @@ TEST_F(Remove, AnInterruptEndsAnOpenQuestion) {
     EXPECT_EQ(tree.list(), untouched);
 }
 
+// The run ends with the signal, however late the loop that aborts it notices: answers that follow it allow nothing, and
+// nothing more is asked.
+TEST_F(Remove, AnswersAfterAnInterruptRemoveNothing) {
+    const auto client = start_kdel({"-i", at("a"), also("d/sub/b")});
+    ASSERT_TRUE(client->await_output("[yes/no]"));
+    // To each thread, so that the one that waits for the answer has taken the signal before the answer comes. Sent to
+    // the process, it may go to another thread, which need not have taken it by then.
+    const std::string pid = std::to_string(client->pid());
+    for (const auto& thread : std::filesystem::directory_iterator("/proc/" + pid + "/task"))
+        tgkill(client->pid(), std::stoi(thread.path().filename()), SIGINT);
+    client->type("y\ny\n");
+
+    const Outcome outcome = client->wait();
+    EXPECT_TRUE(ended(outcome, "EXIT 99 REASON 9FFD"));
+    EXPECT_EQ(outcome.out.find("[yes/no]"), outcome.out.rfind("[yes/no]")) << outcome.out;
+    EXPECT_EQ(tree.list(), untouched);
+}
+
 TEST_F(Remove, AnInterruptEndsARunningOperation) {
     const auto client = start_kdel({"-n", "2000000000:0", "-R", at("d")});
     ASSERT_TRUE(eventually([&] { return !entries().empty(); }));

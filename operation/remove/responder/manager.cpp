@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "operation/endpoints/utility.h"
 #include "operation/remove/driver/offer.h"
 #include "runtime/core/printable.h"
 #include "runtime/core/std/log.h"
@@ -177,8 +178,10 @@ bool KivdrrManager::is_record_lost() const {
 }
 
 bool KivdrrManager::is_ending() const {
-    // The thread that lost the record aborts only once it has said so.
-    return is_abort_begun() || !is_loaded() || is_record_lost();
+    // The thread that lost the record aborts only once it has said so, and the end point's loop sees a signal some
+    // time after it came.
+    return is_abort_begun() || !is_loaded() || is_record_lost() ||
+           node::KivnEndPointUtility::abort_reason_for_signal() != reason::kNone;
 }
 
 void KivdrrManager::end(KivdrrFile& file, FileState state, Reason reason) {

@@ -78,8 +78,8 @@ public:
 
     /// Asks the user, for as long as that takes. Once the run is ending nobody is asked, and the answer is no.
     bool confirm(const KivdrrFile& file);
-    /// Whether the run has begun to end: also while its abort is under way, or has yet to follow a lost record. An
-    /// answer that comes then is no answer at all.
+    /// Whether the run has begun to end: also while its abort is under way, or has yet to follow a lost record or a
+    /// signal. An answer that comes then is no answer at all.
     bool is_ending() const;
 
 private:
