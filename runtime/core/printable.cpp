@@ -1,6 +1,7 @@
 #include "runtime/core/printable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -66,9 +67,25 @@ std::string_view shown_as_is(std::string_view::const_iterator at, std::string_vi
     return {at, next};
 }
 
+constexpr char kDigits[] = "0123456789ABCDEF";
+/// Where a digit of a unit's mark stands for a byte that did not come.
+constexpr char kMissingDigit = '?';
+
+/// The size of the mark of a code unit that begins at `at`: a NUL, then "u" and four digits or "U" and eight. None
+/// begins there, 0.
+std::size_t mark_size(std::string_view::const_iterator at, std::string_view::const_iterator end) {
+    if (*at != '\0' || end - at < 2)
+        return 0;
+    const std::ptrdiff_t size = at[1] == 'u' ? 6 : at[1] == 'U' ? 10 : 0;
+    const auto is_digit = [](char character) {
+        return character == kMissingDigit || std::string_view(kDigits).find(character) != std::string_view::npos;
+    };
+    return size != 0 && end - at >= size && std::all_of(at + 2, at + size, is_digit) ? static_cast<std::size_t>(size)
+                                                                                     : 0;
+}
+
 template <class Text>
 void append_escaped(Text& shown, unsigned char byte) {
-    constexpr char kDigits[] = "0123456789ABCDEF";
     switch (byte) {
     case '\\': shown += "\\\\"; break;
     case '\n': shown += "\\n"; break;
@@ -93,6 +110,10 @@ void append_shown(Text& shown, std::string_view name, Shown as) {
             !character.empty()) {
             shown += character;
             at += static_cast<std::ptrdiff_t>(character.size());
+        } else if (const std::size_t mark = mark_size(at, name.end()); mark != 0) {
+            shown += {'\\'};
+            shown.append(at + 1, at + static_cast<std::ptrdiff_t>(mark));
+            at += static_cast<std::ptrdiff_t>(mark);
         } else {
             // One byte at a time: what follows a byte that is no character may be one.
             append_escaped(shown, static_cast<unsigned char>(*at++));
@@ -137,6 +158,18 @@ std::string printable(std::string_view name) {
 
 std::string printable_on_terminal(std::string_view name) {
     return shown_text(name, zelt::lang::is_utf8_locale() ? Shown::kUtf8 : Shown::kAsciiOnly);
+}
+
+void append_unit_mark(std::string& text, zelt::ByteView bytes, std::size_t unit_size) {
+    text += {'\0', unit_size == 2 ? 'u' : 'U'};
+    // The digits begin with the most significant byte, which is the last in little-endian order.
+    for (std::size_t digit_pair = 0; digit_pair < unit_size; ++digit_pair) {
+        const std::size_t at = std::endian::native == std::endian::little ? unit_size - 1 - digit_pair : digit_pair;
+        if (at < bytes.size())
+            text += {kDigits[bytes[at] >> 4], kDigits[bytes[at] & 0xF]};
+        else
+            text += {kMissingDigit, kMissingDigit};
+    }
 }
 
 char* put_printable(char* at, std::string_view name) {

@@ -11,6 +11,7 @@
 namespace test {
 namespace {
 
+using _kiv::driver::remove::interaction::append_unit_mark;
 using _kiv::driver::remove::interaction::printable;
 using _kiv::driver::remove::interaction::printable_bound;
 using _kiv::driver::remove::interaction::put_printable;
@@ -26,6 +27,11 @@ std::string unescaped(std::string_view shown) {
         } else if (shown[++at] == 'x') {
             name += static_cast<char>(std::stoi(std::string(shown.substr(at + 1, 2)), nullptr, 16));
             at += 2;
+        } else if (shown[at] == 'u' || shown[at] == 'U') {
+            // The mark of a code unit.
+            const std::size_t size = shown[at] == 'u' ? 5 : 9;
+            name += '\0' + std::string(shown.substr(at, size));
+            at += size - 1;
         } else {
             name += shown[at] == 'n' ? '\n' : shown[at] == 't' ? '\t' : shown[at];
         }
@@ -71,6 +77,15 @@ TEST(Printable, ShowsEachNameOneWayAndOnlyThatName) {
         {"tag\U000E007F", "tag\\xF3\\xA0\\x81\\xBF"},
         // Their neighbours are seen.
         {"hair\u200Adash\u2010", "hair\u200Adash\u2010"},
+        // The marks of code units, and what only looks like one.
+        {{"A\0uD841", 7}, "A\\uD841"},
+        {{"\0U0011000A", 10}, "\\U0011000A"},
+        {{"\0u??D8", 6}, "\\u??D8"},
+        {"\\uD841", "\\\\uD841"},
+        {{"\0uD84", 5}, "\\x00uD84"},
+        {{"\0ud841", 6}, "\\x00ud841"},
+        {{"\0U000D841", 9}, "\\x00U000D841"},
+        {{"\0\0uD841", 7}, "\\x00\\uD841"},
     };
     for (const auto& [name, shown] : cases) {
         EXPECT_EQ(printable(name), shown);
@@ -86,6 +101,16 @@ TEST(Printable, ComesBackAsItWasAndHarmlessFromAnyBytes) {
         std::string name(random() % 12, '\0');
         for (char& byte : name)
             byte = static_cast<char>(random() % 4 ? random() % 256 : "\\\n\t\xC2\x9B\xE2\x82\xAC"[random() % 8]);
+        const std::string shown = printable(name);
+        ASSERT_EQ(unescaped(shown), name);
+        ASSERT_TRUE(is_harmless(shown)) << shown;
+    }
+    // Pieces of marks, of escapes and of the characters beside them, so that each meets each.
+    constexpr std::string_view kPieces[] = {{"\0", 1}, "u", "U", "D8", "4", "?", "\\", "x", "\xC3", "\xA9", "\n"};
+    for (int round = 0; round < 20000; ++round) {
+        std::string name;
+        for (std::size_t pieces = random() % 10; pieces != 0; --pieces)
+            name += kPieces[random() % std::size(kPieces)];
         const std::string shown = printable(name);
         ASSERT_EQ(unescaped(shown), name);
         ASSERT_TRUE(is_harmless(shown)) << shown;
@@ -109,6 +134,28 @@ TEST(Printable, ShowsEveryCharacterAsItIsButThoseThatAreNotSeen) {
     }
 }
 
+// A unit is written in host order, which is little-endian here; each digit of a byte that did not come is "?".
+TEST(Printable, ShowsTheMarkOfACodeUnitByItsValue) {
+    const struct {
+        std::string_view bytes;
+        std::size_t unit_size;
+        const char* shown;
+    } cases[] = {
+        {"\x41\xD8", 2, "A\\uD841"},
+        {{"\0\0", 2}, 2, "A\\u0000"},
+        {"\xD8", 2, "A\\u??D8"},
+        {{"\0\0\x11\0", 4}, 4, "A\\U00110000"},
+        {"\xFF\xFF\xFF\xFF", 4, "A\\UFFFFFFFF"},
+        {{"\x41\xD8\0", 3}, 4, "A\\U??00D841"},
+        {"\x41", 4, "A\\U??????41"},
+    };
+    for (const auto& [bytes, unit_size, shown] : cases) {
+        std::string text = "A";
+        append_unit_mark(text, zelt::bytes_of(bytes), unit_size);
+        EXPECT_EQ(printable(text), shown);
+    }
+}
+
 // A line takes a plain name a word of eight bytes at a time. Whatever byte breaks that, wherever it stands, the line
 // shows the name as `printable` does, and writes only within the room that it is given.
 TEST(Printable, PutsANameIntoALineAsItShowsIt) {
@@ -118,8 +165,8 @@ TEST(Printable, PutsANameIntoALineAsItShowsIt) {
         EXPECT_EQ(room.substr(printable_bound(name.size())), "########") << name;
         return std::string(room.data(), end);
     };
-    const std::string_view odd_ones[] = {"\x1F", "\x7F",     "\\",           "\x80", "\xFF",
-                                         "\n",   "\xC3\xA9", "\xE2\x82\xAC", " ",    "~"};
+    const std::string_view odd_ones[] = {"\x1F",     "\x7F",         "\\", "\x80", "\xFF",        "\n",
+                                         "\xC3\xA9", "\xE2\x82\xAC", " ",  "~",    {"\0uD841", 6}};
     for (std::size_t size = 0; size <= 25; ++size) {
         EXPECT_EQ(put(std::string(size, 'n')), std::string(size, 'n'));
         for (std::size_t at = 0; at <= size; ++at) {
