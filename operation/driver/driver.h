@@ -79,6 +79,8 @@ public:
 
     /// Whether the texts travel in UTF-16 or UTF-32, where a byte is no character.
     bool has_wide_transfer() const { return converter().is_wide_transfer(); }
+    /// The bytes of a code unit of the transfer encoding.
+    std::size_t transfer_unit_size() const { return converter().transfer_unit_size(); }
 
     /// Fills in the two timings, once the runners have been joined.
     void get_statistics(DriverStatistics& statistics) const noexcept;

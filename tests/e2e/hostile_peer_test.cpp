@@ -2,7 +2,9 @@
 
 #include <signal.h>
 
+#include <map>
 #include <regex>
+#include <set>
 #include <tuple>
 
 #include "crypto/cipher.h"
@@ -322,6 +324,66 @@ TEST_F(LyingServer, CannotWriteToTheTerminalThroughAName) {
     for (const std::string& text : {outcome.out + outcome.err, work.read(".kiv.out")}) {
         EXPECT_THAT(text, HasSubstr("./\\x1B[2J\\xC2\\x9B2J\\nEXIT 0"));
         EXPECT_THAT(text, Not(testing::AnyOf(HasSubstr("\x1B"), HasSubstr("\x9B"), HasSubstr("\nEXIT 0"))));
+    }
+}
+
+// Our server sends no path that is no text, but another may: a lone surrogate, a unit cut short. The client cannot make
+// a name of it, and shows it so that it stands for no other path.
+TEST_F(LyingServer, ShowsAPathThatIsNoTextAsNoOtherPathIsShown) {
+    const struct {
+        const char* encoding;
+        std::vector<std::pair<const char*, const char*>> paths;  ///< As sent, in hexadecimal, and as shown.
+    } sessions[] = {
+        {"UTF16",
+         {{"4100 41D8", "A\\uD841"},
+          {"41D8", "\\uD841"},
+          {"4100 D8DC", "A\\xD8"},
+          {"4100 41DC", "A\\uDC41"},
+          {"00DE 3DD8", "\\uDE00\\uD83D"},
+          {"4100 D8", "A\\u??D8"},
+          {"6400 2F00 41D8", "d/\\uD841"},
+          {"D8DC 2F00 D8DC 41D8", "\\xD8/\\uDCD8\\uD841"},
+          {"0000 7500 4400 3800 3400 3100", "\\u0000uD841"}}},
+        {"UTF32",
+         {{"41000000 00001100", "A\\U00110000"},
+          {"FFFFFFFF", "\\UFFFFFFFF"},
+          {"41000000 41D80000", "A\\U0000D841"},
+          {"41000000 D8DC0000", "A\\xD8"},
+          {"41000000 41D800", "A\\U??00D841"}}},
+    };
+    for (const auto& [encoding, paths] : sessions) {
+        SCOPED_TRACE(encoding);
+        std::string lies;
+        std::string answers;
+        for (std::uint32_t id = 1; id <= paths.size(); ++id) {
+            lies += entry(id, RemoveRequest::kConfirmation, zelt::text_of(from_hex(paths[id - 1].first)));
+            answers += "n\n";
+        }
+        const WireTap tap(port(), [&](Passage& passage) {
+            if (passage.is(kToClient, kFirstEntry))
+                passage.bytes = lies, passage.then = kFallSilent;
+        });
+        const auto client =
+            start_kdel({"-i", "--config-option=TransportCharEncoding " + std::string(encoding), tapped("d/a")});
+        client->type(answers);
+        ASSERT_TRUE(eventually([&] { return entries().size() == paths.size(); }));
+        client->signal(SIGINT);
+        const Outcome outcome = client->wait();
+
+        std::map<std::string, std::string> shown;  // By the id in the line.
+        for (const std::string& line : results()) {
+            if (line.starts_with("OK 2C03 FR "))
+                shown.emplace(line.substr(11, 8), line.substr(20));
+        }
+        std::set<std::string> different;
+        for (std::uint32_t id = 1; id <= paths.size(); ++id) {
+            const std::string expected = paths[id - 1].second;
+            const std::string& path = shown[zelt::_rt::format_text("%08X", id)];
+            EXPECT_EQ(path, expected);
+            EXPECT_THAT(outcome.out, HasSubstr("Remove file : " + expected + " ? [yes/no] "));
+            different.insert(path);
+        }
+        EXPECT_EQ(different.size(), paths.size()) << "Two paths are shown alike.";
     }
 }
 

@@ -89,11 +89,13 @@ std::size_t KivdStringConverter::max_bytes_per_host_byte() const noexcept {
     // UTF-16 two bytes, or four for a character of four; in UTF-32 four. A narrow host's character of one byte lies
     // in the Basic Multilingual Plane, which UTF-8 writes in three bytes at most. US-ASCII, and a name that goes as
     // its bytes, take a byte for a byte.
-    if (transfer_encoding_ == "UTF32")
-        return 4;
-    if (transfer_encoding_ == "UTF16")
-        return 2;
+    if (const std::size_t unit_size = transfer_unit_size(); unit_size != 1)
+        return unit_size;
     return transfer_encoding_ == "UTF8" ? 3 : 1;
+}
+
+std::size_t KivdStringConverter::transfer_unit_size() const noexcept {
+    return transfer_encoding_ == "UTF32" ? 4 : transfer_encoding_ == "UTF16" ? 2 : 1;
 }
 
 proto::KivpString KivdStringConverter::convert(std::string_view text, Conversion conversion) const {

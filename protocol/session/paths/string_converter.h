@@ -39,6 +39,9 @@ public:
     /// a message can be measured before it is converted.
     std::size_t max_bytes_per_host_byte() const noexcept;
 
+    /// The bytes of a code unit of the transfer encoding: 2 in UTF-16, 4 in UTF-32 and 1 in the others.
+    std::size_t transfer_unit_size() const noexcept;
+
     const std::string& get_transfer_encoding() const noexcept { return transfer_encoding_; }
     bool is_identity() const noexcept { return !wide_host_ && same_names_; }
     bool is_wide_transfer() const noexcept { return wide_transfer_; }

@@ -1,11 +1,15 @@
 #include "operation/remove/session/file_request_form.h"
 
+#include <cstring>
+#include <map>
 #include <optional>
 #include <tuple>
 
 #include <gtest/gtest.h>
 
+#include "runtime/core/printable.h"
 #include "tests/protocol/messages/wire.h"
+#include "tests/support/hex.h"
 
 namespace _kiv::driver::remove::session {
 namespace {
@@ -113,9 +117,11 @@ TEST(FileRequestForm, ReadsAPathWhereItLiesOrIntoTheBuffer) {
         {"with another separator", kUtf8, '\\', ".\\sub\\b", "./sub/b", true},
         {"converted", kUtf16, '/', "a\0/\0b\0"s, "a/b", true},
         {"converted, with another separator", kUtf16, '\\', "a\0\\\0b\0"s, "a/b", true},
-        // What the conversion cannot read stays as the bytes that came.
-        {"unreadable", kUtf16, '/', "d\0/\0x"s, "d\0/\0x"s, false},
-        {"unreadable, with another separator", kUtf16, '\\', "d\0\\\0x"s, "d\0/\0x"s, true},
+        // What a narrow conversion cannot read stays as the bytes that came; in a wide one it is marked.
+        {"unreadable", kAscii, '/', "d/\xFF", "d/\xFF", false},
+        {"unreadable, with another separator", kAscii, '\\', "d\\\xFF", "d/\xFF", true},
+        {"unreadable and wide", kUtf16, '/', "d\0/\0x"s, "d/\0u??78"s, true},
+        {"unreadable and wide, with another separator", kUtf16, '\\', "d\0\\\0x"s, "d/\0u??78"s, true},
     };
     for (const auto& [name, code_page, separator, sent, read, in_buffer] : cases) {
         SCOPED_TRACE(name);
@@ -128,6 +134,88 @@ TEST(FileRequestForm, ReadsAPathWhereItLiesOrIntoTheBuffer) {
         const FileRequest request = read_file_request(*message, driver, buffer);
         EXPECT_EQ(request.path, read);
         EXPECT_EQ(request.path.data() == buffer.data(), in_buffer);
+    }
+}
+
+// A server other than ours may send a path in UTF-16 or UTF-32 that is no text. The client makes no name of it, and
+// shows each unit that no name can hold by its value.
+TEST(FileRequestForm, ShowsTheUnitsOfAPathThatIsNoTextByTheirValue) {
+    const struct {
+        const char* name;
+        std::uint16_t code_page;
+        const char* host;
+        char separator;
+        const char* sent;
+        const char* shown;
+    } cases[] = {
+        {"a name beside it reads as it always does", kUtf16, "UTF-8", '/', "3dd8 2f00 4100 d8dc", "\\uD83D/A\\xD8"},
+        {"bytes that would read as another character", kUtf16, "UTF-8", '/', "4100 c3dc a9dc", "A\\uDCC3\\uDCA9"},
+        {"another separator", kUtf16, "UTF-8", '\\', "6400 5c00 41d8", "d/\\uD841"},
+        {"characters that the host cannot hold", kUtf16, "ISO-8859-1", '/', "e900 0001 41d8 2f00 e900",
+         "\\u00E9\\u0100\\uD841/\\xE9"},
+        {"a value beyond Unicode", kUtf32, "UTF-8", '/', "41000000 00001100", "A\\U00110000"},
+    };
+    for (const auto& [name, code_page, host, separator, sent, shown] : cases) {
+        SCOPED_TRACE(name);
+        const auto message = proto::msg::KivpSingleFileRequestMessage::create(9);
+        message->set_remove_file_request_kind(1);
+        message->set_remove_file_request_path(separator, test::from_hex(sent));
+        Converting driver(code_page, host);
+        std::string buffer;
+        EXPECT_EQ(interaction::printable(read_file_request(*message, driver, buffer).path), shown);
+    }
+}
+
+// Every path of a few units, whole or cut short, among them those that hold the bytes, the characters, the
+// separator and the letters that the marks are made of: one that converts reads as it always has, and no two are
+// shown alike.
+TEST(FileRequestForm, ShowsNoTwoPathsThatItReceivesAlike) {
+    const struct {
+        std::uint16_t code_page;
+        std::size_t unit_size;
+        std::size_t most_units;
+        std::vector<std::uint32_t> units;
+    } encodings[] = {
+        {kUtf16, 2, 4, {'A', 'u', '/', 0, 0xE9, 0xD841, 0xDCD8, 0xDCC3, 0xDCA9, 0xD83D, 0xDE00}},
+        {kUtf32, 4, 3, {'A', 'u', '/', 0, 0xE9, 0xD841, 0xDCD8, 0xDCC3, 0xDCA9, 0x1F600, 0x110000}},
+    };
+    for (const auto& [code_page, unit_size, most_units, units] : encodings) {
+        SCOPED_TRACE(code_page);
+        Converting driver(code_page);
+        std::map<std::string, std::string> sent_of;  // By the path as shown.
+        const auto receive = [&](const std::string& sent) {
+            const auto message = proto::msg::KivpSingleFileRequestMessage::create(9);
+            message->set_remove_file_request_kind(1);
+            message->set_remove_file_request_path('/', zelt::bytes_of(sent));
+            std::string buffer;
+            const std::string path(read_file_request(*message, driver, buffer).path);
+            std::string converted;
+            try {
+                EXPECT_EQ(path,
+                          driver.from_transfer_text(zelt::bytes_of(sent), Driver::Conversion::kBytesKept, converted));
+            } catch (const KivdException&) {
+                EXPECT_NE(path.find('\0'), std::string::npos) << test::to_hex(zelt::bytes_of(sent));
+            }
+            const auto [other, added] = sent_of.emplace(interaction::printable(path), sent);
+            EXPECT_TRUE(added) << test::to_hex(zelt::bytes_of(sent)) << " and "
+                               << test::to_hex(zelt::bytes_of(other->second)) << " as " << other->first;
+        };
+        std::vector<std::string> paths = {""};
+        for (std::size_t size = 0; size <= most_units; ++size) {
+            std::vector<std::string> longer;
+            for (const std::string& path : paths) {
+                receive(path);
+                for (std::size_t cut = 1; cut < unit_size; ++cut)
+                    receive(path + std::string("\xD8\xDC\x00", cut));
+                for (const std::uint32_t unit : units) {
+                    std::string bytes(unit_size, '\0');
+                    std::memcpy(bytes.data(), &unit, unit_size);
+                    if (size < most_units)
+                        longer.push_back(path + bytes);
+                }
+            }
+            paths = std::move(longer);
+        }
     }
 }
 
