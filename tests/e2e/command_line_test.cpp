@@ -8,6 +8,7 @@ namespace {
 using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
+using testing::IsEmpty;
 using testing::Not;
 using testing::SizeIs;
 using testing::StartsWith;
@@ -101,79 +102,95 @@ constexpr char kUsageDetails[] =
     "  --no-earlier-serv-compat    Don't try earlier server compatibility\n";
 
 TEST_F(CommandLine, MistakesEndTheRunBeforeItConnects) {
+    // A run that got past its options writes a record of its end alone. One that could not read them does not know
+    // where its record goes, and a configuration test writes none.
+    enum class Record { kNoRecord, kItsEnd };
+    using enum Record;
     const std::string invalid = program("kdel") + ": The value of an argument is invalid -- ";
     const std::string not_a_size = "A size is a number of bytes above 0, with an optional unit, as in 4M.\n";
-    const std::tuple<Words, int, std::string> cases[] = {
-        {{}, 181, "No path was specified.\n"},
-        {{"/tmp/x"}, 181, "The target path is not remote.\n"},
-        {{"host:"}, 181, "No valid target path is found.\n"},
-        {{"host:/a", "/b"}, 181, "Invalid destination path : '/b'\nThe first source entry is remote, but"},
-        {{"host:70000:/a"}, 181, "Invalid destination path : 'host:70000:/a'\n"},
+    const std::tuple<Words, int, std::string, Record> cases[] = {
+        {{}, 181, "No path was specified.\n", kItsEnd},
+        {{"/tmp/x"}, 181, "The target path is not remote.\n", kItsEnd},
+        {{"host:"}, 181, "No valid target path is found.\n", kItsEnd},
+        {{"host:/a", "/b"}, 181, "Invalid destination path : '/b'\nThe first source entry is remote, but", kItsEnd},
+        {{"host:70000:/a"}, 181, "Invalid destination path : 'host:70000:/a'\n", kItsEnd},
         {{"--host=other", "host:/a"},
          181,
          "Applying host and port was failed. The path /a is on the server host at port 874, not on other at port "
-         "874.\n"},
+         "874.\n",
+         kItsEnd},
         {{"--host=other", "report:2024.txt"},
          181,
          "Applying host and port was failed. The path 2024.txt is on the server report at port 874, not on other at "
-         "port 874.\n"},
-        {{"--port=70000", "host:/a"}, 181, invalid + "port\n"},
-        {{"--port=abc", "host:/a"}, 181, invalid + "port\n"},
-        {{"--port=", "host:/a"}, 181, invalid + "port\n"},
-        {{"--port=0x6b29", "host:/a"}, 181, invalid + "port\n"},
-        {{"--port=0", "host:/a"}, 181, invalid + "port\n"},
-        {{"--port=27401x", "host:/a"}, 181, invalid + "port\n"},
-        {{"host:0:/a"}, 181, "Invalid destination path : 'host:0:/a'\n"},
-        {{"--remoteport=4294967297", "host:/a"}, 181, invalid + "remoteport\n"},
-        {{"-n", "100", "host:/a"}, 181, invalid + "-n or --nodiskio\n"},
-        {{"--no-diskio=100:", "host:/a"}, 181, invalid + "-n or --nodiskio\n"},
+         "port 874.\n",
+         kItsEnd},
+        {{"--port=70000", "host:/a"}, 181, invalid + "port\n", kNoRecord},
+        {{"--port=abc", "host:/a"}, 181, invalid + "port\n", kNoRecord},
+        {{"--port=", "host:/a"}, 181, invalid + "port\n", kNoRecord},
+        {{"--port=0x6b29", "host:/a"}, 181, invalid + "port\n", kNoRecord},
+        {{"--port=0", "host:/a"}, 181, invalid + "port\n", kNoRecord},
+        {{"--port=27401x", "host:/a"}, 181, invalid + "port\n", kNoRecord},
+        {{"host:0:/a"}, 181, "Invalid destination path : 'host:0:/a'\n", kItsEnd},
+        {{"--remoteport=4294967297", "host:/a"}, 181, invalid + "remoteport\n", kNoRecord},
+        {{"-n", "100", "host:/a"}, 181, invalid + "-n or --nodiskio\n", kNoRecord},
+        {{"--no-diskio=100:", "host:/a"}, 181, invalid + "-n or --nodiskio\n", kNoRecord},
         {{"--nodiskio=-1:0", "host:/a"},
          181,
-         invalid + "-n or --nodiskio\nThe given unsigned integer value in string is over the range.\n"},
+         invalid + "-n or --nodiskio\nThe given unsigned integer value in string is over the range.\n",
+         kNoRecord},
         {{"--udp=D:D:D:D:D", "--xarn", "host:/a"},
          181,
-         invalid + "xarn\nXarn transport options already specified by --udp or --xarn.\n"},
+         invalid + "xarn\nXarn transport options already specified by --udp or --xarn.\n",
+         kNoRecord},
         {{"--ws", "--ws-proxy=https://proxy:3128", "host:/a"},
          181,
-         invalid + "ws-proxy\nThe proxy's scheme https:// is not supported: only http:// is.\n"},
+         invalid + "ws-proxy\nThe proxy's scheme https:// is not supported: only http:// is.\n",
+         kNoRecord},
         {{"--ws", "--ws-proxy=socks5://al:hunter2@proxy:1080", "host:/a"},
          181,
-         invalid + "ws-proxy\nThe proxy's scheme socks5:// is not supported: only http:// is.\n"},
+         invalid + "ws-proxy\nThe proxy's scheme socks5:// is not supported: only http:// is.\n",
+         kNoRecord},
         {{"--ws", "--ws-proxy=http://proxy:http", "host:/a"},
          181,
-         invalid + "ws-proxy\nThe proxy http://proxy:http is not [http://][USER:PASSWORD@]HOST[:PORT].\n"},
-        {{"--udp=D:D:D:D:D", "--xarn-mss=1400", "host:/a"}, 181, invalid + "xarn-mss\n"},
-        {{"--xarn", "--xarn-sndbuf=abc", "host:/a"}, 181, invalid + "xarn-sndbuf\n" + not_a_size},
-        {{"--xarn", "--xarn-sndbuf=0", "host:/a"}, 181, invalid + "xarn-sndbuf\n" + not_a_size},
-        {{"--xarn-rcvbuf=8N", "host:/a"}, 181, invalid + "xarn-rcvbuf\n" + not_a_size},
-        {{"--xarn", "--xarn-mss=abc", "host:/a"}, 181, invalid + "xarn-mss\n" + not_a_size},
-        {{"--udp=D:D:D:0:D", "host:/a"}, 181, invalid + "udp\n" + not_a_size},
-        {{"--udp=0:D:D:D:D", "host:/a"}, 181, invalid + "udp\nA port is a whole number from 1 to 65535.\n"},
-        {{"--udp=1x:D:D:D:D", "host:/a"}, 181, invalid + "udp\nA port is a whole number from 1 to 65535.\n"},
-        {{"--nosuch", "host:/a"}, 181, program("kdel") + ": unrecognized option '--nosuch'\n"},
-        {{"--p=22", "host:/a"}, 181, program("kdel") + ": option '--p=22' is ambiguous"},
+         invalid + "ws-proxy\nThe proxy http://proxy:http is not [http://][USER:PASSWORD@]HOST[:PORT].\n",
+         kNoRecord},
+        {{"--udp=D:D:D:D:D", "--xarn-mss=1400", "host:/a"}, 181, invalid + "xarn-mss\n", kNoRecord},
+        {{"--xarn", "--xarn-sndbuf=abc", "host:/a"}, 181, invalid + "xarn-sndbuf\n" + not_a_size, kNoRecord},
+        {{"--xarn", "--xarn-sndbuf=0", "host:/a"}, 181, invalid + "xarn-sndbuf\n" + not_a_size, kNoRecord},
+        {{"--xarn-rcvbuf=8N", "host:/a"}, 181, invalid + "xarn-rcvbuf\n" + not_a_size, kNoRecord},
+        {{"--xarn", "--xarn-mss=abc", "host:/a"}, 181, invalid + "xarn-mss\n" + not_a_size, kNoRecord},
+        {{"--udp=D:D:D:0:D", "host:/a"}, 181, invalid + "udp\n" + not_a_size, kNoRecord},
+        {{"--udp=0:D:D:D:D", "host:/a"}, 181, invalid + "udp\nA port is a whole number from 1 to 65535.\n", kNoRecord},
+        {{"--udp=1x:D:D:D:D", "host:/a"}, 181, invalid + "udp\nA port is a whole number from 1 to 65535.\n", kNoRecord},
+        {{"--nosuch", "host:/a"}, 181, program("kdel") + ": unrecognized option '--nosuch'\n", kNoRecord},
+        {{"--p=22", "host:/a"}, 181, program("kdel") + ": option '--p=22' is ambiguous", kNoRecord},
         {{"--config-option=Bogus 1", "host:/a"},
          182,
-         "-: [052] Configuration parse error by --config-option : Bogus 1\n"},
-        {{"--config-file=/no", "host:/a"}, 182, "/no: [200] Specified config file does not exist.: /no\n"},
+         "-: [052] Configuration parse error by --config-option : Bogus 1\n",
+         kItsEnd},
+        {{"--config-file=/no", "host:/a"}, 182, "/no: [200] Specified config file does not exist.: /no\n", kItsEnd},
         {{"--config-option=PrivateKeyFile .kiv/%u_rsa", "host:/a"},
          182,
-         "-: [054] Configuration parse error by --config-option : PrivateKeyFile .kiv/%u_rsa\n"},
+         "-: [054] Configuration parse error by --config-option : PrivateKeyFile .kiv/%u_rsa\n",
+         kItsEnd},
         {{"--config-test", "--config-option=PrivateKeyFile id_rsa"},
          182,
-         "-: [054] Configuration parse error by --config-option : PrivateKeyFile id_rsa\n"},
+         "-: [054] Configuration parse error by --config-option : PrivateKeyFile id_rsa\n",
+         kNoRecord},
         {{"--config-option=InitContentBlockSize 2M", "host:/a"},
          182,
-         "-: [054] InitContentBlockSize is over MaxContentBlockSize.\n"},
+         "-: [054] InitContentBlockSize is over MaxContentBlockSize.\n",
+         kItsEnd},
     };
-    for (const auto& [arguments, status, complaint] : cases) {
+    for (const auto& [arguments, status, complaint, record] : cases) {
         const Outcome outcome = kdel(arguments);
         EXPECT_EQ(outcome.status, status) << complaint;
         EXPECT_THAT(outcome.err, StartsWith(complaint));
-        // The record of a run that got past its options tells of its end alone.
-        EXPECT_THAT(work.list(), testing::AnyOf(ElementsAre(), ElementsAre(".kiv.out"))) << complaint;
-        if (work.has(".kiv.out")) {
+        if (record == kItsEnd) {
+            EXPECT_THAT(work.list(), ElementsAre(".kiv.out")) << complaint;
             EXPECT_EQ(work.read(".kiv.out"), "EXIT " + std::to_string(status) + " REASON 0000\n") << complaint;
+        } else {
+            EXPECT_THAT(work.list(), IsEmpty()) << complaint;
         }
         std::filesystem::remove(work / ".kiv.out");
     }

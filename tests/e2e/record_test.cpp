@@ -20,7 +20,9 @@ namespace test {
 namespace {
 
 using testing::AllOf;
+using testing::Contains;
 using testing::ElementsAre;
+using testing::EndsWith;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -418,23 +420,33 @@ TEST_F(Record, NothingIsAskedOnceItHasFailed) {
 }
 
 // A run that ends before it connects writes its own record all the same, so that no older one passes for its own; one
-// that cannot read its command line does not know where its record goes.
+// that cannot read its command line does not know where its record goes. A configuration test, right or wrong, leaves
+// the record alone, and so does a run with `--multi-run`, whose records are new to each run.
 TEST_F(Record, OfARunThatEndsBeforeItBeginsHoldsOnlyItsOwnEnd) {
+    const std::string bad_setting = "--config-option=StrictHostKeyChecking maybe";
+    const std::string multi_run = "--multi-run=" + work.make_dir("runs") + ":FULL";
     const struct {
         Words arguments;
         int status;
         std::string record;
     } cases[] = {
-        {{"--config-option=StrictHostKeyChecking maybe", at("f")}, 182, "EXIT 182 REASON 0000\n"},
+        {{bad_setting, at("f")}, 182, "EXIT 182 REASON 0000\n"},
         {{"-R"}, 181, "EXIT 181 REASON 0000\n"},
         {{"--no-such-option", at("f")}, 181, kOldRecord},
         {{"--config-test"}, 0, kOldRecord},
+        {{"--config-test", bad_setting}, 182, kOldRecord},
+        {{"--config-test", "host:0:/a"}, 181, kOldRecord},
+        // Before the records are set up, and after.
+        {{multi_run, bad_setting, at("f")}, 182, kOldRecord},
+        {{multi_run, "f"}, 181, kOldRecord},
     };
     for (const auto& each : cases) {
+        const std::string name = testing::PrintToString(each.arguments);
         work.write(".kiv.out", kOldRecord);
         const Outcome outcome = kdel(each.arguments);
-        EXPECT_EQ(outcome.status, each.status) << each.arguments[0] << outcome.err;
-        EXPECT_EQ(work.read(".kiv.out"), each.record) << each.arguments[0];
+        EXPECT_EQ(outcome.status, each.status) << name << outcome.err;
+        EXPECT_EQ(work.read(".kiv.out"), each.record) << name;
+        EXPECT_THAT(work.list("runs"), Not(Contains(EndsWith(".out")))) << name;
     }
     EXPECT_TRUE(tree.has("f"));
 }
