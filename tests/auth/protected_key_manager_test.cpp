@@ -127,6 +127,8 @@ TEST_F(ProtectedKeys, APreparedKeyTakesAndRefusesWhatTheCipherDoes) {
         {"an empty message", sealed("0002" + padding + message + "00"), master_digest, "undecryptable"},
         {"a zero in the padding", sealed("0002" + padding.substr(4) + "00aa00" + message), master_digest,
          "undecryptable"},
+        {"a zero that begins the padding", sealed("000200" + padding.substr(2) + "00" + message), master_digest,
+         "undecryptable"},
         {"block type 1", sealed("0001" + padding + "00" + message), master_digest, "undecryptable"},
         {"no separator", sealed("0002" + padding + "aa" + message), master_digest, "undecryptable"},
         {"short padding", sealed("0002" + std::string(2 * 7, 'a') + "00" + std::string(2 * 246, '5')), master_digest,
