@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <map>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <tuple>
@@ -27,8 +28,10 @@ namespace msg = _kiv::proto::msg;
 using enum Direction;
 using enum Passage::Then;
 using testing::Contains;
+using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
+using testing::Pair;
 using testing::StartsWith;
 using RemoveRequest = msg::_struct::body::KivpStructRemoveFileRequestExtensionBody;
 using msg::_struct::body::digest_id::kMd5;
@@ -385,6 +388,67 @@ TEST_F(LyingServer, ShowsAPathThatIsNoTextAsNoOtherPathIsShown) {
         }
         EXPECT_EQ(different.size(), paths.size()) << "Two paths are shown alike.";
     }
+}
+
+using Answer = std::pair<std::uint32_t, std::uint16_t>;
+
+/// Adds the answers that a message gives, each as its file id and its reason, to `answers`.
+void add_answers(msg::KivpMessage& message, std::vector<Answer>& answers) {
+    if (message.get_message_type() == msg::MessageType::kSingleFileResponse) {
+        const auto& single = msg::message_cast<msg::KivpSingleFileResponseMessage>(message);
+        answers.emplace_back(single.get_file_index(), single.has_error() ? single.get_error_code() : 0);
+    } else if (message.get_message_type() == msg::MessageType::kMultipleFileResponse) {
+        for (const auto& entry : msg::message_cast<msg::KivpMultipleFileResponseMessage>(message))
+            answers.emplace_back(entry.get_file_indicator_file_index(),
+                                 entry.has_error() ? entry.get_error_error_code() : 0);
+    }
+}
+
+// An entry from outside the directory that was entered breaks off the message that brought it. The answers that the
+// entries before it were given still go out, and each has its line in the record.
+TEST_F(LyingServer, GetsNoAnswerWithoutItsLineFromAMessageThatBreaksOff) {
+    // In one message, which the client takes up whole.
+    const auto message = msg::KivpMultipleFileRequestMessage::create();
+    const auto add = [&](std::uint32_t id, std::string_view path, std::uint8_t extra_flags = 0) {
+        message->append_file_request([&](msg::KivpMultipleFileRequestMessage::Entry& request) {
+            request.set_file_indicator_file_index(id);
+            request.set_remove_file_request_kind(RemoveRequest::kConfirmation);
+            request.add_remove_file_request_flags(RemoveRequest::kNonDirectory);
+            request.add_remove_file_request_extra_flags(extra_flags);
+            request.set_remove_file_request_path('/', zelt::bytes_of(path));
+        });
+    };
+    add(1, "./", RemoveRequest::kEnteringDirectory);
+    add(2, "./x");
+    add(3, "./y");
+    add(4, "elsewhere");
+
+    std::mutex mutex;
+    std::vector<Answer> answered;
+    const WireTap tap(port(), [&](Passage& passage) {
+        if (passage.direction == kToServer) {
+            const std::lock_guard lock(mutex);
+            add_answers(*passage.message, answered);
+        } else if (passage.number == kFirstEntry) {
+            passage.bytes = bytes_on_the_wire(*message);
+        } else if (msg::kind_of(passage.message->get_message_type()) == msg::MessageKind::kFileRequest) {
+            // The server's own entries would take the ids that these have, and be refused for it.
+            passage.bytes.clear();
+        }
+    });
+    // The first question declines the directory, and with it the two entries that come in it.
+    EXPECT_TRUE(ended(kdel({"-Ri", tapped("d")}, "n\n"), "EXIT 90 REASON FFFE"));
+
+    const auto all_answered = [&] {
+        const std::lock_guard lock(mutex);
+        return answered.size() >= 3;
+    };
+    ASSERT_TRUE(eventually(all_answered));
+    const std::lock_guard lock(mutex);
+    EXPECT_THAT(answered, ElementsAre(Pair(1, 0x2C03), Pair(2, 0x2C03), Pair(3, 0x2C03)));
+    EXPECT_THAT(results(), ElementsAre(StartsWith("TARGET "), "OK 2C03 DE 00000001 ./", "OK 2C03 FR 00000002 ./x",
+                                       "OK 2C03 FR 00000003 ./y", "EXIT 90 REASON FFFE"));
+    EXPECT_TRUE(tree.has("d/a"));
 }
 
 /// The parameter is the first message that does not reach the client whole.
