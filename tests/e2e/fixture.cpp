@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "tests/support/accounts.h"
+#include "tests/support/eventually.h"
 
 namespace test {
 namespace {
@@ -81,6 +82,16 @@ void EndToEnd::kill_server() {
     if (server)
         expect_no_crash(server->err());
     server.reset();
+}
+
+bool EndToEnd::server_has_logged(std::string_view text, std::size_t times) const {
+    return eventually([&] {
+        const std::string log = server->err();
+        std::size_t found = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos && found < times; at = log.find(text, at + 1))
+            ++found;
+        return found == times;
+    });
 }
 
 std::uint16_t EndToEnd::port() {

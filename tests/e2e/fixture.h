@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -34,6 +35,9 @@ protected:
     void start_unprivileged_server(const Words& options = {});
     void stop_server();
     void kill_server();
+    /// Waits until the server has logged `text` `times` over. A worker logs how its session ended after it has told
+    /// its client, which may be gone by then.
+    [[nodiscard]] bool server_has_logged(std::string_view text, std::size_t times = 1) const;
 
     std::uint16_t port();
     /// The first target of a command line, for a name in the served tree.

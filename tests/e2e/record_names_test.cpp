@@ -402,6 +402,7 @@ TEST_F(RecordNames, AUserNameIsShownAndLoggedInTheOneEscapedForm) {
         const std::string client_log = work.path() + "/log";
         EXPECT_TRUE(
             failed(kdel({"-f", "--log-file=" + client_log, "--config-option=ApplicationLogLevel DEBUG", target})));
+        EXPECT_TRUE(server_has_logged("The login of \"" + shown + "\" from 127.0.0.1 was refused", 2));
         const std::string log = server->err();
         EXPECT_THAT(log, HasSubstr(shown));
         for (const std::string& text : {outcome.out, outcome.err, log, read_file(client_log)})
