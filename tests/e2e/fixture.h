@@ -38,6 +38,8 @@ protected:
     /// Waits until the server has logged `text` `times` over. A worker logs how its session ended after it has told
     /// its client, which may be gone by then.
     [[nodiscard]] bool server_has_logged(std::string_view text, std::size_t times = 1) const;
+    /// How the server logs the end of a remove, whatever its reason.
+    static constexpr char kRemoveEnded[] = "A remove for 127.0.0.1 has ended with the reason ";
 
     std::uint16_t port();
     /// The first target of a command line, for a name in the served tree.

@@ -339,6 +339,7 @@ TEST_F(RecordNames, EachEntryOfALogIsOneLineAndShowsItsNamesTheOneWay) {
     const std::string log = work.path() + "/log";
     EXPECT_TRUE(succeeded(kdel(
         {"-R", "--log-file=" + log, "--config-option=ApplicationLogLevel DEBUG", at("n"), also("target\n\x1B[2J")})));
+    EXPECT_TRUE(server_has_logged(kRemoveEnded));
 
     const std::pair<const char*, std::string> logs[] = {{"kdel", read_file(log)}, {"kiv-serve", server->err()}};
     for (const auto& [whose, text] : logs) {
@@ -371,6 +372,7 @@ TEST_F(RecordNames, AFailureIsLoggedAsOneLineAtEveryLevelWhateverTheName) {
             start_unprivileged_server(options);
 
             EXPECT_TRUE(failed(kdel({"-R", "-f", at("n")})));
+            EXPECT_TRUE(server_has_logged(kRemoveEnded));
             const std::string log = server->err();
             const Words lines = lines_of(log);
             EXPECT_TRUE(std::ranges::any_of(lines, [&](const std::string& line) {

@@ -373,6 +373,7 @@ TEST_F(Remove, WhatTheKernelKeepsIsNamedAndNothingCallsItRemoved) {
          },
          {"NG FFFF FR ./sub", "OK 0000 FR ./other"}},
     };
+    std::size_t sessions = 0;
     for (const auto& [name, prepare, lines] : cases) {
         SCOPED_TRACE(name);
         std::filesystem::remove_all(tree / "d");
@@ -387,6 +388,7 @@ TEST_F(Remove, WhatTheKernelKeepsIsNamedAndNothingCallsItRemoved) {
         EXPECT_TRUE(failed(outcome));
         EXPECT_EQ(entries(), lines);
         EXPECT_TRUE(tree.has("d/sub"));
+        EXPECT_TRUE(server_has_logged(kRemoveEnded, ++sessions));
         // A read-only file system is the answer to whether an entry can be written, not a failure to find out.
         EXPECT_THAT(server->err(), Not(ContainsRegex(": Error code \\(30,")));
     }
