@@ -216,7 +216,7 @@ TEST_F(Server, APeerOfAnotherProtocolIsNamedAsSuchOnBothSides) {
         char answer[4096];
         return recv(browser.get(), answer, sizeof answer, MSG_DONTWAIT) == 0;
     }));
-    EXPECT_THAT(server->err(), HasSubstr(kComplaint));
+    EXPECT_TRUE(server_has_logged(kComplaint));
 
     const zelt::Descriptor listener(socket(AF_INET, SOCK_STREAM, 0));
     const std::uint16_t other_port = listen_on_loopback(listener, 1);
@@ -278,7 +278,7 @@ TEST_F(Server, HoldsAClientThatSaysNothingNoLongerThanItsTimeOut) {
         // The WebSocket's handshake would otherwise wait its own 30 seconds.
         EXPECT_LT(std::chrono::steady_clock::now() - connected, std::chrono::seconds(15));
         const std::string ending = "The session with 127.0.0.1 has failed: " + complaint + "\n";
-        EXPECT_TRUE(eventually([&] { return server->err().find(ending) != std::string::npos; }));
+        EXPECT_TRUE(server_has_logged(ending));
         // Silence is no mistake of protocol, and no waiting for it a failed call.
         EXPECT_THAT(server->err(), AllOf(Not(HasSubstr("Protocol error")), Not(HasSubstr("Error"))));
         stop_server();
@@ -330,7 +330,7 @@ TEST_F(Server, ReplacesTheProcessThatMakesSpareKeysAndSaysWhichDied) {
     pid_t maker = 0;
     ASSERT_TRUE(eventually([&] { return (maker = key_maker_of(server->pid())) != 0; }));
     ASSERT_EQ(kill(maker, SIGKILL), 0);
-    EXPECT_TRUE(eventually([&] { return server->err().find(" has died of signal 9.") != std::string::npos; }));
+    EXPECT_TRUE(server_has_logged(" has died of signal 9."));
     EXPECT_THAT(server->err(), AllOf(HasSubstr("The process that makes spare session keys has died of signal 9."),
                                      Not(HasSubstr("A worker"))));
     pid_t successor = 0;
@@ -374,7 +374,7 @@ TEST_F(Server, ServesOnWhenAWorkerCannotGetReady) {
 
     tree.write("a");
     const auto client = start_kdel({at("a")});
-    EXPECT_TRUE(eventually([&] { return server->err().find("could not get ready") != std::string::npos; }));
+    EXPECT_TRUE(server_has_logged("could not get ready"));
     ASSERT_EQ(prlimit(master, RLIMIT_NOFILE, &descriptors, nullptr), 0);
     EXPECT_TRUE(succeeded(client->wait()));
     EXPECT_THAT(server->err(), HasSubstr("A worker could not get ready; the next is started in a second."));
