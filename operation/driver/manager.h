@@ -84,7 +84,7 @@ public:
     // To the operation's listeners. Of completion and failure only one is reported: see `test_and_set_notified`.
     virtual void notify_begin() = 0;
     virtual void notify_completed() = 0;
-    /// 0: failed, with the reason that is kept already.
+    /// 0: failed, with the reason that is kept already. Any other reason is kept, though completion was reported.
     virtual void notify_failed(Reason reason) = 0;
     virtual void notify_signal(Reason) {}
     /// True for the first caller.

@@ -12,7 +12,9 @@
 #include "protocol/messages/file/file_request.h"
 #include "protocol/messages/file/file_response.h"
 #include "protocol/messages/session/hello.h"
+#include "protocol/messages/session/request.h"
 #include "protocol/messages/session/response.h"
+#include "protocol/messages/session/signal.h"
 #include "protocol/messages/session/welcome.h"
 #include "runtime/core/strings.h"
 #include "tests/e2e/chance.h"
@@ -302,6 +304,27 @@ TEST_F(LyingServer, GetsNoResultRecordedForWhatWasNotAllowed) {
         EXPECT_THAT(entries(), Not(Contains(StartsWith("OK 0000")))) << name;
         EXPECT_TRUE(tree.has("d/a")) << name;
     }
+}
+
+// A server may signal that it has failed after it has said that it has finished. The user has been shown its reason,
+// so the run cannot end as a success.
+TEST_F(LyingServer, FailsTheRunWithASignalThatComesAfterItsLastRequest) {
+    const std::string signal =
+        bytes_on_the_wire(*msg::KivpSignalMessage::create(_kiv::reason::kInternalError, msg::MessageLevel::kSession));
+    const auto is_last_request = [](msg::KivpMessage& message) {
+        return message.get_message_type() == msg::MessageType::kRequest &&
+               msg::message_cast<msg::KivpRequestMessage>(message).has_request_flags(msg::KivpRequestMessage::kFin);
+    };
+    // As a server that has failed ends the connection once it has signalled.
+    const WireTap tap(port(), [&](Passage& passage) {
+        if (passage.direction == kToClient && is_last_request(*passage.message)) {
+            passage.bytes += signal;
+            passage.then = kCut;
+        }
+    });
+    const Outcome outcome = kdel({tapped("d/a")});
+    EXPECT_THAT(outcome.out, HasSubstr("(reason=0xFFFE)"));
+    EXPECT_TRUE(ended(outcome, "EXIT 90 REASON FFFE"));
 }
 
 TEST_F(LyingServer, CannotWriteToTheTerminalThroughAName) {

@@ -77,10 +77,12 @@ void KivdrManager::notify_completed() {
 }
 
 void KivdrManager::notify_failed(Reason reason) {
-    if (!test_and_set_notified())
-        return;
+    // Kept also when the listeners have heard of the end already: the peer's reason has been shown, and a run that
+    // looked complete the moment before has failed all the same.
     if (reason != reason::kNone)
         set_fail_reason_once(reason);
+    if (!test_and_set_notified())
+        return;
     // A failure without a reason of its own is told with what the operation came to: no listener may hear of a
     // failure with the code of success.
     get_event_listener().on_failed(KivdrEvent(reason != reason::kNone ? reason : get_result_reason()));

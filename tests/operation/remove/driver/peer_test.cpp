@@ -305,6 +305,16 @@ TEST_F(Initiator, ALostSessionFailsBothSidesUnlessTheyHadFinished) {
     EXPECT_THAT(listener.heard, testing::Contains("failed " + std::to_string(0xBFFC)));
 }
 
+// A lost transport may only be the peer hanging up; a signal is its word that it has failed, and the user sees why.
+TEST_F(Initiator, ASignalFailsTheRunThoughBothSidesHadFinished) {
+    make({"y"});
+    prepare({{"y"}});
+    start();
+    ASSERT_TRUE(eventually([&] { return !client_->is_running() && !server_->is_running(); }));
+    client_->on_signal_received(0xFFFE);
+    EXPECT_EQ(finish(), 0xFFFE);
+}
+
 TEST_F(Initiator, BothSidesTellTheirListenersEveryStepInOrder) {
     make({"dir/x"});
     const CapturedLog log(zelt::_std::LogLevel::kDebug);
