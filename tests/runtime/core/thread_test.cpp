@@ -170,8 +170,14 @@ TEST(ThreadReserve, LeavesAChildForkedWhileAnotherThreadReservesToMakeItsOwnThre
     // Another thread makes and takes up reserved threads all along, so that some forks come while it holds the
     // reserve's lock.
     std::atomic<bool> stop = false;
-    // Set up first, as a process's first start of a thread does: a fork in the middle of that is no case of this one.
-    ZeltThread::reserve(0);
+    // Set up first, as a process's first start of a thread does, and here on this thread: a fork while another thread
+    // is in the middle of that set-up is no case of this one.
+    {
+        Held first(go);
+        const auto thread = ZeltThread::create(first, "first");
+        thread->start();
+        thread->join();
+    }
     std::thread churn([&] {
         while (!stop) {
             ZeltThread::reserve(1);
