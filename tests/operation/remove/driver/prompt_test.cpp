@@ -5,6 +5,7 @@
 #include "tests/operation/remove/driver/remove_fixture.h"
 #include "tests/support/eventually.h"
 #include "tests/support/standard_input.h"
+#include "tests/support/standard_output.h"
 
 namespace test {
 namespace {
@@ -119,15 +120,16 @@ TEST_F(RemoveAsking, ASubdirectoryThatBecomesALinkBeforeTheWalkEntersItIsNotFoll
 TEST_F(RemoveAsking, AnAbortEndsAQuestionThatIsOpenOnTheTerminal) {
     make({"a"});
     const StandardInput nobody_types;
-    testing::internal::CaptureStdout();
+    const StandardOutput terminal;
     prepare({{"a"}, {.prompt_every = true}});
     client_->set_confirmation_handler(nullptr);
     start();
-    EXPECT_TRUE(eventually([&] { return client_link_->open_pauses == 1; }));
+    // Shown, and so open: an abort that comes before that shows nothing at all.
+    ASSERT_TRUE(eventually([&] { return terminal.written() == "Remove file : a ? [yes/no] "; }));
 
     client_->abort(0x9FFD, KivdrResponder::Notify::kYes);
     EXPECT_EQ(finish(), 0x9FFD);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Remove file : a ? [yes/no] \n");
+    EXPECT_EQ(terminal.written(), "Remove file : a ? [yes/no] \n");
     EXPECT_EQ(server_->get_result_reason(), 0x9FFD);
     EXPECT_EQ(client_link_->answers_taken, 0);
     EXPECT_THAT(lines(), IsEmpty());
